@@ -1,0 +1,87 @@
+#include "platform/book_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/installation.h"
+
+namespace talven {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+struct Chunk {
+  std::string delivered;
+  int32_t position_after;
+  bool end_flag;
+};
+
+// One text-mode read of up to `count` characters at `position`.
+Chunk read_chunk(const std::string& bytes, int32_t position, int count) {
+  TempDir dir;
+  write_file(dir.path + "/B", bytes);
+  BookFile book;
+  EXPECT_TRUE(open_book(book, dir.path + "/B"));
+  seek_book(book, position);
+  char buf[513];
+  int n = read_book_text(book, buf, count);
+  EXPECT_GE(n, 0);
+  return {std::string(buf, n < 0 ? 0 : n), tell_book(book), book.end_flag};
+}
+
+TEST(BookTextFilter, DropsCarriageReturnsAndStopsAt1A) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t at;
+    int count;
+    std::string delivered;
+    int32_t after;
+    bool end_flag;
+  } cases[] = {
+      {"plain", "AB\nCD\n", 0, 512, "AB\nCD\n", 6, false},
+      {"cr dropped", "AB\r\nCD\r\n", 0, 512, "AB\nCD\n", 8, false},
+      {"1A ends and flags", std::string("AB\n\x1A" "CD\n"), 0, 512, "AB\n", 3, true},
+      {"1A first", std::string("\x1A" "CD\n"), 0, 512, "", 0, true},
+      {"cr last in chunk takes next byte", "AB\rX\nY", 0, 3, "ABX", 4, false},
+      {"cr last, next byte is cr, unfiltered", "A\r\r\n", 0, 2, "A\r", 3, false},
+      {"cr last at end of file", "AB\r", 0, 3, "AB", 3, false},
+      {"cr after a chunk-final cr is delivered", "\r\r\rAB", 0, 2, "\r", 3, false},
+      {"all cr to end of file", "\r\r", 0, 512, "", 2, false},
+      {"past the end", "AB\n", 3, 512, "", 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Chunk got = read_chunk(c.bytes, c.at, c.count);
+    EXPECT_EQ(got.delivered, c.delivered);
+    EXPECT_EQ(got.position_after, c.after);
+    EXPECT_EQ(got.end_flag, c.end_flag);
+  }
+}
+
+TEST(BookTextFilter, EndFlagHoldsUntilSeek) {
+  TempDir dir;
+  write_file(dir.path + "/B", std::string("AB\x1A" "CD\n"));
+  BookFile book;
+  ASSERT_TRUE(open_book(book, dir.path + "/B"));
+  char buf[513];
+  EXPECT_EQ(read_book_text(book, buf, 512), 2);
+  EXPECT_EQ(read_book_text(book, buf, 512), 0);
+  EXPECT_EQ(read_book_text(book, buf, 512), 0);
+  // A seek past the 0x1A reads the bytes there.
+  seek_book(book, 3);
+  ASSERT_EQ(read_book_text(book, buf, 512), 3);
+  EXPECT_EQ(std::string(buf, 3), "CD\n");
+}
+
+TEST(BookTextFilter, DirectoryIsNotABook) {
+  TempDir dir;
+  BookFile book;
+  EXPECT_FALSE(open_book(book, dir.path));
+  EXPECT_FALSE(open_book(book, dir.path + "/missing"));
+}
+
+}  // namespace
+}  // namespace talven

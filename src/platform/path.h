@@ -1,0 +1,36 @@
+// Mapping of the program's DOS-style paths onto the host file system.
+//
+// The program composes every path the DOS way: drive letters, backslashes as
+// separators, and names in capitals that the files on disk need not match in
+// case.  This module turns such a path into one the host can open, so every
+// file the program reads goes through one mapping.  Notices always show the
+// path as the program composed it, never the mapped form.
+#ifndef TALVEN_PLATFORM_PATH_H_
+#define TALVEN_PLATFORM_PATH_H_
+
+#include <string>
+#include <string_view>
+
+namespace talven {
+
+// Rewrites a DOS-style path for the host: every '\' becomes '/', and a
+// leading drive (an ASCII letter followed by ':') is removed.  Nothing else
+// changes.  "C:\CALLS\LOOKUP.CFG" gives "/CALLS/LOOKUP.CFG"; "D:CALLBK\X"
+// gives "CALLBK/X".
+std::string host_form(std::string_view dos_path);
+
+// Returns the host path of an existing file or directory for a path already
+// in host form, matching each component that does not exist as written
+// against its directory's entries without regard to ASCII case (an exact
+// match wins).  When no such path exists, returns `host_path` unchanged.
+std::string resolve_case(const std::string& host_path);
+
+// Host form plus case resolution: the path the program actually opens.
+std::string map_path(std::string_view dos_path);
+
+// True when `dos_path` names a regular file (after mapping).
+bool is_regular_file(std::string_view dos_path);
+
+}  // namespace talven
+
+#endif  // TALVEN_PLATFORM_PATH_H_

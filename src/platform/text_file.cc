@@ -1,0 +1,61 @@
+#include "platform/text_file.h"
+
+namespace talven {
+
+namespace {
+
+// Refills the buffer.  Returns false at the end of the data.
+bool refill(TextFile& text) {
+  if (text.ended) return false;
+  int64_t got = read_at(text.file, text.next_read, text.buffer,
+                        sizeof text.buffer);
+  if (got <= 0) {
+    text.ended = true;
+    return false;
+  }
+  text.next_read += got;
+  text.begin = 0;
+  text.end = static_cast<size_t>(got);
+  return true;
+}
+
+}  // namespace
+
+bool open_text(TextFile& text, std::string_view dos_path) {
+  text.file = open_read_only(dos_path);
+  rewind_text(text);
+  return text.file.is_open();
+}
+
+void close_text(TextFile& text) {
+  close_file(text.file);
+  rewind_text(text);
+}
+
+void rewind_text(TextFile& text) {
+  text.next_read = 0;
+  text.begin = 0;
+  text.end = 0;
+  text.ended = !text.file.is_open();
+}
+
+size_t read_piece(TextFile& text, char* piece, size_t max_chars) {
+  size_t n = 0;
+  while (n < max_chars) {
+    if (text.begin == text.end && !refill(text)) break;
+    char c = text.buffer[text.begin];
+    if (c == 0x1A) {
+      text.ended = true;
+      text.begin = text.end;
+      break;
+    }
+    ++text.begin;
+    if (c == '\r') continue;
+    piece[n++] = c;
+    if (c == '\n') break;
+  }
+  piece[n] = '\0';
+  return n;
+}
+
+}  // namespace talven

@@ -1,0 +1,7 @@
+#include "startup/settings.h"
+
+namespace talven {
+
+Settings g_settings;
+
+}  // namespace talven

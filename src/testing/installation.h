@@ -1,0 +1,80 @@
+// Test support: temporary installations and whole runs of the program.
+//
+// An Installation is a temporary directory holding a copy of the built
+// program, its configuration file, a station file, a message file whose
+// texts are short markers (so a test can read which message was printed),
+// and whatever books and WP files a test adds.  `run` starts the program
+// there and returns its standard output and exit status.
+#ifndef TALVEN_TESTING_INSTALLATION_H_
+#define TALVEN_TESTING_INSTALLATION_H_
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace talven::testing {
+
+// A directory made for one test and removed with everything in it.
+struct TempDir {
+  std::string path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
+
+// Writes `contents` to `path` byte for byte, creating parent directories.
+void write_file(const std::string& path, const std::string& contents);
+// The contents of `path`, or the empty string when it cannot be read.
+std::string read_file(const std::string& path);
+// Contents of every regular file below `dir`, by path.
+std::map<std::string, std::string> snapshot_files(const std::string& dir);
+
+struct RunResult {
+  std::string out;   // everything written to standard output
+  std::string err;   // everything written to standard error
+  int status = -1;   // exit status; -1 when killed or not started
+  bool timed_out = false;
+  double seconds = 0;
+};
+
+// Runs `program` with `args` (argument 0 is `program` itself) in `cwd`, with
+// PATH set to `path_env`, and waits at most `timeout_seconds`.
+RunResult run_process(const std::string& program,
+                      const std::vector<std::string>& args,
+                      const std::string& cwd, const std::string& path_env,
+                      double timeout_seconds = 10);
+
+// The marker message file: lines 1 to 12 "M1 ".."M12", 13 to 18 "L13".."L18",
+// then blocks 2 to 10 "B2".."B9" and the heading "HEAD $O".
+extern const char* const kMarkerMessages;
+
+struct Installation {
+  TempDir dir;
+  std::string root;  // dir.path + "/"
+
+  // Lays out: talven (a copy of the built program), talven.CFG naming
+  // STATION.DAT, the book root `root` and MSG.TXT; STATION.DAT with own call
+  // N0CALL and WP home `root`; MSG.TXT = kMarkerMessages.
+  Installation();
+
+  std::string path(const std::string& relative) const { return root + relative; }
+  void write(const std::string& relative, const std::string& contents) const {
+    write_file(path(relative), contents);
+  }
+  // Runs the program copy with four placeholder arguments and `call`.
+  RunResult lookup(const std::string& call) const;
+  // Runs the program copy with exactly these arguments after argument 0.
+  RunResult run(const std::vector<std::string>& args) const;
+};
+
+// Runs `body` with standard output sent to a temporary file and returns what
+// it wrote.  A RunEnded thrown by `body` is caught; its status is stored in
+// `status` when given (and -1 stored when the body returned normally).
+std::string capture_stdout(const std::function<void()>& body,
+                           int* status = nullptr);
+
+}  // namespace talven::testing
+
+#endif  // TALVEN_TESTING_INSTALLATION_H_
