@@ -1,0 +1,101 @@
+#include "messages/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "startup/settings.h"
+#include "testing/installation.h"
+
+namespace talven {
+namespace {
+
+using testing::capture_stdout;
+using testing::TempDir;
+using testing::write_file;
+
+class Messages : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    close_messages();
+    g_settings = Settings();
+  }
+  void use(const std::string& text) {
+    write_file(dir_.path + "/MSG", text);
+    ASSERT_TRUE(open_messages(dir_.path + "/MSG"));
+  }
+  std::string block(int n) {
+    return capture_stdout([n] { show_block(n); });
+  }
+  std::string line(int n) {
+    return capture_stdout([n] { show_line(n); });
+  }
+  TempDir dir_;
+};
+
+TEST_F(Messages, BlocksAreRunsOfOrdinaryLines) {
+  use("#lead\n;lead\none\ntwo\n\nthree\n#\n;\n#\n # not a separator\n;x\n"
+      "last$W$\n");
+  EXPECT_EQ(block(1), "one\ntwo\n\nthree\n");
+  EXPECT_EQ(block(2), " # not a separator\n");
+  // '$' before the line feed swallows it; the last line has none.
+  EXPECT_EQ(block(3), "last\n");
+  EXPECT_EQ(block(4), "");
+  EXPECT_EQ(block(0), "");
+  EXPECT_EQ(block(-1), "");
+}
+
+TEST_F(Messages, LinesAreNumberedThroughTheWholeFile) {
+  use("#\nJan ; comment\n\n#\nFeb#x\nend$\n");
+  EXPECT_EQ(line(1), "Jan  ");
+  EXPECT_EQ(line(2), " ");
+  EXPECT_EQ(line(3), "Feb ");
+  EXPECT_EQ(line(4), "end ");
+  EXPECT_EQ(line(5), "");
+  EXPECT_EQ(line(0), "");
+  // Inside a block the same line prints whole.
+  EXPECT_EQ(block(1), "Jan ; comment\n\n");
+}
+
+TEST_F(Messages, LongLinesArePiecesOf255Bytes) {
+  std::string first(255, 'a');
+  use(first + "#rest\nnext\n");
+  // The second piece starts with '#': a separator ending block 1.
+  EXPECT_EQ(block(1), first);
+  EXPECT_EQ(block(2), "next\n");
+  EXPECT_EQ(line(2), "next ");
+  // A '$' ending a piece prints nothing; its code byte then prints as text.
+  use(std::string(254, 'b') + "$Wx\n");
+  EXPECT_EQ(block(1), std::string(254, 'b') + "Wx\n");
+}
+
+TEST_F(Messages, TextCodes) {
+  g_settings.own_call = "K3ABC";
+  g_settings.text_c = "C$W";
+  g_settings.text_v = "V";
+  g_settings.text_i = "I";
+  g_settings.text_u = "U";
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"$O", "K3ABC"}, {"$c", "C$W"},  {"$V", "V"},      {"$I", "I"},
+      {"$U", "U"},     {"$W", "\n"},   {"$$W", "$W"},    {"$C", ""},
+      {"$w", ""},      {"a$", "a"},    {"%s%n$x%x", "%s%n%x"},
+      {"$\n", ""},     {"\xff$O\x80", "\xff" "K3ABC\x80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(capture_stdout([&] { expand_text(c.in); }), c.out);
+  }
+}
+
+TEST_F(Messages, CarriageReturnsDroppedAnd1AEndsTheFile) {
+  use("one\r\ntwo\r\n#\r\nthree\x1a\nfour\n");
+  EXPECT_EQ(block(1), "one\ntwo\n");
+  EXPECT_EQ(block(2), "three");
+  EXPECT_EQ(line(4), "");
+}
+
+}  // namespace
+}  // namespace talven
