@@ -58,7 +58,7 @@ TEST(Run, HeadingAfterStartUp) {
   inst.write("MSG.TXT", std::string(testing::kMarkerMessages) +
                             "#\n$O at $c$W%s%n$$\n");  // block 11, unused
   RunResult r = inst.lookup("k3abc");
-  EXPECT_EQ(r.out.substr(0, 12), "HEAD K3ABC\n");
+  EXPECT_EQ(r.out.substr(0, 11), "HEAD K3ABC\n");
 }
 
 TEST(Run, ConfigurationFoundInCurrentDirectoryOrAlongPath) {

@@ -39,8 +39,8 @@ struct RunResult {
   double seconds = 0;
 };
 
-// Runs `program` with `args` (argument 0 is `program` itself) in `cwd`, with
-// PATH set to `path_env`, and waits at most `timeout_seconds`.
+// Runs `program` with `args` after argument 0 (which is `program` itself) in
+// `cwd`, with PATH set to `path_env`, and waits at most `timeout_seconds`.
 RunResult run_process(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::string& cwd, const std::string& path_env,
