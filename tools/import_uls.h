@@ -100,8 +100,8 @@ void print_uls_stats(const UlsStats& stats);
 // for a given count: about one tenth of the calls also have an older
 // inactive holder, some active licences are superseded by a later grant,
 // a third name a previous call (half of them held again by another
-// licence), one in twenty is a club, some streets hold commas, and one line
-// in 100,000 of each file is malformed.  Returns false with `error` set
+// licence), one in twenty is a club, some streets hold commas, and about one
+// line in 100,000 of each file is malformed.  Returns false with `error` set
 // when a file cannot be written.
 bool write_synthetic_uls_dump(const std::string& dir, int64_t licences,
                               std::string* error);

@@ -35,23 +35,27 @@ std::string crlf(const std::string& lines) {
 
 // The dump.  System identifiers: 101 a person whose old call K3XYZ nobody
 // holds now; 102 a club; 90/103 an old inactive and a new active holder of
-// N2OLD; 104/105 two active licences for KB1ZZ, the later grant (105)
-// given first; 106 a licence whose previous call KB1ZZ is held again; 110
-// a one-letter suffix; 108 a call without the US form; 109 active without
-// an EN line.  Every line has the dump's trailing fields and more.
+// N2OLD; 104/105/112 three active licences for KB1ZZ, the latest grant
+// (105) neither first nor last in the file nor the highest identifier; 106
+// a licence whose previous call KB1ZZ is held again; 110 a one-letter
+// suffix; 111 a club with values too long for one line; 108 a call without
+// the US form; 109 active without an EN line; 107 and "abc" malformed.
+// Every line has the dump's trailing fields, some more.
 const char* kHd =
     "HD|101|0001||K3ABC|A|HA|01/15/2020|01/15/2045|||||EXTRA|FIELDS\n"
     "HD|102|0002||W1AW|A|HA|03/01/2024|03/01/2044||\n"
     "HD|90|0003||N2OLD|E|HA|05/05/1990|05/05/2000|05/05/2000|\n"
     "HD|103|0004||N2OLD|A|HA|06/06/2021|06/06/2041||\n"
-    "HD|105|0005||KB1ZZ|A|HA|02/02/2022|02/02/2042||\n"
     "HD|104|0006||KB1ZZ|A|HA|01/01/2010|01/01/2050||\n"
+    "HD|105|0005||KB1ZZ|A|HA|02/02/2022|02/02/2042||\n"
     "HD|106|0007||AA4NEW|A|HA|07/04/2023|07/04/2043||\n"
     "HD|110|0008||w5a|A|HA|12/31/2024|12/31/2044||\n"
     "HD|108|0009||4X1AB|A|HA|01/01/2020|01/01/2040||\n"
     "HD|109|0010||K9NOE|A|HA|01/01/2020|01/01/2040||\n"
     "HD|107|0011||K7BAD|A|HA|13/45/2020|01/01/2040||\n"
     "HD|abc|0012||K7BAD|A|HA|01/01/2020|01/01/2040||\n"
+    "HD|111|0013||N0LNG|A|HA|01/01/2020|01/01/2040||\n"
+    "HD|112|0014||KB1ZZ|A|HA|05/05/2015|05/05/2045||\n"
     "\n";
 const char* kAm =
     "AM|101|0001||K3ABC|E|D|3||||||||K3XYZ|G||MORE\n"
@@ -63,8 +67,9 @@ const char* kAm =
     "AM|106|0007||AA4NEW|E|D|4||||||||KB1ZZ|A|\n"
     "AM|110|0008||W5A|G|D|5||||||||||\n"
     "AM|109|0010||K9NOE|G|D|9||||||||||\n"
-    "AM|106|cut short\n";
-const char* kEn =
+    "AM|106|cut short\n"
+    "AM|112|0014||KB1ZZ|E|D|1||||||||||\n";
+const std::string kEn =
     "EN|101|0001||K3ABC|L|L01|PUBLIC, JOHN Q|JOHN|Q|PUBLIC|JR||||123 MAIN ST, APT 4|SPRINGFIELD|"
     "VA|221501234||||0001|I||||||\n"
     "EN|102|0002||W1AW|CL|L02|HILLTOP RADIO CLUB||||||||225 OAK AVE|NEWTOWN|CT|06111||||0002|B|||"
@@ -77,7 +82,10 @@ const char* kEn =
     "EN|110|0008||W5A|L|L08|SHORT, AL|AL||SHORT|||||6 BAY RD|AUSTIN|TX|73301||||0008|I||||||\n"
     "EN|108|0009||4X1AB|L|L09|ABROAD, IZ|IZ||ABROAD|||||7 SEA RD|HAIFA||||||0009|I||||||\n"
     "EN|999|0099||K0XX|L|L99|NOBODY|NO||BODY|||||8 NO RD|NOWHERE|KS|66002||||0099|I||||||\n"
-    "EN|103|only a few fields\n";
+    "EN|103|only a few fields\n"
+    "EN|112|0014||KB1ZZ|L|L14|MIDDLE, FAY|FAY||MIDDLE|||||9 ELM ST|BOSTON|MA|02101||||0014|I||||||\n"
+    "EN|111|0013||N0LNG|CL|L13|" + std::string(120, 'N') + "||||||||" + std::string(90, 'S') +
+    "|" + std::string(85, 'C') + "|KS|66002||||0013|B||||||\n";
 
 // Writes the dump with file names in mixed case and CR LF line ends (the
 // entity file with bare line feeds, so both kinds are read).
@@ -126,6 +134,9 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
             "K 3ABC,PUBLIC,JR,JOHN,Q,,20015,45015,123 MAIN ST  APT 4,SPRINGFIELD,VA,"
             "22150-1234,EXTRA,K3XYZ,GEN\n"
             "W 1AW ,HILLTOP RADIO CLUB,,,,,24061,44061,225 OAK AVE,NEWTOWN,CT,06111,ADV,,\n"
+            // Cut from 80, 80 and 80 characters to 254 in all.
+            "N 0LNG," + std::string(72, 'N') + ",,,,,20001,40001," + std::string(72, 'S') + "," +
+                std::string(73, 'C') + ",KS,66002,,,\n"
             "AA4NEW,FRESH,,EVE,R,,23185,43185,5 PINE RD,ATLANTA,GA,30301,EXTRA,KB1ZZ,ADV\n"
             "N 2OLD,NEWER,,BEN,,,21157,41157,2 NEW RD,NEWARK,NJ,07102,TECH,,\n"
             "K 3XYZ,K3ABC\n"
@@ -133,13 +144,13 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
 
   // What was read and skipped, with the malformed lines by file and line.
   for (const char* expected : {
-           "licences read (HD lines)                                       10",
+           "licences read (HD lines)                                       12",
            "skipped: not active                                             1",
            "skipped: call not in the US key form                            1",
-           "skipped: a later grant holds the same call                      1",
+           "skipped: a later grant holds the same call                      2",
            "skipped: active, but no EN line                                 1",
            "skipped: malformed lines (all files)                            4",
-           "records written                                                 6",
+           "records written                                                 7",
            "cross-references written (previous calls)                       1",
            "previous calls held again: no cross-reference                   1",
            "malformed: hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
