@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "import_uls.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr Subcommand kSubcommands[] = {
     {"wp", "build the WP files from CALL,TEXT lines", talven::tools::run_wp},
     {"check", "check an installation against what the search relies on",
      talven::tools::run_check},
+    {"import-uls", "build the US book from the public US licence dump", talven::tools::run_import_uls},
 };
 
 void print_help(std::FILE* out) {
