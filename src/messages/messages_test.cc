@@ -90,6 +90,21 @@ TEST_F(Messages, TextCodes) {
   }
 }
 
+TEST_F(Messages, EveryCallReadsFromTheStart) {
+  // A small file is read again from memory, a large one from the disk; both
+  // give the same texts on every call, the 0x1A end included.
+  for (size_t filler : {10u, 5000u}) {
+    SCOPED_TRACE(filler);
+    use(std::string(filler, 'x') + "\n#\nsecond\n#\nthird\x1a\n#\nfourth\n");
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(block(2), "second\n");
+      EXPECT_EQ(block(3), "third");
+      EXPECT_EQ(block(4), "");
+      EXPECT_EQ(line(1), std::string(std::min<size_t>(filler, 255), 'x') + " ");
+    }
+  }
+}
+
 TEST_F(Messages, CarriageReturnsDroppedAnd1AEndsTheFile) {
   use("one\r\ntwo\r\n#\r\nthree\x1a\nfour\n");
   EXPECT_EQ(block(1), "one\ntwo\n");

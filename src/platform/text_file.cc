@@ -6,13 +6,15 @@ namespace {
 
 // Refills the buffer.  Returns false at the end of the data.
 bool refill(TextFile& text) {
-  if (text.ended) return false;
+  if (text.ended || text.whole) return false;
   int64_t got = read_at(text.file, text.next_read, text.buffer,
                         sizeof text.buffer);
   if (got <= 0) {
     text.ended = true;
     return false;
   }
+  // A short first read means the end of the file is in the buffer.
+  text.whole = text.next_read == 0 && got < static_cast<int64_t>(sizeof text.buffer);
   text.next_read += got;
   text.begin = 0;
   text.end = static_cast<size_t>(got);
@@ -23,20 +25,24 @@ bool refill(TextFile& text) {
 
 bool open_text(TextFile& text, std::string_view dos_path) {
   text.file = open_read_only(dos_path);
+  text.whole = false;
   rewind_text(text);
   return text.file.is_open();
 }
 
 void close_text(TextFile& text) {
   close_file(text.file);
+  text.whole = false;
   rewind_text(text);
 }
 
 void rewind_text(TextFile& text) {
-  text.next_read = 0;
   text.begin = 0;
-  text.end = 0;
   text.ended = !text.file.is_open();
+  if (!text.whole) {
+    text.next_read = 0;
+    text.end = 0;
+  }
 }
 
 size_t read_piece(TextFile& text, char* piece, size_t max_chars) {

@@ -23,6 +23,7 @@ struct TextFile {
   size_t begin = 0;       // unread bytes are buffer[begin, end)
   size_t end = 0;
   bool ended = false;     // a 0x1A byte or the end of the file was met
+  bool whole = false;     // the buffer holds the whole file from byte 0
   char buffer[4096];
 };
 
@@ -36,7 +37,9 @@ inline bool text_is_open(const TextFile& text) { return text.file.is_open(); }
 // Closes the file.
 void close_text(TextFile& text);
 
-// Sets the reading position back to the start of the file.
+// Sets the reading position back to the start of the file.  A file that
+// fitted into the buffer on its first read (a message file, as a rule) is
+// read again from the buffer, without another read from the disk.
 void rewind_text(TextFile& text);
 
 // Reads the next piece of at most `max_chars` characters into `piece`, which

@@ -47,7 +47,11 @@ int run_program(int argc, char** argv) {
     // lookup_call upper-cases the call in place before choosing its book.
     std::string call = argv[5];
     lookup_call(call);
-    end_run(kStatusOk);
+    // The lookup returned: a record or the not-found notice was printed.
+    // Returning here rather than through end_run spares the normal path
+    // the cost of unwinding.
+    std::fflush(stdout);
+    return kStatusOk;
   } catch (const RunEnded& ended) {
     return ended.status;
   }
