@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "synth.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr Subcommand kSubcommands[] = {
     {"wp", "build the WP files from CALL,TEXT lines", talven::tools::run_wp},
     {"check", "check an installation against what the search relies on",
      talven::tools::run_check},
+    {"synth", "generate a large installation for benchmarks", talven::tools::run_synth},
 };
 
 void print_help(std::FILE* out) {
