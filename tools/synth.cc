@@ -304,7 +304,9 @@ std::string us_record(const std::string& call, const std::string& previous,
   s += ',';
   if (rng.below(10) < 7) s += static_cast<char>('A' + rng.below(26));
   s += ',';
-  const int grant_year = 1990 + static_cast<int>(rng.below(35));
+  // Grants (first or last renewal) of the last ten years, so the ten-year
+  // licence has not expired.
+  const int grant_year = 2016 + static_cast<int>(rng.below(10));
   append_date(s, 1925 + static_cast<int>(rng.below(82)), rng);
   s += ',';
   append_date(s, grant_year, rng);
@@ -372,7 +374,7 @@ std::string dx_record(const std::string& call, const DxTables& t, SplitMix64& rn
   s += ',';
   if (rng.below(3) == 0) s += static_cast<char>('A' + rng.below(26));
   s += ',';
-  const int grant_year = 1980 + static_cast<int>(rng.below(45));
+  const int grant_year = 2021 + static_cast<int>(rng.below(5));
   if (rng.below(2)) append_date(s, 1930 + static_cast<int>(rng.below(75)), rng);
   s += ',';
   append_date(s, grant_year, rng);
@@ -405,14 +407,21 @@ std::string dx_record(const std::string& call, const DxTables& t, SplitMix64& rn
   }
   s += ',';
   s += t.classes[rng.below(t.classes.size())];
+  s += ",,,";  // no previous call or class; then the locator
+  s += static_cast<char>('I' + rng.below(8));
+  s += static_cast<char>('L' + rng.below(8));
+  append_number(s, rng.below(100), 2);
   return s;
 }
 
 std::string wp_text(SplitMix64& rng) {
   std::string s;
   const int phrases = 1 + static_cast<int>(rng.below(3));
+  const char* used[3] = {};
   for (int i = 0; i < phrases; ++i) {
     const char* phrase = pick(rng, kWpPhrases);
+    if (std::find(used, used + i, phrase) != used + i) continue;
+    used[i] = phrase;
     if (s.size() + std::strlen(phrase) + 2 > 162) break;
     if (!s.empty()) s += ". ";
     s += phrase;
