@@ -31,7 +31,7 @@ bool read_record_file(const std::string& path, std::vector<RecordLine>& lines,
     size_t feed = text.find('\n', from);
     size_t end = feed == std::string::npos ? text.size() : feed;
     size_t stop = end;
-    if (feed != std::string::npos && stop > from && text[stop - 1] == '\r') --stop;
+    if (stop > from && text[stop - 1] == '\r') --stop;  // CR LF, or a last CR
     lines.push_back({text.substr(from, stop - from),
                      path + ":" + std::to_string(++number)});
     from = end + 1;

@@ -16,8 +16,8 @@ namespace talven::tools {
 
 // Appends every line of `path` (empty ones included, so numbers stay
 // right) to `lines`, without its line end: a line feed, and a carriage
-// return right before it.  Returns false with `error` set when the file
-// cannot be read.
+// return right before it (or ending the file).  Returns false with `error`
+// set when the file cannot be read.
 bool read_record_file(const std::string& path, std::vector<RecordLine>& lines,
                       std::string* error);
 
