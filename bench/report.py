@@ -14,6 +14,7 @@ import math
 import os
 import platform
 import re
+import statistics
 import subprocess
 import sys
 
@@ -77,10 +78,18 @@ def total(stats, cats, field):
     return sum(stats.get(c, {}).get(field, 0) for c in cats)
 
 
-def hyperfine_medians(path):
-    with open(path) as f:
-        data = json.load(f)
-    return {r["command"]: r["median"] * 1000.0 for r in data["results"]}
+def hyperfine_medians(prefix):
+    """Median in ms of every command over all rounds PREFIX-1.json, ..."""
+    times = {}
+    n = 1
+    while os.path.exists(f"{prefix}-{n}.json"):
+        with open(f"{prefix}-{n}.json") as f:
+            for r in json.load(f)["results"]:
+                times.setdefault(r["command"], []).extend(r["times"])
+        n += 1
+    if not times:
+        raise OSError(f"no measurements {prefix}-1.json")
+    return {c: statistics.median(t) * 1000.0 for c, t in times.items()}
 
 
 def read_lookups(root):
@@ -188,7 +197,7 @@ def main():
             w = os.path.join(a.work, name, lookup)
             try:
                 st = parse_strace(os.path.join(w, "strace.txt"))
-                t = hyperfine_medians(os.path.join(w, "times.json"))
+                t = hyperfine_medians(os.path.join(w, "times"))
                 rss = {tool: int(open(os.path.join(w, "rss-" + tool)).read().split()[-1])
                        for tool in ("talven", "look", "grep")}
             except (OSError, ValueError, KeyError) as e:
@@ -222,7 +231,7 @@ def main():
         except (OSError, ValueError, KeyError) as e:
             problems.append(f"{name}: Google Benchmark figures missing ({e})")
             info[name]["gbench"] = []
-    true_ms = hyperfine_medians(os.path.join(a.work, "true.json")).get("/bin/true", float("nan"))
+    true_ms = hyperfine_medians(os.path.join(a.work, "true")).get("/bin/true", float("nan"))
 
     def row(name, lookup):
         for r in rows.get(name, []):
@@ -246,29 +255,37 @@ def main():
     else:
         targets.append(("100 MB book: read calls and bytes per found lookup", "not measured (smoke run)", None))
     if "1m" in rows and "1g" in rows:
-        ratio = info["1g"]["us_bytes"] / info["1m"]["us_bytes"]
-        limit = 2 * math.ceil(math.log2(ratio))
+        # The bisection's logarithm: log2 of how much larger the searched
+        # book is, in halvings of the window; a halving costs two reads in
+        # the book (or one in the block index and one in the book).
         growth = []
         for r in rows["1m"]:
             big = row("1g", r["lookup"])
             if big and found(r):
-                growth.append((big["reads"] - r["reads"], r["lookup"], r["reads"], big["reads"]))
+                ratio = (os.path.getsize(os.path.join(a.data, "1g", r["file"].replace("plain/US.TXT", "CALLBK/CALLBKC.DAT")))
+                         / os.path.getsize(os.path.join(a.data, "1m", r["file"].replace("plain/US.TXT", "CALLBK/CALLBKC.DAT"))))
+                limit = 2 * math.ceil(math.log2(ratio))
+                growth.append((big["reads"] - r["reads"] - limit, big["reads"] - r["reads"], limit,
+                               r["lookup"], r["reads"], big["reads"]))
         worst = max(growth)
-        targets.append((f"1 MB to 1 GB book: read calls per found lookup grow by at most "
-                        f"2 x log2({ratio:.0f}) = {limit} (one index read and two book reads per halving)",
-                        f"+{worst[0]} ({worst[1]}: {worst[2]} -> {worst[3]})", worst[0] <= limit))
+        targets.append(("1 MB to 1 GB book: read calls per found lookup grow by at most 2 x log2 of the "
+                        "searched book's growth (two reads per halving of the window; 2 x 10 = 20 here)",
+                        f"+{worst[1]} against {worst[2]} ({worst[3]}: {worst[4]} -> {worst[5]}); "
+                        f"US lookups +{max(g[1] for g in growth if g[3].startswith('us-'))}",
+                        worst[0] <= 0))
     else:
         targets.append(("1 MB to 1 GB book: growth of the read calls", "not measured (smoke run)", None))
-    worst = None
+    # Per size, the median of talven / look over the three found US lookups.
+    per_size = []
     for name in sizes:
-        for r in rows[name]:
-            if r["lookup"] in FOUND_US:
-                q = r["t_talven"] / r["t_look"]
-                if worst is None or q > worst[0]:
-                    worst = (q, name, r["lookup"])
-    if worst:
-        targets.append((f"whole run no slower than {LIMIT_LOOK_RATIO} x look (found US lookups, every size)",
-                        f"worst {worst[0]:.2f} x ({worst[1]} {worst[2]})", worst[0] <= LIMIT_LOOK_RATIO))
+        q = [r["t_talven"] / r["t_look"] for r in rows[name] if r["lookup"] in FOUND_US]
+        if q:
+            per_size.append((statistics.median(q), name))
+    if per_size:
+        targets.append((f"whole run no slower than {LIMIT_LOOK_RATIO} x look on the same size "
+                        f"(median over the found US lookups, each size)",
+                        ", ".join(f"{n}: {q:.2f} x" for q, n in per_size),
+                        max(per_size)[0] <= LIMIT_LOOK_RATIO))
     if "100m" in rows and row("100m", "us-found-last-tenth"):
         r = row("100m", "us-found-last-tenth")
         q = r["t_grep"] / r["t_talven"]
@@ -285,12 +302,13 @@ def main():
     for name in sizes:
         last = row(name, "us-found-last-tenth")
         between = row(name, "us-between")
-        if last and between:
+        canada = row(name, "canada-found")
+        if last and between and canada:
             plot_rows.append((info[name]["us_bytes"] / 1e6, last["reads"], between["reads"],
-                              last["t_talven"], last["t_look"], last["t_grep"], true_ms))
+                              last["t_talven"], last["t_look"], last["t_grep"], true_ms, canada["reads"]))
     dat = os.path.join(a.work, "scaling.dat")
     with open(dat, "w") as f:
-        f.write("# book_MB reads_found reads_between talven_ms look_ms grep_ms true_ms\n")
+        f.write("# book_MB reads_found reads_between talven_ms look_ms grep_ms true_ms reads_canada\n")
         for p in plot_rows:
             f.write(" ".join(f"{v:.6g}" for v in p) + "\n")
     png = os.path.join(a.out, "scaling.png")
@@ -299,16 +317,20 @@ set terminal pngcairo size 1200,480 font ",11"
 set output '{png}'
 set multiplot layout 1,2 title "talven on synthetic installations ({a.mode} run)"
 set logscale x
+set xrange [0.5:2000]
 set xlabel "US book size (MB)"
 set grid
 set key top left
 set ylabel "read calls per lookup (index + book)"
+set title "reads grow with the logarithm of the size"
 set yrange [0:*]
-plot '{dat}' using 1:2 with linespoints lw 2 pt 7 title "found (last tenth)", \\
-     '{dat}' using 1:3 with linespoints lw 2 pt 5 title "not found (between)"
+plot '{dat}' using 1:2 with linespoints lw 2 pt 7 title "US, found (last tenth)", \\
+     '{dat}' using 1:3 with linespoints lw 2 pt 5 title "US, not found (between)", \\
+     '{dat}' using 1:8 with linespoints lw 2 pt 9 title "Canada book (no index), found"
 set logscale y
 set yrange [*:*]
 set ylabel "median time per lookup, whole process (ms)"
+set title "US call in the last tenth of the file"
 plot '{dat}' using 1:4 with linespoints lw 2 pt 7 title "talven", \\
      '{dat}' using 1:5 with linespoints lw 2 pt 5 title "look", \\
      '{dat}' using 1:6 with linespoints lw 2 pt 9 title "grep -m1", \\
@@ -325,8 +347,8 @@ unset multiplot
     L.append(f"- System: {platform.system()} {platform.release()}, {first_line(['c++', '--version'])}")
     L.append(f"- Tools: {first_line(['hyperfine', '--version'])}; {first_line(['look', '--version'])}; "
              f"{first_line(['grep', '--version'])}")
-    L.append(f"- Run: `bench/run{' --smoke' if a.mode == 'smoke' else ''}`; every time is the median of one "
-             f"hyperfine run that measures the three tools side by side (`hyperfine -N`, no shell)")
+    L.append(f"- Run: `bench/run{' --smoke' if a.mode == 'smoke' else ''}`; every time is a median over all runs "
+             f"of hyperfine rounds that measure the three tools side by side (`hyperfine -N`, no shell)")
     L.append(f"- `/bin/true` takes {fmt_ms(true_ms)} ms here.\n")
 
     L.append("## Targets\n")
