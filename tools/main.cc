@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "import_uls.h"
+#include "synth.h"
 
 namespace {
 
@@ -18,7 +19,10 @@ constexpr Subcommand kSubcommands[] = {
     {"wp", "build the WP files from CALL,TEXT lines", talven::tools::run_wp},
     {"check", "check an installation against what the search relies on",
      talven::tools::run_check},
-    {"import-uls", "build the US book from the public US licence dump", talven::tools::run_import_uls},
+    {"import-uls", "build the US book from the public US licence dump",
+     talven::tools::run_import_uls},
+    {"synth", "generate a large installation for benchmarks",
+     talven::tools::run_synth},
 };
 
 void print_help(std::FILE* out) {
