@@ -1,6 +1,7 @@
 #include "platform/book_file.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace talven {
 
@@ -26,17 +27,25 @@ int read_book_text(BookFile& book, char* buffer, int count) {
     if (got < 0) return -1;
     if (got == 0) return 0;
     if (book.position + got + 1 > INT32_MAX) return -1;
+    // Copy the runs between carriage returns whole, up to the first 0x1A.
+    const char* from = raw;
+    const char* const stop = raw + got;
+    const void* eof_mark = std::memchr(raw, 0x1A, static_cast<size_t>(got));
+    const char* const data_end =
+        eof_mark != nullptr ? static_cast<const char*>(eof_mark) : stop;
     int delivered = 0;
-    for (int i = 0; i < got; ++i) {
-      char c = raw[i];
-      if (c == 0x1A) {
-        book.position += i;
+    for (;;) {
+      const void* cr = std::memchr(from, '\r', static_cast<size_t>(data_end - from));
+      const char* special = cr != nullptr ? static_cast<const char*>(cr) : data_end;
+      std::memcpy(buffer + delivered, from, static_cast<size_t>(special - from));
+      delivered += static_cast<int>(special - from);
+      if (special == stop) break;
+      if (special == data_end) {
+        book.position += static_cast<int32_t>(special - raw);
         book.end_flag = true;
         return delivered;
       }
-      if (c != '\r') {
-        buffer[delivered++] = c;
-      } else if (i == got - 1) {
+      if (special == stop - 1) {
         // The chunk ends on a carriage return: the byte after it stands in
         // its place, unfiltered.
         char next;
@@ -46,6 +55,7 @@ int read_book_text(BookFile& book, char* buffer, int count) {
         got += extra;
         break;
       }
+      from = special + 1;
     }
     book.position += static_cast<int32_t>(got);
     if (delivered > 0) return delivered;

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <cstring>
+
 namespace talven {
 
 namespace {
@@ -49,7 +51,21 @@ size_t read_piece(TextFile& text, char* piece, size_t max_chars) {
   size_t n = 0;
   while (n < max_chars) {
     if (text.begin == text.end && !refill(text)) break;
-    char c = text.buffer[text.begin];
+    // Copy the run up to the first line feed, carriage return or 0x1A
+    // byte, or as far as the piece has room.
+    const char* from = text.buffer + text.begin;
+    size_t length = text.end - text.begin;
+    if (length > max_chars - n) length = max_chars - n;
+    const char* stop = from + length;
+    for (char special : {'\n', '\r', '\x1a'}) {
+      const void* at = std::memchr(from, special, static_cast<size_t>(stop - from));
+      if (at != nullptr) stop = static_cast<const char*>(at);
+    }
+    std::memcpy(piece + n, from, static_cast<size_t>(stop - from));
+    n += static_cast<size_t>(stop - from);
+    text.begin += static_cast<size_t>(stop - from);
+    if (stop == from + length) continue;
+    char c = *stop;
     if (c == 0x1A) {
       text.ended = true;
       text.begin = text.end;
@@ -57,8 +73,8 @@ size_t read_piece(TextFile& text, char* piece, size_t max_chars) {
     }
     ++text.begin;
     if (c == '\r') continue;
-    piece[n++] = c;
-    if (c == '\n') break;
+    piece[n++] = c;  // the line feed ends the piece
+    break;
   }
   piece[n] = '\0';
   return n;
