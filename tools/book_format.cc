@@ -21,7 +21,10 @@ std::string upper(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string out(1, '"');
+  out.append(text);
+  out += '"';
+  return out;
 }
 
 }  // namespace
@@ -181,8 +184,8 @@ std::string index_header_text(int64_t block_size, int64_t entry_count) {
   std::string header(kIndexHeaderSize, ' ');
   header.replace(0, 16, "TALVEN INDEX 1.0");
   auto put = [&](int offset, int64_t value) {
-    std::string digits = std::to_string(value);
-    header.replace(offset, digits.size(), digits);
+    const std::string digits = std::to_string(value);
+    digits.copy(header.data() + offset, digits.size());
   };
   put(kBlockSizeOffset, block_size);
   put(kEntryCountOffset, entry_count);

@@ -90,9 +90,13 @@ PendingFile* PendingFiles::open(const std::string& final_path,
   }
   auto file = std::make_unique<PendingFile>();
   file->final_path = final_path;
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() +
-                                                  ".tmp-XXXXXX")).string();
-  if (!target.has_parent_path()) pattern = "." + final_path + ".tmp-XXXXXX";
+  // A hidden name beside the final one: ".NAME.tmp-XXXXXX".
+  std::string hidden(1, '.');
+  hidden += target.has_parent_path() ? target.filename().string() : final_path;
+  hidden += ".tmp-XXXXXX";
+  std::string pattern = target.has_parent_path()
+                            ? (target.parent_path() / hidden).string()
+                            : hidden;
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
