@@ -5,6 +5,8 @@
 
 #include "messages/messages.h"
 #include "platform/self_path.h"
+#include "search/book_search.h"
+#include "search/call_key.h"
 #include "startup/config.h"
 #include "startup/settings.h"
 #include "startup/station.h"
@@ -26,6 +28,7 @@ void print_usage_banner() {
 void reset_run_state() {
   g_settings = Settings();
   close_messages();
+  reset_search_state();
 }
 
 int run_program(int argc, char** argv) {
@@ -41,8 +44,9 @@ int run_program(int argc, char** argv) {
     open_message_file();
     load_station_file();
     show_block(10);
+    // lookup_call upper-cases the call in place before choosing its book.
     std::string call = argv[5];
-    (void)call;
+    lookup_call(call);
     end_run(kStatusOk);
   } catch (const RunEnded& ended) {
     return ended.status;
