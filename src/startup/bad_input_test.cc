@@ -502,11 +502,12 @@ std::vector<Row> make_rows() {
                   found(k), 0});
   rows.push_back({"index_entry_length_not_a_number", k, index_header(&HeaderText::entry_length, "x"),
                   {kHead + kIndexNotice}, 1, {}, true});
-  // Block 1 starts at byte 2,000,000,000, far past the book's end.
-  rows.push_back({"index_block_past_book", k, index_header(&HeaderText::block_size, "2000000000"),
+  // The block size's digits reach the entry count's "4", which continues
+  // them: 999,999,994.  Block 1 then starts far past the book's end, and
+  // block 3 would start past 2^31 - 1.
+  rows.push_back({"index_block_past_book", k, index_header(&HeaderText::block_size, "99999999"),
                   {kHead + "B8\nB2\n"}, 1, {}, true});
-  // Block 3 would start past 2^31 - 1.
-  rows.push_back({"index_block_start_overflow", "W2XYZ", index_header(&HeaderText::block_size, "2000000000"),
+  rows.push_back({"index_block_start_overflow", "W2XYZ", index_header(&HeaderText::block_size, "99999999"),
                   {kHead + kIndexNotice}, 1, {}, true});
 
   // Books.
