@@ -32,7 +32,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The committed corpora, each input run once.
 ctest --test-dir "$dir/fuzz" -L fuzz --output-on-failure -j 4
 
-findings="$dir/findings"
+findings="$PWD/$dir/findings"
 mkdir -p "$findings"
 failed=0
 for fuzzer in "$dir"/fuzz/talven_fuzz_*; do
