@@ -8,11 +8,11 @@
 // the book with a chunk size taken from the input, and its contract is
 // checked: a positive result P + k leaves a line feed as the k-th delivered
 // character, a terminator after it and the book at P + k.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,9 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c == '\\') c = '/';
   }
   fuzz::put_file(host_path, pieces[1]);
-  fuzz::put_file("CALLBK/CALLBKC.IDX",
-                 pieces.size() > 2 ? pieces[2]
-                                   : std::string_view(kOneBlockIndex));
+  fuzz::put_file("CALLBK/CALLBKC.IDX", pieces.size() > 2
+                                           ? pieces[2]
+                                           : std::string_view(kOneBlockIndex));
   fuzz::put_file("MSG.TXT", fuzz::kFuzzMessages);
   const int count =
       1 + static_cast<int>(pieces[1].size() % static_cast<size_t>(kBookChunk));

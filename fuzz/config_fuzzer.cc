@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
   fuzz::set_up();
   fuzz::clear_work_dir();
-  fuzz::put_file("talven.CFG", std::string_view(
-                                   reinterpret_cast<const char*>(data), size));
+  fuzz::put_file("talven.CFG",
+                 std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::put_file("MSG.TXT", fuzz::kFuzzMessages);
   int8_t set = size > 0 ? static_cast<int8_t>(data[0] % 8 - 1) : 0;
   fuzz::run_guarded([&] {

@@ -3,10 +3,10 @@
 // Every target runs the program's readers in-process over files cut from
 // the fuzz input.  The files go into one temporary directory per fuzzing
 // process, which is the current directory while an input runs, so
-// installations made of relative paths work.  Standard output goes to /dev/null: the readers print
-// a lot, and only what they read or write out of bounds matters here.  A run
-// that ends (RunEnded) returns to the target, which resets the run-wide
-// state before the next input.
+// installations made of relative paths work.  Standard output goes to
+// /dev/null: the readers print a lot, and only what they read or write out of
+// bounds matters here.  A run that ends (RunEnded) returns to the target, which
+// resets the run-wide state before the next input.
 #ifndef TALVEN_FUZZ_FUZZ_SUPPORT_H_
 #define TALVEN_FUZZ_FUZZ_SUPPORT_H_
 

@@ -2,11 +2,11 @@
 // input is split at the first line "@@": the key (up to seven bytes in an
 // eight-byte key holder) and the index file.  A position it returns must be
 // a non-negative multiple of the block size below 2^31.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 

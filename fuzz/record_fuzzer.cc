@@ -42,16 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(pieces[0].substr(0, 512));
   line.resize(line.find('\0') == std::string::npos ? line.size()
                                                    : line.find('\0'));
-  fuzz::put_file("MSG.TXT", pieces.size() > 1 ? pieces[1]
-                                              : std::string_view(fuzz::kFuzzMessages));
-  fuzz::put_file("wp/WP_SYS.NDX",
-                 pieces.size() > 2 ? std::string(pieces[2])
-                                   : wp_entry("G3ABC", 0) + wp_entry("K3ABC", 1) +
-                                         wp_entry("W1AW", -1));
-  fuzz::put_file("wp/WP.SYS", pieces.size() > 3
-                                  ? std::string(pieces[3])
-                                  : wp_record("%s%n $O") +
-                                        wp_record(std::string(162, 'T')));
+  fuzz::put_file("MSG.TXT", pieces.size() > 1
+                                ? pieces[1]
+                                : std::string_view(fuzz::kFuzzMessages));
+  fuzz::put_file("wp/WP_SYS.NDX", pieces.size() > 2 ? std::string(pieces[2])
+                                                    : wp_entry("G3ABC", 0) +
+                                                          wp_entry("K3ABC", 1) +
+                                                          wp_entry("W1AW", -1));
+  fuzz::put_file("wp/WP.SYS",
+                 pieces.size() > 3
+                     ? std::string(pieces[3])
+                     : wp_record("%s%n $O") + wp_record(std::string(162, 'T')));
   fuzz::run_guarded([&] {
     g_settings.wp_home = ".";
     if (!open_messages("MSG.TXT")) return;

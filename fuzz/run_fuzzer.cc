@@ -16,9 +16,15 @@
 namespace {
 
 const char* const kFiles[] = {
-    "run.CFG",           "STATION.DAT",       "MSG.TXT",
-    "CALLBK/CALLBKC.IDX", "CALLBK/CALLBKC.DAT", "DXBOOKS/UK.CBK",
-    "DXBOOKS/ITALY.CBK", "DXBOOKS/CANADA.CBK", "wp/WP_SYS.NDX",
+    "run.CFG",
+    "STATION.DAT",
+    "MSG.TXT",
+    "CALLBK/CALLBKC.IDX",
+    "CALLBK/CALLBKC.DAT",
+    "DXBOOKS/UK.CBK",
+    "DXBOOKS/ITALY.CBK",
+    "DXBOOKS/CANADA.CBK",
+    "wp/WP_SYS.NDX",
     "wp/WP.SYS",
 };
 

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
   fuzz::set_up();
   fuzz::clear_work_dir();
-  fuzz::put_file("STATION.DAT", std::string_view(
-                                    reinterpret_cast<const char*>(data), size));
+  fuzz::put_file("STATION.DAT",
+                 std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::put_file("MSG.TXT", fuzz::kFuzzMessages);
   fuzz::run_guarded([&] {
     g_settings.station_path = "STATION.DAT";
