@@ -118,12 +118,16 @@ def main():
     put("run", "lower_case", run_seed(mid_call.lower()))
     put("run", "no_books", SEP.join([mid_call, config, station, MESSAGES]))
 
-    # book: call, then the book; the first byte of the call picks the kind.
-    put("book", "us", b"U" + mid_key + SEP + book)
-    put("book", "uk", b"G" + b"G3A" + SEP + uk)
-    put("book", "small", b"I" + b"I1A" + SEP + italy)
-    put("book", "long_lines", b"G" + b"G5" + SEP +
+    # book: the kind (a byte whose value modulo 4 is the BookKind: '0' US,
+    # '1' UK, '2' Italy, '3' Canada) and the call, the book, the US index.
+    put("book", "us", b"0" + mid_key + SEP + book + SEP + index)
+    put("book", "us_one_block", b"0" + keys[-1] + SEP + book)
+    put("book", "uk", b"1" + b"G3A" + SEP + uk)
+    put("book", "small", b"2" + b"I1A" + SEP + italy)
+    put("book", "canada_xref", b"3" + b"VE9X" + SEP + canada)
+    put("book", "long_lines", b"1" + b"G5" + SEP +
         b"".join(b"G%d,%s\n" % (i, b"x" * 300) for i in range(8)))
+    put("book", "crlf", b"1" + b"G3A" + SEP + uk.replace(b"\n", b"\r\n"))
 
     # index: the key (six bytes), then the index file.
     put("index", "plain", mid_key + SEP + index)
