@@ -131,7 +131,8 @@ TEST_F(BlockIndexTest, UnusableIndexEndsTheRun) {
     std::string index;
     const char* call;
   } cases[] = {
-      {"fewer than 48 header bytes", index_file("4096", "8", "6", "").substr(0, 47),
+      {"fewer than 48 header bytes",
+       index_file("4096", "8", "6", "").substr(0, 47),
        "K1C"},
       {"header without entries", index_file("4096", "8", "6", ""), "K1C"},
       {"no entries and no entry 0", index_file("4096", "0", "6", ""), "K1C"},

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "messages/messages.h"
@@ -305,8 +307,12 @@ TEST_F(BookSearchTest, CrossReferences) {
 // record, and a cycle of two.
 std::string chain_book(int links) {
   std::vector<std::string> lines;
-  auto call = [](int i) { return std::string("G4A") + static_cast<char>('A' + i); };
-  for (int i = 0; i < links; ++i) lines.push_back(call(i) + "," + call(i + 1) + "\n");
+  auto call = [](int i) {
+    return std::string("G4A") + static_cast<char>('A' + i);
+  };
+  for (int i = 0; i < links; ++i) {
+    lines.push_back(call(i) + "," + call(i + 1) + "\n");
+  }
   lines.push_back(call(links) + ",END,X\n");
   lines.push_back("G5A,G5B\n");
   lines.push_back("G5B,G5A\n");
@@ -531,7 +537,8 @@ TEST(BookSearchRun, NoticesAndExitStatuses) {
       {"K3AB/P", "HEAD N0CALL\nB5\n", false, kStatusOk},
       {"I1ABD", "HEAD N0CALL\nB8\nB2\n", false, kStatusFailure},
       {"G5A", "HEAD N0CALL\n" + sixteen + "B8\nB2\n", false, kStatusFailure},
-      {"G6A", "HEAD N0CALL\nB6\n" + install.root + "DXBOOKS\\CANADA.CBK B4\nB2\n",
+      {"G6A",
+       "HEAD N0CALL\nB6\n" + install.root + "DXBOOKS\\CANADA.CBK B4\nB2\n",
        false, kStatusFailure},
   };
   for (const Case& c : cases) {
