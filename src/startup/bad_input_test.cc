@@ -641,6 +641,23 @@ std::vector<Row> make_rows() {
                 kItalyLines, false);
   add_book_rows(rows, kCanadaBook, "VE3ABC", "DXBOOKS\\CANADA.CBK", "VE3ABC",
                 kCanadaLines, false);
+  // A UK book of more than 512 bytes, so the bisection narrows it.  With
+  // carriage returns the first probe falls on a line feed, whose empty line
+  // sorts before every call: the window moves past the record, and the call
+  // reads as not found although the book holds it.
+  const std::string large_uk = [] {
+    std::vector<std::string> lines = kUkLines;
+    for (int i = 0; i < 16; ++i) {
+      char call[8];
+      std::snprintf(call, sizeof call, "G6A%02d", i);
+      lines.push_back(record(call, call));
+    }
+    return join(lines);
+  }();
+  rows.push_back(containing("UK_book_large", "G3ABC", set(kUkBook, large_uk),
+                            found("G3ABC"), 0));
+  rows.push_back(exactly("UK_book_large_crlf", "G3ABC",
+                         set(kUkBook, crlf(large_uk)), kHead + "B5\n", 0));
 
   // Cross-references.
   rows.push_back(containing("xref_to_other_book", "G4XRF", nullptr,
