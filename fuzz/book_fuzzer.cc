@@ -7,7 +7,8 @@
 // Before the search, `read_book_line` is called at positions spread over
 // the book with a chunk size taken from the input, and its contract is
 // checked: a positive result P + k leaves a line feed as the k-th delivered
-// character, a terminator after it and the book at P + k.
+// character, a terminator after it and the book at P + k; a result of 0
+// leaves the book at the zero byte that ended the delivered characters.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,15 @@ void check_reader(const std::string& path, int64_t length, int count) {
           tell_book(book) != result) {
         std::abort();
       }
-    } else if (result != 0 && result != -1) {
+    } else if (result == 0) {
+      // A zero byte was delivered before any line feed; the book stands at
+      // it.
+      const void* zero = std::memchr(buffer, '\0', static_cast<size_t>(count));
+      if (zero == nullptr ||
+          tell_book(book) != at + (static_cast<const char*>(zero) - buffer)) {
+        std::abort();
+      }
+    } else if (result != -1) {
       std::abort();
     }
   }
