@@ -35,6 +35,7 @@ ctest --test-dir "$dir/fuzz" -L fuzz --output-on-failure -j 4
 findings="$PWD/$dir/findings"
 mkdir -p "$findings"
 failed=0
+passed=0
 for fuzzer in "$dir"/fuzz/talven_fuzz_*; do
   [ -x "$fuzzer" ] || continue
   name="${fuzzer##*/talven_fuzz_}"
@@ -43,7 +44,7 @@ for fuzzer in "$dir"/fuzz/talven_fuzz_*; do
   if ! "$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/$name-" \
       "$scratch" "fuzz/corpus/$name" >"$findings/$name.log" 2>&1; then
-    failed=1
+    failed=$((failed + 1))
     echo "--- $name FAILED"
     tail -n 60 "$findings/$name.log"
     for artifact in "$findings/$name"-*; do
@@ -52,8 +53,10 @@ for fuzzer in "$dir"/fuzz/talven_fuzz_*; do
       od -A d -c "$artifact" | head -n 40
     done
   else
+    passed=$((passed + 1))
     grep -E '^stat::number_of_executed_units|^Done' "$findings/$name.log" || true
   fi
   rm -rf "$scratch"
 done
-exit "$failed"
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
