@@ -14,8 +14,10 @@ int64_t read_decimal(const char* text, size_t max_chars) {
   }
   int64_t value = 0;
   while (at(i) >= '0' && at(i) <= '9') {
-    if (value < kBound) value = value * 10 + (at(i) - '0');
-    if (value > kBound) value = kBound;
+    const int digit = at(i) - '0';
+    // Held at the bound before the step could pass it, so the product never
+    // leaves 64 bits.
+    value = value > (kBound - digit) / 10 ? kBound : value * 10 + digit;
     ++i;
   }
   return negative ? -value : value;

@@ -1,0 +1,27 @@
+// Fuzzes the configuration file: both readings (values 1 and 2 in pieces of
+// 80, the message-file choice in pieces of 255) and the opening of the
+// chosen message file.  The input is the configuration file; its first byte
+// also picks `message_set`, so the choice is tried past the third value line.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "startup/config.h"
+#include "startup/settings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace talven;
+  fuzz::set_up();
+  fuzz::clear_work_dir();
+  fuzz::put_file("talven.CFG",
+                 std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::put_file("MSG.TXT", fuzz::kFuzzMessages);
+  int8_t set = size > 0 ? static_cast<int8_t>(data[0] % 8 - 1) : 0;
+  fuzz::run_guarded([&] {
+    open_configuration(fuzz::work_dir() + "talven.EXE");
+    g_settings.message_set = set;
+    open_message_file();
+  });
+  return 0;
+}

@@ -1,0 +1,108 @@
+#include "fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "startup/run.h"
+
+namespace talven::fuzz {
+
+namespace fs = std::filesystem;
+
+const char* const kFuzzMessages =
+    "M1\nM2\nM3\nM4\nM5\nM6\nM7\nM8\nM9\nM10\nM11\nM12\n"
+    "L13\nL14\nL15\nL16\nL17\nL18\n"
+    "#\nB2\n#\nB3\n#\nB4\n#\nB5\n#\nB6\n#\nB7\n#\nB8\n#\nB9\n"
+    "#\nHEAD $O $c $V $I $U $$ $W$x$\n";
+
+const std::string& work_dir() {
+  static const std::string dir = [] {
+    std::string pattern =
+        (fs::temp_directory_path() / "talven-fuzz-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    std::string made = std::string(buf.data()) + "/";
+    // The directory goes when the fuzzing process ends normally.
+    static struct Remover {
+      std::string path;
+      ~Remover() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+      }
+    } remover{made};
+    return made;
+  }();
+  return dir;
+}
+
+void set_up() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  std::fflush(stdout);
+  int null_fd = open("/dev/null", O_WRONLY);
+  if (null_fd >= 0) {
+    dup2(null_fd, 1);
+    close(null_fd);
+  }
+  // A configuration that is not beside the program is looked for along
+  // PATH; the fuzzers keep that search to the current directory.
+  setenv("PATH", "", 1);
+  work_dir();
+}
+
+void clear_work_dir() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(work_dir(), ec)) {
+    fs::remove_all(entry.path(), ec);
+  }
+}
+
+void put_file(const std::string& relative, std::string_view contents) {
+  fs::path p(work_dir() + relative);
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::vector<std::string_view> split_input(const uint8_t* data, size_t size,
+                                          std::string_view separator) {
+  std::string_view all(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    size_t at = all.find(separator);
+    if (at == std::string_view::npos) break;
+    pieces.push_back(all.substr(0, at));
+    all.remove_prefix(at + separator.size());
+  }
+  pieces.push_back(all);
+  return pieces;
+}
+
+void run_guarded(const std::function<void()>& body) {
+  // The body runs in the work directory, so relative paths in the files name
+  // files there; the fuzzer's own current directory (where its corpus paths
+  // may be relative to) comes back afterwards.
+  int saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (chdir(work_dir().c_str()) != 0) std::abort();
+  try {
+    body();
+  } catch (const RunEnded&) {
+  }
+  std::fflush(stdout);
+  reset_run_state();
+  if (saved >= 0) {
+    if (fchdir(saved) != 0) std::abort();
+    close(saved);
+  }
+}
+
+}  // namespace talven::fuzz
