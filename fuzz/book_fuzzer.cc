@@ -65,10 +65,7 @@ void check_reader(const std::string& path, int64_t length, int count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
-  fuzz::set_up();
-  fuzz::clear_work_dir();
-  std::vector<std::string_view> pieces =
-      fuzz::split_input(data, size, "\n@@\n");
+  std::vector<std::string_view> pieces = fuzz::start_input(data, size);
   if (pieces.size() < 2 || pieces[0].empty()) return 0;
   const BookKind kind =
       static_cast<BookKind>(static_cast<unsigned char>(pieces[0][0]) % 4);

@@ -87,6 +87,12 @@ std::vector<std::string_view> split_input(const uint8_t* data, size_t size,
   return pieces;
 }
 
+std::vector<std::string_view> start_input(const uint8_t* data, size_t size) {
+  set_up();
+  clear_work_dir();
+  return split_input(data, size, "\n@@\n");
+}
+
 void run_guarded(const std::function<void()>& body) {
   // The body runs in the work directory, so relative paths in the files name
   // files there; the fuzzer's own current directory (where its corpus paths

@@ -38,6 +38,10 @@ void put_file(const std::string& relative, std::string_view contents);
 std::vector<std::string_view> split_input(const uint8_t* data, size_t size,
                                           std::string_view separator);
 
+// The start of every input of the targets that cut several files from it:
+// set_up(), clear_work_dir(), then the input split at "\n@@\n".
+std::vector<std::string_view> start_input(const uint8_t* data, size_t size);
+
 // Runs `body` with work_dir() as the current directory, catching the end of
 // the run, then flushes standard output, resets the run-wide state and goes
 // back to the previous current directory.

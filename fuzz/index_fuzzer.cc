@@ -18,10 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
-  fuzz::set_up();
-  fuzz::clear_work_dir();
-  std::vector<std::string_view> pieces =
-      fuzz::split_input(data, size, "\n@@\n");
+  std::vector<std::string_view> pieces = fuzz::start_input(data, size);
   if (pieces.size() < 2) return 0;
   char key[kKeyHolderSize + 1] = {};
   std::memcpy(key, pieces[0].data(),

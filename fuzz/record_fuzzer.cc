@@ -35,10 +35,7 @@ std::string wp_record(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
-  fuzz::set_up();
-  fuzz::clear_work_dir();
-  std::vector<std::string_view> pieces =
-      fuzz::split_input(data, size, "\n@@\n");
+  std::vector<std::string_view> pieces = fuzz::start_input(data, size);
   std::string line(pieces[0].substr(0, 512));
   line.resize(line.find('\0') == std::string::npos ? line.size()
                                                    : line.find('\0'));

@@ -32,10 +32,7 @@ const char* const kFiles[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
-  fuzz::set_up();
-  fuzz::clear_work_dir();
-  std::vector<std::string_view> pieces =
-      fuzz::split_input(data, size, "\n@@\n");
+  std::vector<std::string_view> pieces = fuzz::start_input(data, size);
   // An argument cannot hold a zero byte: the call ends at the first one.
   std::string call(pieces[0].substr(0, pieces[0].find('\0')));
   for (size_t i = 1; i < pieces.size() && i <= std::size(kFiles); ++i) {

@@ -13,10 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
-  fuzz::set_up();
-  fuzz::clear_work_dir();
-  std::vector<std::string_view> pieces =
-      fuzz::split_input(data, size, "\n@@\n");
+  std::vector<std::string_view> pieces = fuzz::start_input(data, size);
   if (pieces.size() > 1) fuzz::put_file("wp/WP_SYS.NDX", pieces[1]);
   if (pieces.size() > 2) fuzz::put_file("wp/WP.SYS", pieces[2]);
   fuzz::put_file("MSG.TXT", fuzz::kFuzzMessages);
