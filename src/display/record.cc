@@ -4,6 +4,7 @@
 
 #include "display/dates.h"
 #include "messages/messages.h"
+#include "platform/ascii.h"
 #include "wp/wp.h"
 
 namespace talven {
@@ -19,11 +20,6 @@ constexpr int kSecondDateLabel = 14;
 constexpr int kThirdDateLabel = 15;
 constexpr int kField13Label = 16;
 constexpr int kField14Label = 17;
-
-bool is_alnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-         (c >= 'a' && c <= 'z');
-}
 
 // Writes a field's bytes, then `tail` (a literal of this file).
 void put(const std::string& field, const char* tail) {
@@ -66,7 +62,7 @@ std::string get_field(const char* line, int n, size_t max) {
 void squeeze_alnum(std::string& text) {
   size_t kept = 0;
   for (char c : text) {
-    if (is_alnum(static_cast<unsigned char>(c))) text[kept++] = c;
+    if (is_ascii_alnum(c)) text[kept++] = c;
   }
   for (size_t i = kept; i < text.size(); ++i) text[i] = ' ';
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/ascii.h"
+
 namespace talven {
 
 namespace {
@@ -13,10 +15,6 @@ namespace {
 bool exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-bool is_ascii_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // The entry of `dir` whose name equals `name` without regard to ASCII case,

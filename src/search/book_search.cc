@@ -6,6 +6,7 @@
 
 #include "display/record.h"
 #include "messages/messages.h"
+#include "platform/ascii.h"
 #include "platform/book_file.h"
 #include "platform/file.h"
 #include "search/block_index.h"
@@ -165,7 +166,7 @@ void search_book(BookKind kind, const char* call) {
 
 void lookup_call(std::string& call) {
   for (char& c : call) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = to_ascii_upper(c);
   }
   const BookKind kind = book_for_call(call.c_str());
   if (kind != BOOK_US) {

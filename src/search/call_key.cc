@@ -1,18 +1,10 @@
 #include "search/call_key.h"
 
+#include "platform/ascii.h"
+
 namespace talven {
 
 namespace {
-
-bool is_letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char to_capital(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Compares two texts over at most six positions as unsigned bytes; the
 // first difference decides, and a position where both hold a zero byte ends
@@ -48,28 +40,28 @@ BookKind book_for_call(const char* call) {
 
 int normalize_us_call(char key[kKeyHolderSize], const char* call) {
   const char* p = call;
-  if (!is_letter(*p)) return 0;
-  key[0] = to_capital(*p++);
-  if (is_letter(*p)) {
-    key[1] = to_capital(*p++);
-    if (!is_digit(*p)) return 0;
+  if (!is_ascii_letter(*p)) return 0;
+  key[0] = to_ascii_upper(*p++);
+  if (is_ascii_letter(*p)) {
+    key[1] = to_ascii_upper(*p++);
+    if (!is_ascii_digit(*p)) return 0;
     key[2] = *p++;
-  } else if (is_digit(*p)) {
+  } else if (is_ascii_digit(*p)) {
     key[1] = ' ';
     key[2] = *p++;
   } else {
     return 0;
   }
-  if (!is_letter(*p)) return 0;
-  key[3] = to_capital(*p++);
+  if (!is_ascii_letter(*p)) return 0;
+  key[3] = to_ascii_upper(*p++);
   int next;  // the first position not yet written
   if (*p == '\0') {
     key[4] = ' ';
     key[5] = ' ';
     next = 6;
   } else {
-    if (!is_letter(*p)) return 0;
-    key[4] = to_capital(*p++);
+    if (!is_ascii_letter(*p)) return 0;
+    key[4] = to_ascii_upper(*p++);
     next = 5;
   }
   if (*p == '\0') {
@@ -78,8 +70,8 @@ int normalize_us_call(char key[kKeyHolderSize], const char* call) {
     key[next] = ' ';
     key[next + 1] = '\0';
   } else {
-    if (!is_letter(*p)) return 0;
-    key[5] = to_capital(*p);
+    if (!is_ascii_letter(*p)) return 0;
+    key[5] = to_ascii_upper(*p);
     key[6] = '\0';
   }
   return 1;

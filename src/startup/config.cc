@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "messages/messages.h"
+#include "platform/ascii.h"
 #include "platform/self_path.h"
 #include "startup/run.h"
 #include "startup/settings.h"
@@ -11,11 +12,6 @@
 namespace talven {
 
 namespace {
-
-bool is_ascii_alnum(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= '0' && c <= '9');
-}
 
 // Index of the first character of the file-name part of a path.
 size_t file_name_start(std::string_view path) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "messages/messages.h"
+#include "platform/ascii.h"
 #include "platform/text_file.h"
 #include "startup/run.h"
 #include "startup/settings.h"
@@ -22,12 +23,8 @@ std::string own_call_from_line(std::string_view line) {
   std::string call = cut_comment(line);
   size_t n = 0;
   while (n < call.size()) {
-    char& c = call[n];
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    } else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
-      break;
-    }
+    if (!is_ascii_alnum(call[n])) break;
+    call[n] = to_ascii_upper(call[n]);
     ++n;
   }
   call.resize(n);

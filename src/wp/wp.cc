@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "messages/messages.h"
+#include "platform/ascii.h"
 #include "platform/file.h"
 #include "startup/run.h"
 #include "startup/settings.h"
@@ -12,11 +13,6 @@
 namespace talven {
 
 namespace {
-
-bool is_alnum(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
-         (c >= 'a' && c <= 'z');
-}
 
 [[noreturn]] void cannot_open(const std::string& path) {
   std::printf("Cannot open %s\n", path.c_str());
@@ -36,7 +32,7 @@ std::string wp_clean_call(std::string_view call) {
   size_t from = 0;
   while (from < call.size() && call[from] == ' ') ++from;
   size_t to = from;
-  while (to < call.size() && is_alnum(static_cast<unsigned char>(call[to]))) {
+  while (to < call.size() && is_ascii_alnum(call[to])) {
     ++to;
   }
   return std::string(call.substr(from, to - from));
