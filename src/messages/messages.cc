@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/text_file.h"
+#include "startup/run.h"
 #include "startup/settings.h"
 #include "startup/station.h"
 
@@ -63,6 +64,13 @@ void show_line(int n) {
       return;
     }
   }
+}
+
+void end_run_cannot_open(const std::string& path) {
+  std::printf("%s ", path.c_str());
+  show_block(4);
+  show_block(2);
+  end_run(kStatusFailure);
 }
 
 void expand_text(const char* text) {

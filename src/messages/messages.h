@@ -11,6 +11,7 @@
 #ifndef TALVEN_MESSAGES_MESSAGES_H_
 #define TALVEN_MESSAGES_MESSAGES_H_
 
+#include <string>
 #include <string_view>
 
 namespace talven {
@@ -33,6 +34,11 @@ void show_block(int n);
 // `expand_text`, and then one space.  A number below 1 or past the last
 // line prints nothing, not even the space.
 void show_line(int n);
+
+// The notice for a file that cannot be opened: "%s " with the path as the
+// program composed it, message block 4, message block 2; then the run ends
+// with status 1.
+[[noreturn]] void end_run_cannot_open(const std::string& path);
 
 // Writes the zero-terminated `text` to standard output with its codes
 // replaced: "$$" prints '$', "$I" text_i, "$O" own_call, "$U" text_u, "$V"

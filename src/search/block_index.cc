@@ -28,12 +28,7 @@ namespace {
 int32_t index_block_start(const char* key) {
   const std::string path = g_settings.book_root + kIndexFileName;
   FileHandle file = open_read_only(path);
-  if (!file.is_open()) {
-    std::printf("%s ", path.c_str());
-    show_block(4);
-    show_block(2);
-    end_run(kStatusFailure);
-  }
+  if (!file.is_open()) end_run_cannot_open(path);
 
   char raw[kIndexHeaderSize];
   if (read_at(file, 0, raw, sizeof raw) != kIndexHeaderSize) {

@@ -1,7 +1,6 @@
 #include "search/book_search.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "display/record.h"
@@ -73,12 +72,7 @@ void take_found_line(const char* line) {
 void search_book(BookKind kind, const char* call) {
   const std::string path = g_settings.book_root + book_file_name(kind);
   BookFile book;
-  if (!open_book(book, path)) {
-    std::printf("%s ", path.c_str());
-    show_block(4);
-    show_block(2);
-    end_run(kStatusFailure);
-  }
+  if (!open_book(book, path)) end_run_cannot_open(path);
   // Positions are signed 32-bit: a longer book cannot be searched without
   // misreading it.
   const int64_t book_length = file_length(book.file);

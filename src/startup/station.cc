@@ -1,11 +1,8 @@
 #include "startup/station.h"
 
-#include <cstdio>
-
 #include "messages/messages.h"
 #include "platform/ascii.h"
 #include "platform/text_file.h"
-#include "startup/run.h"
 #include "startup/settings.h"
 
 namespace talven {
@@ -34,10 +31,7 @@ std::string own_call_from_line(std::string_view line) {
 void load_station_file() {
   TextFile station;
   if (!open_text(station, g_settings.station_path)) {
-    std::printf("%s ", g_settings.station_path.c_str());
-    show_block(4);
-    show_block(2);
-    end_run(kStatusFailure);
+    end_run_cannot_open(g_settings.station_path);
   }
   char piece[kStationPiece + 1];
   int line = 0;
