@@ -15,6 +15,7 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     close_file(*this);
     fd = other.fd;
+    size = other.size;
     other.fd = -1;
   }
   return *this;
@@ -42,6 +43,7 @@ FileHandle open_read_only(std::string_view dos_path) {
     return file;
   }
   file.fd = fd;
+  file.size = static_cast<int64_t>(st.st_size);
   return file;
 }
 
@@ -49,6 +51,7 @@ void close_file(FileHandle& file) {
   if (file.fd >= 0) {
     close(file.fd);
     file.fd = -1;
+    file.size = -1;
   }
 }
 
@@ -65,9 +68,7 @@ int64_t read_at(const FileHandle& file, int64_t position, void* buffer,
 }
 
 int64_t file_length(const FileHandle& file) {
-  struct stat st;
-  if (file.fd < 0 || fstat(file.fd, &st) != 0) return -1;
-  return static_cast<int64_t>(st.st_size);
+  return file.fd >= 0 ? file.size : -1;
 }
 
 }  // namespace talven

@@ -18,11 +18,14 @@ namespace talven {
 // that ends in the middle of a lookup leaves no descriptor behind.
 struct FileHandle {
   int fd = -1;
+  int64_t size = -1;  // the length when the file was opened
 
   FileHandle() = default;
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
-  FileHandle(FileHandle&& other) noexcept : fd(other.fd) { other.fd = -1; }
+  FileHandle(FileHandle&& other) noexcept : fd(other.fd), size(other.size) {
+    other.fd = -1;
+  }
   FileHandle& operator=(FileHandle&& other) noexcept;
   ~FileHandle();
 
@@ -43,7 +46,9 @@ void close_file(FileHandle& file);
 int64_t read_at(const FileHandle& file, int64_t position, void* buffer,
                 size_t count);
 
-// The length of the open file in bytes, or -1 when it cannot be taken.
+// The length of the open file in bytes, as it was when it was opened (the
+// program's files are read-only and do not change under a run), or -1 for a
+// closed handle.
 int64_t file_length(const FileHandle& file);
 
 }  // namespace talven
