@@ -4,11 +4,10 @@
 //
 // INSTALL is a directory holding talven.CFG (and everything it names), as
 // bench/run lays it out.  For each NAME=CALL two benchmarks run:
-// search/NAME calls search_book for the call the way lookup_call does (the
-// book chosen by the first letter, the US key formed), after the
-// configuration, message file and station file have been read once;
-// run/NAME runs the whole program (start-up, heading, lookup) through
-// run_program.  The program looks for its configuration beside its own
+// search/NAME looks the call up with lookup_call (the book chosen by the
+// first letter, the US key formed, cross-references followed) in the book
+// root that the configuration names; run/NAME runs the whole program
+// (start-up, heading, lookup, record, WP text) through run_program.  The program looks for its configuration beside its own
 // executable and then by the bare name in the current directory, so for
 // run/NAME the benchmark works in INSTALL, which must also hold bench.CFG
 // (the bare name for talven_bench), a copy of talven.CFG.  Standard output, where the program prints, goes to
@@ -21,13 +20,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <variant>
 #include <vector>
 
-#include "search/book_search.h"
-#include "search/call_key.h"
-#include "startup/config.h"
-#include "startup/run.h"
-#include "startup/station.h"
+#include "app/run.h"
+#include "lookup/book_search.h"
 
 namespace {
 
@@ -37,43 +34,33 @@ struct Lookup {
 };
 
 std::string g_program;  // INSTALL/talven: its configuration is beside it
+std::string g_book_root;
 
-// Reads the configuration, the message file and the station file as a run
-// does before its lookup.  Returns false when a step ended the run.
-bool start_up() {
-  try {
-    talven::reset_run_state();
-    talven::open_configuration(g_program);
-    talven::open_message_file();
-    talven::load_station_file();
-    return true;
-  } catch (const talven::RunEnded&) {
-    return false;
+// The book root of the installation: value 2 of its configuration file,
+// read as the program reads it.
+bool read_book_root(const std::string& install) {
+  std::FILE* config = std::fopen((install + "/talven.CFG").c_str(), "r");
+  if (config == nullptr) return false;
+  char line[256];
+  int values = 0;
+  while (std::fgets(line, sizeof line, config) != nullptr) {
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty() || text[0] == ';' || text[0] == '#') continue;
+    if (++values == 2) g_book_root = text;
   }
+  std::fclose(config);
+  return values >= 2;
 }
 
+// search/NAME: one lookup, as the run makes it after start-up.
 void search(benchmark::State& state, const Lookup& lookup) {
-  if (!start_up()) {
-    state.SkipWithError("the installation does not start up");
-    return;
-  }
-  std::string call = lookup.call;
-  for (char& c : call) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  const talven::BookKind kind = talven::book_for_call(call.c_str());
-  char key[talven::kKeyHolderSize] = {};
-  if (kind == talven::BOOK_US && talven::normalize_us_call(key, call.c_str()) != 1) {
-    state.SkipWithError("not a US call");
-    return;
-  }
-  const char* searched = kind == talven::BOOK_US ? key : call.c_str();
   for (auto _ : state) {
-    try {
-      talven::reset_search_state();
-      talven::search_book(kind, searched);
-    } catch (const talven::RunEnded&) {
-      state.SkipWithError("the search ended the run");
+    talven::LookupResult result = talven::lookup_call(lookup.call, g_book_root);
+    benchmark::DoNotOptimize(result);
+    if (std::holds_alternative<talven::Damaged>(result.end) ||
+        std::holds_alternative<talven::CannotOpen>(result.end)) {
+      state.SkipWithError("the lookup failed");
       break;
     }
   }
@@ -104,6 +91,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   g_program = std::string(argv[1]) + "/talven";
+  if (!read_book_root(argv[1])) {
+    std::fprintf(stderr, "talven_bench: no book root in %s/talven.CFG\n", argv[1]);
+    return 1;
+  }
   std::vector<Lookup> lookups;
   std::vector<char*> rest = {argv[0]};
   for (int i = 2; i < argc; ++i) {

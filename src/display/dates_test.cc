@@ -2,41 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 namespace talven {
 namespace {
-
-TEST(MonthAndDay, PlacesDayNumbersInTheirMonth) {
-  struct Case {
-    int16_t year;
-    int16_t day_number;
-    int16_t month;
-    int16_t day;
-  };
-  const Case cases[] = {
-      {95, 1, 1, 1},    {95, 31, 1, 31},  {95, 32, 2, 1},   {95, 59, 2, 28},
-      {95, 60, 3, 1},   {96, 60, 2, 29},  {96, 61, 3, 1},   {0, 60, 2, 29},
-      {95, 365, 12, 31}, {95, 366, 13, 0}, {96, 366, 12, 31}, {96, 367, 13, 0},
-      {95, 0, 1, 0},    {95, 999, 13, 0}, {95, -1, 13, 0},  {95, -365, 13, 0},
-  };
-  for (const Case& c : cases) {
-    MonthDay got = month_and_day(c.year, c.day_number);
-    EXPECT_EQ(got.month, c.month) << c.year << "/" << c.day_number;
-    EXPECT_EQ(got.day, c.day) << c.year << "/" << c.day_number;
-  }
-}
-
-TEST(LeapYear, AppliesTheRuleToTheTwoDigitYear) {
-  EXPECT_TRUE(is_leap_year(0));
-  EXPECT_TRUE(is_leap_year(4));
-  EXPECT_TRUE(is_leap_year(96));
-  EXPECT_FALSE(is_leap_year(95));
-  EXPECT_FALSE(is_leap_year(1));
-  EXPECT_FALSE(is_leap_year(100));
-  EXPECT_TRUE(is_leap_year(400));
-}
 
 TEST(ParseDate, ReadsYearAndDayTextsTheCLibraryWay) {
   struct Case {
@@ -86,19 +55,10 @@ TEST(CenturyRules, PlaceTheTwoDigitYearAroundTodaysYear) {
       {2024, -1, 1899, 1999},
   };
   for (const Case& c : cases) {
-    set_today_year_for_testing(c.today);
-    EXPECT_EQ(century_backward(c.yy), c.backward) << c.today << " " << c.yy;
-    EXPECT_EQ(century_forward(c.yy), c.forward) << c.today << " " << c.yy;
+    const int16_t today = static_cast<int16_t>(c.today);
+    EXPECT_EQ(century_backward(c.yy, today), c.backward) << c.today << " " << c.yy;
+    EXPECT_EQ(century_forward(c.yy, today), c.forward) << c.today << " " << c.yy;
   }
-  set_today_year_for_testing(0);
-}
-
-TEST(CenturyRules, TodaysYearComesFromTheClockUnlessSet) {
-  set_today_year_for_testing(1995);
-  EXPECT_EQ(today_year(), 1995);
-  set_today_year_for_testing(0);
-  std::time_t now = std::time(nullptr);
-  EXPECT_EQ(today_year(), std::localtime(&now)->tm_year + 1900);
 }
 
 }  // namespace

@@ -1,25 +1,14 @@
 #include "display/record.h"
 
 #include <cstdio>
+#include <string>
 
-#include "display/dates.h"
-#include "messages/messages.h"
-#include "platform/ascii.h"
-#include "wp/wp.h"
+#include "format/book_limits.h"
+#include "format/record.h"
 
 namespace talven {
 
 namespace {
-
-constexpr size_t kCallWidth = 6;
-constexpr size_t kFieldWidth = 80;
-
-// Label lines of the three dates and of fields 13 and 14.
-constexpr int kFirstDateLabel = 13;
-constexpr int kSecondDateLabel = 14;
-constexpr int kThirdDateLabel = 15;
-constexpr int kField13Label = 16;
-constexpr int kField14Label = 17;
 
 // Writes a field's bytes, then `tail` (a literal of this file).
 void put(const std::string& field, const char* tail) {
@@ -27,52 +16,27 @@ void put(const std::string& field, const char* tail) {
   std::fputs(tail, stdout);
 }
 
-std::string squeezed_call(const char* line) {
-  std::string call = get_field(line, 0, kCallWidth);
-  squeeze_alnum(call);
-  return call;
-}
-
 // Prints one date line: the label, the month name (message line 13 for a
 // day number past the end of the year), the day and the four-digit year.
-void print_date(const std::string& field, int label, bool forward) {
+void print_date(const std::string& field, MessageLine label, bool forward,
+                MessageFile& messages, const YearClock& today) {
   RecordDate date = parse_date(field);
-  show_line(label);
-  show_line(date.month);
-  date.year = forward ? century_forward(date.year)
-                      : century_backward(date.year);
+  messages.show(label);
+  messages.show_line(date.month);
+  date.year = forward ? century_forward(date.year, today())
+                      : century_backward(date.year, today());
   std::printf("%d, %02d\n", date.day, date.year);
 }
 
 }  // namespace
 
-std::string get_field(const char* line, int n, size_t max) {
-  const char* p = line;
-  int commas = n;
-  for (;; ++p) {
-    if (*p == '\0' || *p == '\n') return std::string();
-    if (commas == 0) break;
-    if (*p == ',') --commas;
-  }
-  const char* start = p;
-  while (*p != '\0' && *p != ',' && static_cast<size_t>(p - start) < max) ++p;
-  return std::string(start, p);
-}
-
-void squeeze_alnum(std::string& text) {
-  size_t kept = 0;
-  for (char c : text) {
-    if (is_ascii_alnum(c)) text[kept++] = c;
-  }
-  for (size_t i = kept; i < text.size(); ++i) text[i] = ' ';
-}
-
-void print_record(const char* line) {
+void print_record(const char* line, MessageFile& messages,
+                  const YearClock& today) {
   // Each step reads its field afresh, so a missing field prints as empty
   // text and never repeats the one before it.  The first line feed ends the
   // line that was open before the record.
   std::fputc('\n', stdout);
-  put(squeezed_call(line), "   ");
+  put(record_call(line), "   ");
   put(get_field(line, 12, kCallWidth), "\n");
 
   put(get_field(line, 3, kFieldWidth), " ");
@@ -90,21 +54,25 @@ void print_record(const char* line) {
   put(get_field(line, 11, kFieldWidth), "\n");
 
   field = get_field(line, 5, kFieldWidth);
-  if (!field.empty()) print_date(field, kFirstDateLabel, false);
+  if (!field.empty()) {
+    print_date(field, MessageLine::kFirstDate, false, messages, today);
+  }
   field = get_field(line, 6, kFieldWidth);
-  if (!field.empty()) print_date(field, kSecondDateLabel, false);
+  if (!field.empty()) {
+    print_date(field, MessageLine::kSecondDate, false, messages, today);
+  }
   field = get_field(line, 7, kFieldWidth);
-  if (!field.empty()) print_date(field, kThirdDateLabel, true);
+  if (!field.empty()) {
+    print_date(field, MessageLine::kThirdDate, true, messages, today);
+  }
 
   field = get_field(line, 13, kFieldWidth);
   if (!field.empty()) {
-    show_line(kField13Label);
+    messages.show(MessageLine::kField13);
     put(field, "\n");
-    show_line(kField14Label);
+    messages.show(MessageLine::kField14);
     put(get_field(line, 14, kFieldWidth), "\n");
   }
-
-  wp_lookup(squeezed_call(line));
 }
 
 }  // namespace talven

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "display/dates.h"
-#include "messages/messages.h"
-#include "startup/settings.h"
+#include "display/messages.h"
 #include "testing/installation.h"
 
 namespace talven {
@@ -17,86 +16,26 @@ using testing::capture_stdout;
 using testing::TempDir;
 using testing::write_file;
 
-TEST(GetField, ReadsFieldNCutAtMax) {
-  struct Case {
-    std::string line;
-    int n;
-    size_t max;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"A,B,C\n", 0, 80, "A"},
-      {"A,B,C\n", 1, 80, "B"},
-      {"A,B,C\n", 2, 80, "C\n"},   // the last field keeps the line feed
-      {"A,B,C\n", 3, 80, ""},      // past the last field
-      {"A,B,C", 2, 80, "C"},
-      {"A,B,C", 3, 80, ""},
-      {"A,,C\n", 1, 80, ""},       // two commas side by side
-      {"A,B,\n", 2, 80, ""},       // comma right before the line feed
-      {"A,B,", 2, 80, ""},         // comma right before the end
-      {"A\n,B\n", 1, 80, ""},      // a comma after the line feed is not read
-      {"", 0, 80, ""},
-      {"\n", 0, 80, ""},
-      {",B", 0, 80, ""},
-      {"ABCDEFGH,X", 0, 6, "ABCDEF"},
-      {"A,BCDEFG\n", 1, 6, "BCDEFG"},  // the cut comes before the line feed
-      {"A,BCDEF\n", 1, 6, "BCDEF\n"},
-      {"0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n", 14, 80, "14"},
-      {"A, B ,C\n", 1, 80, " B "},     // spaces are part of the field
-      {std::string(100, 'x') + ",Y", 0, 80, std::string(80, 'x')},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(get_field(c.line.c_str(), c.n, c.max), c.expected)
-        << "field " << c.n << " of '" << c.line << "'";
-  }
-}
-
-TEST(SqueezeAlnum, MovesLettersAndDigitsToTheFront) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"K 3ABC", "K3ABC "},      {"W1AW", "W1AW"},
-      {"W1AW\n", "W1AW "},       {"", ""},
-      {" -/ ", "    "},          {"\x80K\xff" "3A", "K3A  "},
-      {"k3abc", "k3abc"},
-  };
-  for (const auto& [text, squeezed] : cases) {
-    std::string t = text;
-    squeeze_alnum(t);
-    EXPECT_EQ(t, squeezed) << "text '" << text << "'";
-  }
-}
-
-// A record index and WP.SYS that hold one text for K3ABC, so every printed
-// record ends with the WP lookup's output.
+// The marker message file open, and today's year 1995.
 class PrintRecord : public ::testing::Test {
  protected:
   void SetUp() override {
     write_file(dir_.path + "/MSG.TXT", testing::kMarkerMessages);
-    ASSERT_TRUE(open_messages(dir_.path + "/MSG.TXT"));
-    g_settings = Settings();
-    g_settings.wp_home = dir_.path;
-    std::string entry("K3ABC\0\0\0\0\0", 10);
-    write_file(dir_.path + "/wp/WP_SYS.NDX", entry);
-    std::string record = std::string(32, '#') + "WP TEXT";
-    record.resize(194, '\0');
-    write_file(dir_.path + "/wp/WP.SYS", record);
-    set_today_year_for_testing(1995);
-  }
-  void TearDown() override {
-    set_today_year_for_testing(0);
-    close_messages();
-    g_settings = Settings();
+    ASSERT_TRUE(messages_.open(dir_.path + "/MSG.TXT"));
   }
 
-  std::string print(const std::string& line, int* status = nullptr) {
-    return capture_stdout([&] { print_record(line.c_str()); }, status);
+  std::string print(const std::string& line) {
+    return capture_stdout(
+        [&] { print_record(line.c_str(), messages_, [] { return int16_t{1995}; }); });
   }
 
   TempDir dir_;
+  StationTexts texts_;
+  MessageFile messages_{texts_};
 };
 
 TEST_F(PrintRecord, WorkedExample) {
-  int status = 0;
-  EXPECT_EQ(print("K 3ABC,B,C,D,,95032,,99365,I,J,,L,M,N,O\n", &status),
+  EXPECT_EQ(print("K 3ABC,B,C,D,,95032,,99365,I,J,,L,M,N,O\n"),
             "\n"
             "K3ABC    M\n"
             "D B C\n"
@@ -106,9 +45,7 @@ TEST_F(PrintRecord, WorkedExample) {
             "L15 M12 31, 1999\n"
             "L16 N\n"
             "L17 O\n"
-            "\n"
-            "L18 WP TEXT\n\n");
-  EXPECT_EQ(status, -1);
+            "\n");
 }
 
 TEST_F(PrintRecord, ShortLine) {
@@ -118,8 +55,7 @@ TEST_F(PrintRecord, ShortLine) {
             " B C\n"
             "\n"
             "\n"
-            "\n"
-            "L18 WP TEXT\n\n");
+            "\n");
 }
 
 TEST_F(PrintRecord, LayoutCases) {
@@ -149,7 +85,7 @@ TEST_F(PrintRecord, LayoutCases) {
        "W1AW,,,,,,,,,,,,,F13\n", "\nW1AW   \n  \n\n\nL16 F13\n\nL17 \n"},
       {"field 0 is cut to six before it is squeezed; field 1 carries the "
        "line feed",
-       "K 3ABCD,B\n", "\nK3ABC    \n B\n \n\n\nL18 WP TEXT\n\n"},
+       "K 3ABCD,B\n", "\nK3ABC    \n B\n \n\n\n"},
       {"field 0 carries the line feed", "W1AW\n", "\nW1AW    \n  \n\n\n"},
       {"field 12 is cut to six", "W1AW,,,,,,,,,,,,ABCDEFGH\n",
        "\nW1AW   ABCDEF\n  \n\n\n"},
@@ -164,25 +100,23 @@ TEST_F(PrintRecord, LayoutCases) {
       {"empty line", "", "\n   \n  \n\n\n"},
   };
   for (const Case& c : cases) {
-    int status = 0;
-    EXPECT_EQ(print(c.line, &status), c.expected) << c.name;
-    EXPECT_EQ(status, -1) << c.name;
+    EXPECT_EQ(print(c.line), c.expected) << c.name;
   }
 }
 
-TEST_F(PrintRecord, EndsWithTheWpLookupForTheSqueezedCall) {
-  // "K 3ABC" reaches the index as K3ABC: the letters and digits move to the
-  // front and the trailing space is dropped.
-  std::string out = print("K 3ABC\n");
-  EXPECT_EQ(out, "\nK3ABC    \n  \n\n\nL18 WP TEXT\n\n");
-
-  // A missing index is reported after the record, and the run ends.
-  g_settings.wp_home = dir_.path + "/none";
-  int status = 0;
-  EXPECT_EQ(print("W1AW\n", &status),
-            "\nW1AW    \n  \n\n\nCannot open " + dir_.path +
-                "/none\\wp\\WP_SYS.NDX\n");
-  EXPECT_EQ(status, 1);
+// Today's year is asked for every date afresh: a year that turns while a
+// record is printed shows in the dates after it.
+TEST_F(PrintRecord, EachDateAsksForTodaysYear) {
+  int asked = 0;
+  const YearClock turning = [&asked] {
+    return static_cast<int16_t>(asked++ == 0 ? 1995 : 2024);
+  };
+  const std::string out = capture_stdout([&] {
+    print_record("W1AW,,,,,97001,97001,97001\n", messages_, turning);
+  });
+  EXPECT_EQ(out, "\nW1AW   \n  \n\n\nL13 M1 1, 1897\nL14 M1 1, 1997\n"
+                 "L15 M1 1, 2097\n");
+  EXPECT_EQ(asked, 3);
 }
 
 }  // namespace

@@ -16,34 +16,56 @@
 
 namespace talven {
 
-struct BookFile {
-  FileHandle file;
-  int32_t position = 0;   // where the next chunk is taken from
-  bool end_flag = false;  // a 0x1A byte was met; cleared by a seek
+class BookFile {
+ public:
+  // The most characters one read takes from the file.
+  static constexpr int kChunk = 512;
+
+  BookFile() = default;
+  // Takes an open file (or a closed handle, which every read then fails on).
+  explicit BookFile(FileHandle file) : file_(std::move(file)) {}
+
+  bool is_open() const { return file_.is_open(); }
+  // The book's length in bytes when it was opened, or -1 when closed.
+  int64_t length() const { return file_.length(); }
+
+  // Sets the position; clears the end flag.  Requires position >= 0.
+  void seek(int32_t position) {
+    position_ = position;
+    end_flag_ = false;
+  }
+
+  // The current position.
+  int32_t tell() const { return position_; }
+
+  // True after a 0x1A byte was met, until the next seek.
+  bool at_end_mark() const { return end_flag_; }
+
+  // One text-mode read of up to `count` characters (at most kChunk) into
+  // `buffer`:
+  // - with the end flag set, delivers nothing;
+  // - takes up to `count` bytes from the position and copies them, dropping
+  //   carriage returns; a carriage return that is the chunk's last byte is
+  //   replaced by the file's next byte, delivered unfiltered (nothing when
+  //   the file has none);
+  // - a 0x1A byte ends the copy: the position is set back to that byte and
+  //   the end flag is set;
+  // - a chunk of nothing but carriage returns is followed by the next chunk.
+  // Afterwards the position stands after the last byte taken, or at the
+  // 0x1A.  Returns the number of characters delivered (at most `count`, 0
+  // when nothing was), or -1 when the read fails or would pass byte
+  // 2^31 - 1.
+  int read_text(char* buffer, int count);
+
+  // Calls of `read_text` since the book was opened.
+  int64_t text_reads() const { return text_reads_; }
+
+ private:
+  FileHandle file_;
+  int32_t position_ = 0;   // where the next chunk is taken from
+  bool end_flag_ = false;  // a 0x1A byte was met; cleared by a seek
+  int64_t text_reads_ = 0;
 };
-
-// Opens `dos_path` read-only.  Returns false when it cannot be opened.
-bool open_book(BookFile& book, std::string_view dos_path);
-
-// Sets the position; clears the end flag.  Requires position >= 0.
-void seek_book(BookFile& book, int32_t position);
-
-// The current position.
-inline int32_t tell_book(const BookFile& book) { return book.position; }
-
-// One text-mode read of up to `count` characters into `buffer`:
-// - with the end flag set, delivers nothing;
-// - takes up to `count` bytes from the position and copies them, dropping
-//   carriage returns; a carriage return that is the chunk's last byte is
-//   replaced by the file's next byte, delivered unfiltered (nothing when the
-//   file has none);
-// - a 0x1A byte ends the copy: the position is set back to that byte and
-//   the end flag is set;
-// - a chunk of nothing but carriage returns is followed by the next chunk.
-// Afterwards the position stands after the last byte taken, or at the 0x1A.
-// Returns the number of characters delivered (at most `count`, 0 when
-// nothing was), or -1 when the read fails or would pass byte 2^31 - 1.
-int read_book_text(BookFile& book, char* buffer, int count);
 
 }  // namespace talven
 

@@ -22,13 +22,13 @@ struct Chunk {
 Chunk read_chunk(const std::string& bytes, int32_t position, int count) {
   TempDir dir;
   write_file(dir.path + "/B", bytes);
-  BookFile book;
-  EXPECT_TRUE(open_book(book, dir.path + "/B"));
-  seek_book(book, position);
+  BookFile book(open_read_only(dir.path + "/B"));
+  EXPECT_TRUE(book.is_open());
+  book.seek(position);
   char buf[513];
-  int n = read_book_text(book, buf, count);
+  int n = book.read_text(buf, count);
   EXPECT_GE(n, 0);
-  return {std::string(buf, n < 0 ? 0 : n), tell_book(book), book.end_flag};
+  return {std::string(buf, n < 0 ? 0 : n), book.tell(), book.at_end_mark()};
 }
 
 TEST(BookTextFilter, DropsCarriageReturnsAndStopsAt1A) {
@@ -64,23 +64,24 @@ TEST(BookTextFilter, DropsCarriageReturnsAndStopsAt1A) {
 TEST(BookTextFilter, EndFlagHoldsUntilSeek) {
   TempDir dir;
   write_file(dir.path + "/B", std::string("AB\x1A" "CD\n"));
-  BookFile book;
-  ASSERT_TRUE(open_book(book, dir.path + "/B"));
+  BookFile book(open_read_only(dir.path + "/B"));
+  ASSERT_TRUE(book.is_open());
   char buf[513];
-  EXPECT_EQ(read_book_text(book, buf, 512), 2);
-  EXPECT_EQ(read_book_text(book, buf, 512), 0);
-  EXPECT_EQ(read_book_text(book, buf, 512), 0);
+  EXPECT_EQ(book.read_text(buf, 512), 2);
+  EXPECT_EQ(book.read_text(buf, 512), 0);
+  EXPECT_EQ(book.read_text(buf, 512), 0);
   // A seek past the 0x1A reads the bytes there.
-  seek_book(book, 3);
-  ASSERT_EQ(read_book_text(book, buf, 512), 3);
+  book.seek(3);
+  ASSERT_EQ(book.read_text(buf, 512), 3);
   EXPECT_EQ(std::string(buf, 3), "CD\n");
 }
 
 TEST(BookTextFilter, DirectoryIsNotABook) {
   TempDir dir;
-  BookFile book;
-  EXPECT_FALSE(open_book(book, dir.path));
-  EXPECT_FALSE(open_book(book, dir.path + "/missing"));
+  EXPECT_FALSE(BookFile(open_read_only(dir.path)).is_open());
+  EXPECT_FALSE(BookFile(open_read_only(dir.path + "/missing")).is_open());
+  char buf[513];
+  EXPECT_EQ(BookFile().read_text(buf, 512), -1);
 }
 
 }  // namespace

@@ -5,31 +5,62 @@
 // device standing in a file's place counts as a file that cannot be opened).
 // Reads are positioned (`read_at`), so a seek costs no system call and a
 // read of n bytes is one read of n bytes from the disk.
+//
+// The files of one set (the US book and its index; the WP index and the WP
+// texts) are opened through their directory (`open_directory_of`,
+// `open_read_only_in`): the directory is opened once and every file of the
+// set relative to it, so a set that the book tool switches between two
+// opens is read either old or new, never mixed.
 #ifndef TALVEN_PLATFORM_FILE_H_
 #define TALVEN_PLATFORM_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace talven {
 
-// An open read-only file; closes itself when it goes out of scope, so a run
-// that ends in the middle of a lookup leaves no descriptor behind.
-struct FileHandle {
-  int fd = -1;
-  int64_t size = -1;  // the length when the file was opened
-
+// An open read-only file; closes itself when it goes out of scope.
+class FileHandle {
+ public:
   FileHandle() = default;
+  FileHandle(int fd, int64_t size) : fd_(fd), size_(size) {}
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
-  FileHandle(FileHandle&& other) noexcept : fd(other.fd), size(other.size) {
-    other.fd = -1;
-  }
+  FileHandle(FileHandle&& other) noexcept;
   FileHandle& operator=(FileHandle&& other) noexcept;
-  ~FileHandle();
+  ~FileHandle() { close(); }
 
-  bool is_open() const { return fd >= 0; }
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // The length in bytes as it was when the file was opened (the program's
+  // files are read-only and do not change under a run), or -1 when closed.
+  int64_t length() const { return fd_ >= 0 ? size_ : -1; }
+  // Closes the file (no effect when it is closed already).
+  void close();
+
+ private:
+  int fd_ = -1;
+  int64_t size_ = -1;
+};
+
+// An open directory through which the files of one set are opened.
+class DirHandle {
+ public:
+  DirHandle() = default;
+  DirHandle(const DirHandle&) = delete;
+  DirHandle& operator=(const DirHandle&) = delete;
+  DirHandle(DirHandle&& other) noexcept;
+  DirHandle& operator=(DirHandle&& other) noexcept;
+  ~DirHandle();
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  friend DirHandle open_directory_of(std::string_view dos_path);
+  int fd_ = -1;
 };
 
 // Opens the regular file that `dos_path` names for reading.  Returns an open
@@ -37,19 +68,26 @@ struct FileHandle {
 // file or cannot be opened.
 FileHandle open_read_only(std::string_view dos_path);
 
-// Closes the handle (no effect when it is closed already).
-void close_file(FileHandle& file);
+// Opens the directory in which `dos_path` names a file: the host form of
+// the path up to its last '/' (the current directory when it has none),
+// matched without regard to case when it does not exist as written.
+// Returns a closed handle when there is no such directory.
+DirHandle open_directory_of(std::string_view dos_path);
+
+// Opens the file that `dos_path` names in `dir`, which was opened by
+// `open_directory_of` for a path with the same directory part: the last
+// component of the path, matched without regard to case when it does not
+// exist as written.  Returns what `open_read_only(dos_path)` would return
+// for the directory as it was when `dir` was opened; a closed handle when
+// `dir` is closed.
+FileHandle open_read_only_in(const DirHandle& dir, std::string_view dos_path);
 
 // Reads up to `count` bytes at byte `position` into `buffer`.  Returns the
 // number of bytes read (0 at or past the end of the file, fewer than
-// `count` near it), or -1 when the read fails.  Requires position >= 0.
+// `count` near it), or -1 when the read fails, the handle is closed or
+// `position` is negative.
 int64_t read_at(const FileHandle& file, int64_t position, void* buffer,
                 size_t count);
-
-// The length of the open file in bytes, as it was when it was opened (the
-// program's files are read-only and do not change under a run), or -1 for a
-// closed handle.
-int64_t file_length(const FileHandle& file);
 
 }  // namespace talven
 

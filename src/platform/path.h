@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talven {
 
@@ -19,10 +20,22 @@ namespace talven {
 // gives "CALLBK/X".
 std::string host_form(std::string_view dos_path);
 
+// The names in the directory `dir` (host form; "" is the current
+// directory) that equal `name` without regard to ASCII case, in the order
+// the directory lists them.  Empty when there are none or the directory
+// cannot be read.
+std::vector<std::string> entries_ignoring_case(const std::string& dir,
+                                               std::string_view name);
+
+// The same for the open directory `dir_fd`.
+std::vector<std::string> entries_ignoring_case_at(int dir_fd,
+                                                  std::string_view name);
+
 // Returns the host path of an existing file or directory for a path already
 // in host form, matching each component that does not exist as written
 // against its directory's entries without regard to ASCII case (an exact
-// match wins).  When no such path exists, returns `host_path` unchanged.
+// match wins; of several others, the first the directory lists).  When no
+// such path exists, returns `host_path` unchanged.
 std::string resolve_case(const std::string& host_path);
 
 // Host form plus case resolution: the path the program actually opens.

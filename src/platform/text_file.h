@@ -12,42 +12,57 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/file.h"
 
 namespace talven {
 
-struct TextFile {
-  FileHandle file;
-  int64_t next_read = 0;  // byte position of the next read from the file
-  size_t begin = 0;       // unread bytes are buffer[begin, end)
-  size_t end = 0;
-  bool ended = false;     // a 0x1A byte or the end of the file was met
-  bool whole = false;     // the buffer holds the whole file from byte 0
-  char buffer[4096];
+class TextFile {
+ public:
+  // Bytes taken from the file by one read.  A file no longer than this is
+  // read once and every rewind reads it again from memory.
+  static constexpr size_t kReadSize = 64 * 1024;
+
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Opens `dos_path` for text reading, closing any file open before.
+  // Returns false when it cannot be opened (the text is then closed).
+  bool open(std::string_view dos_path);
+
+  bool is_open() const { return file_.is_open(); }
+
+  // Closes the file.
+  void close();
+
+  // Sets the reading position back to the start of the file.
+  void rewind();
+
+  // Reads the next piece of at most `max_chars` characters into `piece`,
+  // which must have room for max_chars + 1 bytes, and terminates it with a
+  // zero byte.  The piece ends after its line feed or when it is full.
+  // Returns the number of characters stored (a zero byte in the data counts
+  // as one), or 0 at the end of the data; a failed read counts as the end.
+  size_t read_piece(char* piece, size_t max_chars);
+
+  // Reads from the file since it was opened: a count a test can hold a
+  // reader to.
+  int64_t reads() const { return reads_; }
+
+ private:
+  bool refill();
+
+  FileHandle file_;
+  std::vector<char> buffer_;
+  int64_t next_read_ = 0;  // byte position of the next read from the file
+  size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
+  size_t end_ = 0;
+  bool ended_ = true;      // a 0x1A byte or the end of the file was met
+  bool whole_ = false;     // the buffer holds the whole file from byte 0
+  int64_t reads_ = 0;
 };
-
-// Opens `dos_path` for text reading.  Returns false when it cannot be opened
-// (`text` is then closed).
-bool open_text(TextFile& text, std::string_view dos_path);
-
-// True while `text` holds an open file.
-inline bool text_is_open(const TextFile& text) { return text.file.is_open(); }
-
-// Closes the file.
-void close_text(TextFile& text);
-
-// Sets the reading position back to the start of the file.  A file that
-// fitted into the buffer on its first read (a message file, as a rule) is
-// read again from the buffer, without another read from the disk.
-void rewind_text(TextFile& text);
-
-// Reads the next piece of at most `max_chars` characters into `piece`, which
-// must have room for max_chars + 1 bytes, and terminates it with a zero
-// byte.  The piece ends after its line feed or when it is full.  Returns the
-// number of characters stored (a zero byte in the data counts as one), or 0
-// at the end of the data; a failed read counts as the end.
-size_t read_piece(TextFile& text, char* piece, size_t max_chars);
 
 }  // namespace talven
 

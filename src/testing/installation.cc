@@ -11,13 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include "startup/run.h"
 
 namespace talven::testing {
 
@@ -62,13 +61,38 @@ std::map<std::string, std::string> snapshot_files(const std::string& dir) {
 RunResult run_process(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::string& cwd, const std::string& path_env,
-                      double timeout_seconds) {
+                      double timeout_seconds,
+                      const std::vector<std::string>& extra_env) {
   RunResult result;
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return result;
+  if (pipe(out_pipe) != 0) {
+    result.err = std::string("pipe: ") + std::strerror(errno);
+    return result;
+  }
+  if (pipe(err_pipe) != 0) {
+    result.err = std::string("pipe: ") + std::strerror(errno);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    return result;
+  }
+  // Everything the child needs is made before the fork.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text = {"PATH=" + path_env};
+  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   auto started = std::chrono::steady_clock::now();
-  pid_t pid = fork();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    result.err = std::string("fork: ") + std::strerror(errno);
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    return result;
+  }
   if (pid == 0) {
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
@@ -77,13 +101,7 @@ RunResult run_process(const std::string& program,
     close(out_pipe[1]);
     close(err_pipe[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::string path_var = "PATH=" + path_env;
-    char* envp[] = {const_cast<char*>(path_var.c_str()), nullptr};
-    execve(program.c_str(), argv.data(), envp);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(out_pipe[1]);
@@ -117,10 +135,25 @@ RunResult run_process(const std::string& program,
     if (f.fd >= 0) close(f.fd);
   }
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!result.timed_out && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
   return result;
+}
+
+double hang_limit(double seconds) {
+#if defined(__SANITIZE_ADDRESS__)
+  return seconds * 5;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return seconds * 5;
+#else
+  return seconds;
+#endif
+#else
+  return seconds;
+#endif
 }
 
 const char* const kMarkerMessages =
@@ -147,24 +180,43 @@ RunResult Installation::run(const std::vector<std::string>& args) const {
   return run_process(root + "talven", args, root, "/nonexistent");
 }
 
-std::string capture_stdout(const std::function<void()>& body, int* status) {
-  std::fflush(stdout);
+namespace {
+
+// Sends file descriptor 1 to `fd` for as long as it lives.
+class StdoutRedirect {
+ public:
+  explicit StdoutRedirect(int fd) : saved_(dup(1)) {
+    std::fflush(stdout);
+    dup2(fd, 1);
+  }
+  ~StdoutRedirect() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+  StdoutRedirect(const StdoutRedirect&) = delete;
+  StdoutRedirect& operator=(const StdoutRedirect&) = delete;
+
+ private:
+  int saved_;
+};
+
+}  // namespace
+
+std::string capture_stdout(const std::function<void()>& body) {
   char name[] = "/tmp/talven-capture-XXXXXX";
-  int fd = mkstemp(name);
+  const int fd = mkstemp(name);
   if (fd < 0) throw std::runtime_error("mkstemp failed");
   unlink(name);
-  int saved = dup(1);
-  dup2(fd, 1);
-  int got = -1;
-  try {
-    body();
-  } catch (const RunEnded& ended) {
-    got = ended.status;
+  {
+    StdoutRedirect redirect(fd);
+    try {
+      body();
+    } catch (...) {
+      close(fd);
+      throw;
+    }
   }
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  if (status != nullptr) *status = got;
   std::string out;
   lseek(fd, 0, SEEK_SET);
   char buf[4096];

@@ -40,11 +40,20 @@ struct RunResult {
 };
 
 // Runs `program` with `args` after argument 0 (which is `program` itself) in
-// `cwd`, with PATH set to `path_env`, and waits at most `timeout_seconds`.
+// `cwd`, with PATH set to `path_env` and the variables of `extra_env`
+// ("NAME=VALUE"), and waits at most `timeout_seconds`, after which it is
+// killed (`timed_out`).  A process that cannot be started gives status -1
+// and the reason in `err`.
 RunResult run_process(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::string& cwd, const std::string& path_env,
-                      double timeout_seconds = 10);
+                      double timeout_seconds = 10,
+                      const std::vector<std::string>& extra_env = {});
+
+// How long a whole run may take before a test calls it hung: `seconds`, or
+// five times that in a build with sanitizers, whose runs are many times
+// slower on a small machine.
+double hang_limit(double seconds);
 
 // The marker message file: lines 1 to 12 "M1 ".."M12", 13 to 18 "L13".."L18",
 // then blocks 2 to 10 "B2".."B9" and the heading "HEAD $O".
@@ -70,10 +79,9 @@ struct Installation {
 };
 
 // Runs `body` with standard output sent to a temporary file and returns what
-// it wrote.  A RunEnded thrown by `body` is caught; its status is stored in
-// `status` when given (and -1 stored when the body returned normally).
-std::string capture_stdout(const std::function<void()>& body,
-                           int* status = nullptr);
+// it wrote.  File descriptor 1 is given back whatever `body` throws (the
+// exception then goes on to the caller).
+std::string capture_stdout(const std::function<void()>& body);
 
 }  // namespace talven::testing
 

@@ -1,0 +1,90 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/installation.h"
+
+namespace talven {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using testing::write_file;
+
+// The contents of an open file, or "(closed)".
+std::string contents(const FileHandle& file) {
+  if (!file.is_open()) return "(closed)";
+  std::string out(static_cast<size_t>(file.length()), '\0');
+  EXPECT_EQ(read_at(file, 0, out.data(), out.size()),
+            static_cast<int64_t>(out.size()));
+  return out;
+}
+
+// A file opened through its directory is the file a plain open gives, for
+// every way a name can match or fail to.
+TEST(OpenInDirectory, GivesWhatAPlainOpenGives) {
+  TempDir dir;
+  const std::string r = dir.path;
+  write_file(r + "/Books/uk.cbk", "lower");
+  write_file(r + "/Books/UK.CBK", "upper");
+  write_file(r + "/Books/Italy.Cbk", "mixed");
+  write_file(r + "/BOOKS2/X.DAT", "x");
+  write_file(r + "/plain", "file in a directory's place");
+  fs::create_directories(r + "/Books/SUB.CBK");
+  fs::create_symlink(r + "/Books/none", r + "/Books/DANGLING");
+  write_file(r + "/Books/dangling", "a name the dangling link hides");
+  fs::create_symlink(r + "/Books", r + "/Linked");
+  const std::string paths[] = {
+      r + "\\BOOKS\\ITALY.CBK", r + "/BOOKS/UK.CBK",   r + "/Books/uk.cbk",
+      r + "/books/Uk.cbk",      r + "/NONE/X",         r + "/Books/NONE",
+      r + "/Books/SUB.CBK",     r + "/plain/X.DAT",    r + "/Books/DANGLING",
+      r + "/LINKED/italy.cbk",  "C:" + r + "\\books2\\x.dat",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const DirHandle d = open_directory_of(path);
+    EXPECT_EQ(contents(open_read_only_in(d, path)), contents(open_read_only(path)));
+  }
+  // Of two names in other case, the directory's order decides.
+  const std::string other = contents(open_read_only(r + "/books/Uk.cbk"));
+  EXPECT_TRUE(other == "upper" || other == "lower") << other;
+  EXPECT_EQ(contents(open_read_only(r + "/Books/DANGLING")), "(closed)");
+}
+
+// Once a set's directory is open, its files come from that directory even
+// when another directory has taken its name in between.
+TEST(OpenInDirectory, ASwitchBetweenTwoOpensDoesNotMixSets) {
+  TempDir dir;
+  write_file(dir.path + "/SET/A", "old a");
+  write_file(dir.path + "/SET/B", "old b");
+  write_file(dir.path + "/NEW/A", "new a");
+  write_file(dir.path + "/NEW/B", "new b");
+  const std::string a = dir.path + "/SET/A";
+  const std::string b = dir.path + "/SET/B";
+  const DirHandle set = open_directory_of(a);
+  EXPECT_EQ(contents(open_read_only_in(set, a)), "old a");
+  fs::rename(dir.path + "/SET", dir.path + "/OLD");
+  fs::rename(dir.path + "/NEW", dir.path + "/SET");
+  EXPECT_EQ(contents(open_read_only_in(set, b)), "old b");
+  EXPECT_EQ(contents(open_read_only(b)), "new b");
+  EXPECT_EQ(contents(open_read_only_in(DirHandle(), b)), "(closed)");
+}
+
+// A directory that may be searched but not listed still opens the files
+// whose names are given exactly.
+TEST(OpenInDirectory, SearchOnlyDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  TempDir dir;
+  write_file(dir.path + "/D/FILE", "here");
+  fs::permissions(dir.path + "/D", fs::perms::owner_exec);
+  const std::string path = dir.path + "/D/FILE";
+  EXPECT_EQ(contents(open_read_only_in(open_directory_of(path), path)), "here");
+  fs::permissions(dir.path + "/D", fs::perms::owner_all);
+}
+
+}  // namespace
+}  // namespace talven

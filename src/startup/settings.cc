@@ -1,7 +1,0 @@
-#include "startup/settings.h"
-
-namespace talven {
-
-Settings g_settings;
-
-}  // namespace talven

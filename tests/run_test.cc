@@ -1,0 +1,183 @@
+// Whole runs of the built program: start-up paths, notices and statuses.
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "testing/books.h"
+#include "testing/installation.h"
+
+namespace talven {
+namespace {
+
+using testing::Installation;
+using testing::RunResult;
+using testing::run_process;
+using testing::TempDir;
+using testing::write_file;
+
+const char kBanner[] =
+    "\nTALVEN.EXE Version 1.0 - callbook lookup\n"
+    "\nIncorrect usage, please see doc file.\n\n";
+
+// A copy of the built program alone in a directory of its own.
+struct LoneProgram {
+  TempDir dir;
+  std::string program = dir.path + "/talven";
+  LoneProgram() {
+    std::filesystem::copy_file(TALVEN_BINARY, program);
+    chmod(program.c_str(), 0755);
+  }
+};
+
+TEST(Run, FewerThanFiveArgumentsPrintTheBannerAndOpenNothing) {
+  LoneProgram lone;  // no configuration anywhere: opening one would fail
+  for (int count = 0; count <= 4; ++count) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> args(static_cast<size_t>(count), "x");
+    RunResult r = run_process(lone.program, args, lone.dir.path, "/nonexistent");
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.status, kStatusUsage);
+  }
+}
+
+TEST(Run, NoConfigurationAnywhere) {
+  LoneProgram lone;
+  RunResult r = run_process(lone.program, {"A", "B", "C", "D", "K3ABC"},
+                            lone.dir.path, "/nonexistent:/also-not");
+  EXPECT_EQ(r.out, " Config file cannot be opened.\n\n");
+  EXPECT_EQ(r.status, kStatusFailure);
+  EXPECT_EQ(r.err, "");
+}
+
+// The heading is printed after the station file is read, so its codes
+// print the station's texts; then the lookup's own output follows (here
+// the notice of a book that is not there).
+TEST(Run, HeadingAfterStartUp) {
+  Installation inst;
+  inst.write("STATION.DAT", "k3abc/p\n\n\nSTATION C\n" + inst.root +
+                                "\n5\n6\n7\n8\n9\nTEXT V\n");
+  std::string messages = testing::kMarkerMessages;
+  messages.replace(messages.find("HEAD $O\n"), 8,
+                   "HEAD $O at $c$W%s%n$$ $V $I$U$x.\n");
+  inst.write("MSG.TXT", messages);
+  RunResult r = inst.lookup("k3abc");
+  EXPECT_EQ(r.out, "HEAD K3ABC at STATION C\n%s%n$ TEXT V .\n" + inst.root +
+                       "CALLBK\\CALLBKC.DAT B4\nB2\n");
+  EXPECT_EQ(r.status, kStatusFailure);
+}
+
+TEST(Run, ConfigurationFoundInCurrentDirectoryOrAlongPath) {
+  Installation inst;  // its talven.CFG, STATION.DAT and MSG.TXT are used
+  LoneProgram lone;
+  std::string cfg = testing::read_file(inst.path("talven.CFG"));
+  struct Case {
+    const char* name;
+    std::string cwd;
+    std::string path_env;
+  } cases[] = {
+      {"current directory", inst.root, "/nonexistent"},
+      {"second PATH entry", lone.dir.path, "/nonexistent::" + inst.dir.path},
+      {"PATH entry with trailing slash", lone.dir.path, inst.root},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = run_process(lone.program, {"A", "B", "C", "D", "K3ABC"},
+                              c.cwd, c.path_env);
+    EXPECT_EQ(r.out.substr(0, 12), "HEAD N0CALL\n");
+  }
+}
+
+TEST(Run, FailureNoticesOfStartUp) {
+  struct Case {
+    const char* name;
+    std::string config;   // %R stands for the installation root
+    std::string station;  // empty: keep the default
+    std::string expected;
+  } cases[] = {
+      {"two value lines only", "%RSTATION.DAT\n%R\n", "", "Cannot open "},
+      {"tab-comment line is the third value", "%RSTATION.DAT\n%R\n\t# x\n%RMSG.TXT\n",
+       "", "Cannot open "},
+      {"message file missing", "%RSTATION.DAT\n%R\n  %RNONE.TXT  ; x\n", "",
+       "Cannot open %RNONE.TXT"},
+      {"station file missing", "%RNONE.DAT\n%R\n%RMSG.TXT\n", "",
+       "%RNONE.DAT B4\nB2\n"},
+      {"station file is a directory", "%RCALLBK\n%R\n%RMSG.TXT\n", "",
+       "%RCALLBK B4\nB2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation inst;
+    std::filesystem::create_directories(inst.path("CALLBK"));
+    auto fill = [&](std::string s) {
+      for (size_t at; (at = s.find("%R")) != std::string::npos;) s.replace(at, 2, inst.root);
+      return s;
+    };
+    inst.write("talven.CFG", fill(c.config));
+    RunResult r = inst.lookup("K3ABC");
+    EXPECT_EQ(r.out, fill(c.expected));
+    EXPECT_EQ(r.status, kStatusFailure);
+  }
+}
+
+TEST(Run, DosPathsAreMappedAndMatchedWithoutCase) {
+  Installation inst;
+  // Drive letter, backslashes and names in other case than on disk.
+  std::string dos_root = "C:" + inst.root;
+  for (char& ch : dos_root) {
+    if (ch == '/') ch = '\\';
+  }
+  inst.write("talven.CFG", dos_root + "station.dat\n" + dos_root + "\n" +
+                               dos_root + "msg.txt\n");
+  RunResult r = inst.lookup("K3ABC");
+  EXPECT_EQ(r.out.substr(0, 12), "HEAD N0CALL\n");
+}
+
+// A found record ends with the WP text of its squeezed call: "K 3ABC"
+// reaches the index as K3ABC.  A WP index that cannot be opened is
+// reported after the record, and the run ends on it.
+TEST(Run, RecordEndsWithTheWpTextOfItsSqueezedCall) {
+  Installation inst;
+  inst.write("CALLBK/CALLBKC.DAT", "K 3ABC\n");
+  inst.write("CALLBK/CALLBKC.IDX", testing::index_file({}, "K 3ABC"));
+  inst.write("wp/WP_SYS.NDX", testing::wp_index({{"K3ABC", 0}}));
+  inst.write("wp/WP.SYS", testing::wp_records({"WP TEXT"}));
+  RunResult r = inst.lookup("K3ABC");
+  EXPECT_EQ(r.out, "HEAD N0CALL\n\nK3ABC    \n  \n\n\nL18 WP TEXT\n\n");
+  EXPECT_EQ(r.status, kStatusOk);
+
+  inst.write("STATION.DAT", "N0CALL\n\n\nTEXT C\n" + inst.root + "none\n");
+  r = inst.lookup("K3ABC");
+  EXPECT_EQ(r.out, "HEAD N0CALL\n\nK3ABC    \n  \n\n\nCannot open " + inst.root +
+                       "none\\wp\\WP_SYS.NDX\n");
+  EXPECT_EQ(r.status, kStatusFailure);
+}
+
+// The century of a date comes from today's year in the local time zone:
+// a two-digit year equal to this year's stays in this century by the
+// backward rule, one more would go back a century.  The zones lie 26 hours
+// apart, so around the new year they disagree about the year; `date`
+// says which year each one has.
+TEST(Run, TodaysYearIsTheLocalYear) {
+  Installation inst;
+  inst.write("wp/WP_SYS.NDX", "");
+  inst.write("wp/WP.SYS", "");
+  for (const std::string zone : {"AAA-14", "BBB+12", "UTC0"}) {
+    SCOPED_TRACE(zone);
+    RunResult year = testing::run_process("/bin/date", {"+%Y"}, "/", "/bin",
+                                          10, {"TZ=" + zone});
+    ASSERT_EQ(year.status, 0) << year.err;
+    const std::string y = year.out.substr(0, 4);
+    inst.write("DXBOOKS/UK.CBK", "G3ABC,,,,," + y.substr(2) + "001\n");
+    RunResult r = testing::run_process(inst.root + "talven",
+                                       {"A", "B", "C", "D", "G3ABC"}, inst.root,
+                                       "/nonexistent", 10, {"TZ=" + zone});
+    EXPECT_NE(r.out.find("L13 M1 1, " + y + "\n"), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace talven

@@ -1,0 +1,359 @@
+// Tests of talven-book: books built from records are found by the program,
+// bad records are refused without touching the installation, and `check`
+// names each kind of damage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "book/book_format.h"
+#include "book/build.h"
+#include "book/check.h"
+#include "book/wp_build.h"
+#include "format/call_key.h"
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+using enum BookKind;
+
+namespace fs = std::filesystem;
+using talven::testing::Installation;
+using talven::testing::RunResult;
+using talven::testing::TempDir;
+using talven::testing::read_file;
+using talven::testing::snapshot_files;
+using talven::testing::write_file;
+
+RunResult tool(const std::vector<std::string>& args, const std::string& cwd = "/") {
+  return talven::testing::run_process(TALVEN_BOOK_BINARY, args, cwd, "/usr/bin:/bin", 60);
+}
+
+std::string join_lines(const std::vector<std::string>& lines, const char* end = "\n") {
+  std::string out;
+  for (const std::string& line : lines) out += line + end;
+  return out;
+}
+
+// Records of all four books in shuffled order, with cross-references inside
+// a book and from one book into another, and calls that are in no book.
+struct RecordSet {
+  std::vector<std::string> books[kBookKindCount];
+  // call as typed -> a text its lookup must print (a record's name field)
+  std::vector<std::pair<std::string, std::string>> present;
+  std::vector<std::string> absent;
+};
+
+RecordSet make_records() {
+  RecordSet set;
+  std::mt19937 random(7);
+  auto letter = [&](const char* from) {
+    std::string letters(from);
+    return letters[random() % letters.size()];
+  };
+  std::set<std::string> keys;
+  auto us_call = [&]() {
+    std::string call(1, letter("AKNW"));
+    if (random() % 2) call += letter("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    call += static_cast<char>('0' + random() % 10);
+    int suffix = 1 + static_cast<int>(random() % 3);
+    for (int i = 0; i < suffix; ++i) call += letter("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    return call;
+  };
+  int n = 0;
+  std::vector<std::string> us_calls;
+  while (us_calls.size() < 250) {
+    std::string call = us_call();
+    std::string key = *us_key_field(call, nullptr);
+    if (!keys.insert(key).second) continue;
+    us_calls.push_back(call);
+    std::string name = "NAME" + std::to_string(++n);
+    // Line lengths vary so that lines begin exactly on some block starts.
+    std::string street(random() % 40, 'S');
+    set.books[book_index(BOOK_US)].push_back(call + "," + name + ",,FIRST,,55123,95032,27031," +
+                                 street + ",CITY,ST,01101,C" + std::to_string(n % 7));
+    // Small letters as typed: the program brings the call into capitals.
+    std::string typed = call;
+    if (n % 3 == 0) typed[0] = static_cast<char>(typed[0] - 'A' + 'a');
+    set.present.push_back({typed, name});
+  }
+  const char* prefixes[kBookKindCount] = {"", "G", "I", "VE"};
+  for (size_t k = book_index(BOOK_UK); k <= book_index(BOOK_CANADA); ++k) {
+    for (int i = 0; i < 30; ++i) {
+      std::string call = std::string(prefixes[k]) + std::to_string(i % 10) +
+                         static_cast<char>('A' + i / 10) + letter("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+      std::string name = "NAME" + std::to_string(++n);
+      set.books[k].push_back(call + "," + name + ",,F,,,,,STREET,CITY,,POST");
+      set.present.push_back({call, name});
+    }
+  }
+  // Cross-references: US to US, UK to US, US to Canada, Italy to Italy.
+  auto refer = [&](BookKind from, const std::string& call, const std::string& target,
+                   const std::string& name) {
+    set.books[book_index(from)].push_back(call + "," + target);
+    set.present.push_back({call, name});
+  };
+  refer(BOOK_US, "W9ZZZ", us_calls[0], set.present[0].second);
+  refer(BOOK_UK, "G9ZZZ", us_calls[1], set.present[1].second);
+  refer(BOOK_US, "K9ZZZ", set.books[book_index(BOOK_CANADA)][0].substr(0, set.books[book_index(BOOK_CANADA)][0].find(',')),
+        set.present[250 + 60].second);
+  refer(BOOK_ITALY, "I9ZZZ", set.books[book_index(BOOK_ITALY)][3].substr(0, set.books[book_index(BOOK_ITALY)][3].find(',')),
+        set.present[250 + 33].second);
+  for (auto& book : set.books) std::shuffle(book.begin(), book.end(), random);
+  while (set.absent.size() < 40) {
+    std::string call = us_call();
+    if (!keys.count(*us_key_field(call, nullptr))) set.absent.push_back(call);
+  }
+  set.absent.insert(set.absent.end(), {"G0NONE", "I0NONE", "VE0NONE", "AAAAAA"});
+  return set;
+}
+
+// Builds the set into the installation with the tool; the Canadian record
+// file has CR LF line ends.
+void build_with_tool(const Installation& install, const RecordSet& set,
+                     const std::string& block_size) {
+  const char* names[kBookKindCount] = {"us.txt", "uk.txt", "italy.txt", "canada.txt"};
+  const char* flags[kBookKindCount] = {"--us", "--uk", "--italy", "--canada"};
+  std::vector<std::string> args = {"build", install.root};
+  for (size_t k = 0; k < kBookKindCount; ++k) {
+    std::string path = install.dir.path + "/records/" + names[k];
+    write_file(path, join_lines(set.books[k], k == book_index(BOOK_CANADA) ? "\r\n" : "\n"));
+    args.insert(args.end(), {flags[k], path});
+  }
+  if (!block_size.empty()) args.insert(args.end(), {"--block-size", block_size});
+  RunResult built = tool(args);
+  ASSERT_EQ(built.status, 0) << built.err;
+  write_file(install.dir.path + "/records/wp.txt", "K1WP,TEXT ONE\n");
+  RunResult wp = tool({"wp", install.root, "--from", install.dir.path + "/records/wp.txt"});
+  ASSERT_EQ(wp.status, 0) << wp.err;
+}
+
+class RoundTrip : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RoundTrip, EveryRecordIsFoundAndNoAbsentCall) {
+  Installation install;
+  RecordSet set = make_records();
+  build_with_tool(install, set, GetParam());
+  RunResult checked = tool({"check", install.root});
+  EXPECT_EQ(checked.status, 0) << checked.out;
+  for (const auto& [call, name] : set.present) {
+    RunResult run = install.lookup(call);
+    EXPECT_EQ(run.status, 0) << call;
+    EXPECT_NE(run.out.find(name + " "), std::string::npos)
+        << "lookup of " << call << " printed:\n" << run.out;
+  }
+  for (const std::string& call : set.absent) {
+    RunResult run = install.lookup(call);
+    EXPECT_EQ(run.status, 0) << call;
+    EXPECT_EQ(run.out.find("NAME"), std::string::npos)
+        << "lookup of absent " << call << " printed:\n" << run.out;
+  }
+}
+
+// Block size 64 puts a block start inside nearly every line and exactly on
+// some; 0 lets the tool choose (4096 here, a few blocks).
+INSTANTIATE_TEST_SUITE_P(BlockSizes, RoundTrip, ::testing::Values("64", "700", ""));
+
+TEST(Build, DuplicatesAllowedKeepTheFirstGiven) {
+  Installation install;
+  std::string records = install.dir.path + "/us.txt";
+  write_file(records, "K3ABC,FIRST\nW1AW,OTHER,X\nk3abc,SECOND,X\n");
+  RunResult refused = tool({"build", install.root, "--us", records});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("us.txt:3: the key \"K 3ABC\" is already held by the "
+                             "record at " + records + ":1"),
+            std::string::npos)
+      << refused.err;
+  write_file(records, "K3ABC,FIRST,X\nW1AW,OTHER,X\nk3abc,SECOND,X\n");
+  ASSERT_EQ(tool({"build", install.root, "--us", records, "--allow-duplicates"}).status, 0);
+  EXPECT_EQ(read_file(install.path("CALLBK/CALLBKC.DAT")),
+            "K 3ABC,FIRST,X\nK 3ABC,SECOND,X\nW 1AW ,OTHER,X\n");
+  install.write("wp/WP_SYS.NDX", "");
+  install.write("wp/WP.SYS", "");
+  EXPECT_NE(install.lookup("K3ABC").out.find("FIRST"), std::string::npos);
+}
+
+// Each refused input names its file and line (or what was refused), exits
+// with status 1 or 2, and leaves the installation exactly as it was.
+TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
+  std::string long_line = "K3ABC," + std::string(249, 'X');  // 256 with the line feed
+  std::string many_lines;
+  for (int i = 0; i < 700; ++i) {
+    many_lines += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 26 % 26) +
+                  std::string(1, 'A' + i % 26) + "," + std::string(50, 'X') + "\n";
+  }
+  struct Case {
+    const char* name;
+    std::string command;  // "build FLAG" or "wp"
+    std::string records;
+    std::vector<std::string> extra;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"not a US call", "--us", "W1AW,A\n4X1AB,B\n", {}, 1,
+       "us.txt:2: call \"4X1AB\" does not have the US form"},
+      {"more than the key holds", "--us", "K3ABC/P,B\n", {}, 1,
+       "us.txt:1: call \"K3ABC/P\" goes on after its suffix with \"/P\""},
+      {"line of 256", "--us", long_line + "\n", {}, 1,
+       "us.txt:1: line of 256 characters"},
+      {"NUL", "--uk", std::string("G3AAA,A\0B\n", 10), {}, 1, "uk.txt:1: a NUL byte"},
+      {"carriage return in a field", "--italy", "I2ABC,A\rB\n", {}, 1,
+       "italy.txt:1: a carriage return"},
+      {"0x1A", "--canada", "VE3ABC,A\nVE3B,\x1a\n", {}, 1, "canada.txt:2: a 0x1A byte"},
+      {"wrong book", "--uk", "G3AAA,A\nK3ABC,B\n", {}, 1,
+       "uk.txt:2: call \"K3ABC\" does not begin with G"},
+      {"duplicate key", "--canada", "VE3ABC,A,X\nve3abc,B,X\n", {}, 1,
+       "canada.txt:2: the key \"VE3ABC\" is already held"},
+      {"index too large", "--us", many_lines, {"--block-size", "1"}, 1,
+       "block size 1 needs"},
+      {"no ROOT", "usage", "", {}, 2, "no ROOT given"},
+      {"unknown option", "--us", "K3ABC,A\n", {"--sort"}, 2, "unknown option --sort"},
+      {"WP call too long", "wp", "K3ABCDE,TEXT\n", {}, 1,
+       "wp.txt:1: call \"K3ABCDE\" has more than 6 characters"},
+      {"WP call not a key", "wp", "K3ABC,ok\nK-3AB,TEXT\n", {}, 1,
+       "wp.txt:2: call \"K-3AB\" holds a character other than"},
+      {"WP text too long", "wp", "K3ABC," + std::string(163, 'T') + "\n", {}, 1,
+       "wp.txt:1: text of 163 bytes"},
+      {"WP twice", "wp", "K3ABC,A\nW1AW,B\nk3abc,C\n", {}, 1,
+       "wp.txt:3: a second WP text for K3ABC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string root = dir.path + "/root";
+    write_file(dir.path + "/good.txt", "K3ABC,GOOD\n");
+    write_file(dir.path + "/goodwp.txt", "K3ABC,GOOD\n");
+    ASSERT_EQ(tool({"build", root, "--us", dir.path + "/good.txt"}).status, 0);
+    ASSERT_EQ(tool({"wp", root, "--from", dir.path + "/goodwp.txt"}).status, 0);
+    auto before = snapshot_files(root);
+    std::vector<std::string> args;
+    if (c.command == "wp") {
+      write_file(dir.path + "/wp.txt", c.records);
+      args = {"wp", root, "--from", dir.path + "/wp.txt"};
+    } else if (c.command == "usage") {
+      args = {"build"};
+    } else {
+      const char* file = c.command == "--us"      ? "/us.txt"
+                         : c.command == "--uk"    ? "/uk.txt"
+                         : c.command == "--italy" ? "/italy.txt"
+                                                  : "/canada.txt";
+      write_file(dir.path + file, c.records);
+      args = {"build", root, c.command, dir.path + file};
+    }
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    RunResult run = tool(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(snapshot_files(root), before);
+  }
+}
+
+TEST(Build, ChoosesTheSmallestBlockSizeThatFits) {
+  EXPECT_EQ(choose_block_size(0), 4096);
+  EXPECT_EQ(choose_block_size(4096LL * 32767), 4096);  // entry 32767 not needed
+  EXPECT_EQ(choose_block_size(4096LL * 32767 + 1), 8192);
+  EXPECT_EQ(choose_block_size(INT32_MAX), 65536 * 2);
+}
+
+// A good installation under a temporary root, built through the API with
+// small blocks so the index has several entries.
+struct GoodInstallation {
+  TempDir dir;
+  std::string root = dir.path + "/good";
+  GoodInstallation() {
+    BookLines books;
+    books[book_index(BOOK_US)].emplace();
+    for (int i = 0; i < 40; ++i) {
+      // K0AA, K0AB, ... K0AZ, K1AA, ... K1AN: sorted K0AA, K1AA, K0AB, ...
+      std::string call = "K" + std::to_string(i / 26) + "A" + std::string(1, 'A' + i % 26);
+      books[book_index(BOOK_US)]->push_back({call + ",NAME,,F,,,,,STREET " + std::to_string(i), ""});
+    }
+    books[book_index(BOOK_US)]->push_back({"W2GB,G3AAA", ""});
+    books[book_index(BOOK_UK)].emplace(std::vector<RecordLine>{
+        {"G3AAA,BROWN,,DAVID", ""}, {"G4XYZ,G3AAA", ""}, {"G0USA,K0AA", ""}});
+    books[book_index(BOOK_ITALY)].emplace(std::vector<RecordLine>{{"I2ABC,ROSSI,,MARIO", ""}});
+    books[book_index(BOOK_CANADA)].emplace(std::vector<RecordLine>{{"VE3ABC,TREMBLAY,,MARIE", ""}});
+    BuildOptions options;
+    options.block_size = 256;
+    BuildResult built = build_books(root, books, options);
+    EXPECT_TRUE(built.ok()) << built.problems[0];
+    std::vector<WpLine> wp = {{"K0AA", "TEXT", ""}, {"G3AAA", "TEXT", ""}};
+    EXPECT_TRUE(build_wp(root, wp, options).ok());
+  }
+};
+
+TEST(Check, TheSampleAndAFreshBuildPass) {
+  GoodInstallation good;
+  for (const std::string& root : {std::string(TALVEN_SAMPLE_ROOT), good.root}) {
+    RunResult run = tool({"check", root});
+    EXPECT_EQ(run.status, 0) << root << "\n" << run.out;
+    EXPECT_NE(run.out.find("no problems found"), std::string::npos) << run.out;
+  }
+}
+
+// Each damage done to a copy of a good installation is named by `check`,
+// which exits with 1 and changes no file.
+TEST(Check, NamesEachDamage) {
+  GoodInstallation good;
+  std::string us = "/CALLBK/CALLBKC.DAT";
+  std::string index = "/CALLBK/CALLBKC.IDX";
+  std::string uk = "/DXBOOKS/UK.CBK";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    std::string message;
+  } cases[] = {
+      {"two lines swapped",
+       [&](const std::string& root) {
+         std::string text = read_file(root + us);
+         size_t a = text.find('\n'), b = text.find('\n', a + 1), c = text.find('\n', b + 1);
+         std::string second = text.substr(a + 1, b - a), third = text.substr(b + 1, c - b);
+         write_file(root + us, text.substr(0, a + 1) + third + second + text.substr(c + 1));
+       },
+       us + ":3: out of order: \"K 1AA \" sorts before the line above it, \"K 0AB \""},
+      {"a carriage return",
+       [&](const std::string& root) {
+         std::string text = read_file(root + uk);
+         text.insert(text.find('\n'), "\r");
+         write_file(root + uk, text);
+       },
+       uk + ":1: a carriage return, which the program's reader drops"},
+      {"the index cut",
+       [&](const std::string& root) {
+         std::string text = read_file(root + index);
+         write_file(root + index, text.substr(0, text.size() - 4));
+       },
+       index + ": the header names "},
+      {"an entry pointing at the wrong line",
+       [&](const std::string& root) {
+         std::string text = read_file(root + index);
+         text.replace(48 + 2 * 6, 6, text.substr(48 + 1 * 6, 6));
+         write_file(root + index, text);
+       },
+       index + ": entry 2 (byte 60) holds "},
+      {"a cross-reference cycle",
+       [&](const std::string& root) {
+         std::string text = read_file(root + uk);
+         size_t at = text.find("G3AAA,BROWN,,DAVID");
+         write_file(root + uk, text.replace(at, 18, "G3AAA,G4XYZ"));
+       },
+       uk + ":2: cross-reference cycle: \"G3AAA\" -> \"G4XYZ\" -> \"G3AAA\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir copy;
+    fs::copy(good.root, copy.path, fs::copy_options::recursive |
+                                       fs::copy_options::overwrite_existing);
+    c.damage(copy.path);
+    auto before = snapshot_files(copy.path);
+    RunResult run = tool({"check", copy.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(copy.path + c.message), std::string::npos) << run.out;
+    EXPECT_EQ(snapshot_files(copy.path), before);
+  }
+}
+
+}  // namespace
+}  // namespace talven::tools

@@ -1,0 +1,397 @@
+#include "book/check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "base/text.h"
+#include "book/book_format.h"
+#include "format/block_index.h"
+#include "format/book_limits.h"
+#include "format/call_key.h"
+#include "format/record.h"
+#include "format/wp_format.h"
+#include "io/progress.h"
+#include "platform/file.h"
+
+namespace talven::tools {
+
+namespace {
+
+// Collects the messages, at most `limit` per file.
+class Report {
+ public:
+  explicit Report(int limit) : limit_(limit) {}
+
+  void add(const std::string& path, const std::string& message) {
+    if (++counts_[path] <= limit_) {
+      messages_.push_back(path + ": " + message);
+    }
+  }
+  void add_line(const std::string& path, int64_t line,
+                const std::string& message) {
+    add(path, message);
+    if (counts_[path] <= limit_) {
+      messages_.back() = path + ":" + std::to_string(line) + ": " + message;
+    }
+  }
+  std::vector<std::string> finish() {
+    for (const auto& [path, count] : counts_) {
+      if (count > limit_) {
+        messages_.push_back(path + ": " + std::to_string(count - limit_) +
+                            " more problems not shown");
+      }
+    }
+    return std::move(messages_);
+  }
+
+ private:
+  int limit_;
+  std::map<std::string, int> counts_;
+  std::vector<std::string> messages_;
+};
+
+// Calls `line` for every line of the file: its number (from 1), the byte
+// where it starts, its text without the line feed and whether a line feed
+// ended it.  `line` returns false to stop.  Returns false when the file
+// cannot be read.
+bool for_each_line(const FileHandle& file, Progress& progress,
+                   const std::function<bool(int64_t, int64_t, std::string_view,
+                                            bool)>& line) {
+  int64_t length = file.length();
+  std::string buffer;
+  size_t used = 0;  // bytes of `buffer` already handed out
+  int64_t position = 0;
+  int64_t start = 0;
+  int64_t number = 0;
+  std::vector<char> chunk(1 << 20);
+  for (;;) {
+    int64_t got = read_at(file, position, chunk.data(), chunk.size());
+    if (got < 0) return false;
+    if (got == 0) break;
+    position += got;
+    buffer.erase(0, used);
+    used = 0;
+    buffer.append(chunk.data(), static_cast<size_t>(got));
+    size_t feed;
+    while ((feed = buffer.find('\n', used)) != std::string::npos) {
+      std::string_view text(buffer.data() + used, feed - used);
+      if (!line(++number, start, text, true)) return true;
+      start += static_cast<int64_t>(feed - used) + 1;
+      used = feed + 1;
+    }
+    progress.update(position, length);
+  }
+  if (used < buffer.size()) {
+    line(++number, start, std::string_view(buffer).substr(used), false);
+  }
+  return true;
+}
+
+struct BookScan {
+  bool present = false;
+  std::vector<CallKey> keys;                    // one per line
+  std::vector<int64_t> starts;                  // US book: line starts
+  std::unordered_map<size_t, std::string> references;  // line -> call named
+  std::string path;
+};
+
+void scan_book(const std::string& root, BookKind kind, BookScan& scan,
+               Report& report, Progress& progress) {
+  scan.path = book_host_path(root, book_file_name(kind));
+  FileHandle file = open_read_only(scan.path);
+  if (!file.is_open()) {
+    report.add(scan.path, std::string("cannot be opened; every lookup in the ") +
+                              book_label(kind) + " book ends in a failure notice");
+    return;
+  }
+  scan.present = true;
+  int64_t length = file.length();
+  if (length > kMaxBookBytes) {
+    report.add(scan.path, "the book is " + std::to_string(length) +
+                              " bytes long; the program's positions reach only "
+                              "2147483647");
+  }
+  progress.start("checking " + scan.path);
+  bool ok = for_each_line(
+      file, progress,
+      [&](int64_t number, int64_t start, std::string_view text, bool feed) {
+        auto problem = [&](const std::string& message) {
+          report.add_line(scan.path, number, message);
+        };
+        std::vector<std::string> found;
+        byte_problems(text, found);
+        for (const std::string& message : found) {
+          problem(message + " (the line starts at byte " +
+                  std::to_string(start) + ")");
+        }
+        if (!feed) {
+          problem("the last line has no line feed, so the program never "
+                  "finds it");
+        }
+        std::string_view field = call_field(text);
+        if (kind == BookKind::BOOK_US) {
+          if (!is_us_key_form(field)) {
+            std::optional<std::string> key = us_key_field(field, nullptr);
+            problem("field 0 " + in_quotes(field) + " is not a US call key" +
+                    (key ? " (the key is " + in_quotes(*key) + ")" : ""));
+          }
+        } else {
+          std::string why = dx_call_problem(kind, field);
+          if (!why.empty()) problem(why);
+        }
+        CallKey key = call_key_of(kind, text);
+        if (!scan.keys.empty()) {
+          const CallKey& before = scan.keys.back();
+          if (compare_call(kind, before, key.bytes.data()) > 0) {
+            problem("out of order: " + in_quotes(field) +
+                    " sorts before the line above it, " + in_quotes(before.text()) +
+                    ", so the search can miss either");
+          }
+        }
+        if (std::optional<std::string> target = cross_reference_target(text)) {
+          scan.references[scan.keys.size()] = *target;
+        }
+        scan.keys.push_back(key);
+        if (kind == BookKind::BOOK_US) scan.starts.push_back(start);
+        // The program's reader ends the book at a 0x1A byte.
+        return text.find('\x1a') == std::string_view::npos;
+      });
+  progress.finish();
+  if (!ok) report.add(scan.path, "cannot be read");
+}
+
+void check_index(const std::string& root, const BookScan& book, Report& report) {
+  std::string path = book_host_path(root, kIndexFileName);
+  FileHandle file = open_read_only(path);
+  if (!file.is_open()) {
+    report.add(path, "cannot be opened; every US lookup ends in a failure "
+                     "notice");
+    return;
+  }
+  int64_t length = file.length();
+  char raw[kIndexHeaderSize];
+  if (length < kIndexHeaderSize ||
+      read_at(file, 0, raw, kIndexHeaderSize) != kIndexHeaderSize) {
+    report.add(path, "the header is only " + std::to_string(length) +
+                         " bytes long; it needs 48");
+    return;
+  }
+  const IndexHeader header = parse_index_header(raw);
+  if (!index_header_in_range(header)) {
+    report.add(path, "header out of range: block size " +
+                         std::to_string(header.block_size) +
+                         " (byte 16; 1 to 2147483647), entry count " +
+                         std::to_string(header.entry_count) +
+                         " (byte 24; 0 to 32767), entry length " +
+                         std::to_string(header.entry_length) +
+                         " (byte 32; 6 to 8)");
+    return;
+  }
+  int64_t count = header.entry_count;
+  int64_t width = header.entry_length;
+  int64_t whole = (length - kIndexHeaderSize) / width;
+  if (whole < count) {
+    report.add(path, "the header names " + std::to_string(count) +
+                         " entries, but the file ends at byte " +
+                         std::to_string(length) + " after " +
+                         std::to_string(whole) + " whole ones");
+    count = whole;
+  }
+  if (!book.present) return;
+  int64_t last_start = book.starts.empty() ? 0 : book.starts.back();
+  int64_t needed = index_entries_needed(last_start, header.block_size);
+  if (count < needed) {
+    report.add(path, "the entries do not cover the book: " +
+                         std::to_string(count) + " entries of block size " +
+                         std::to_string(header.block_size) + " reach byte " +
+                         std::to_string(count * header.block_size) +
+                         ", the last line starts at byte " +
+                         std::to_string(last_start) + " (" +
+                         std::to_string(needed) + " entries needed)");
+  } else if (header.entry_count > needed) {
+    report.add(path, "entries from " + std::to_string(needed) +
+                         " on stand for blocks in which no line begins");
+  }
+  std::vector<char> entries(static_cast<size_t>(count * width));
+  if (count > 0 &&
+      read_at(file, kIndexHeaderSize, entries.data(), entries.size()) !=
+          static_cast<int64_t>(entries.size())) {
+    report.add(path, "cannot be read");
+    return;
+  }
+  if (book.keys.empty()) return;
+  // Entry i must be the key of the first line that begins after byte
+  // i * block_size (entry 0: the first line); `line` walks forward to it.
+  size_t line = 0;
+  for (int64_t i = 0; i < std::min(count, needed); ++i) {
+    if (i > 0) {
+      while (line < book.starts.size() &&
+             book.starts[line] <= i * header.block_size) {
+        ++line;
+      }
+    }
+    if (line >= book.keys.size()) break;
+    const char* entry = entries.data() + i * width;
+    if (std::memcmp(entry, book.keys[line].bytes.data(), kCallFieldLength) != 0) {
+      std::string held(entry, kCallFieldLength);
+      report.add(path, "entry " + std::to_string(i) + " (byte " +
+                           std::to_string(kIndexHeaderSize + i * width) +
+                           ") holds " + in_quotes(held) +
+                           ", but the first line after byte " +
+                           std::to_string(i * header.block_size) + " is line " +
+                           std::to_string(line + 1) + " of " + book.path +
+                           ", " + in_quotes(book.keys[line].text()));
+    }
+  }
+}
+
+void check_wp(const std::string& root, Report& report) {
+  std::string index_path = wp_index_host_path(root);
+  std::string records_path = wp_records_host_path(root);
+  FileHandle index = open_read_only(index_path);
+  FileHandle records = open_read_only(records_path);
+  if (!index.is_open()) {
+    report.add(index_path, "cannot be opened; every record found is followed "
+                           "by a failure notice");
+  }
+  if (!records.is_open()) {
+    report.add(records_path, "cannot be opened; every WP text found ends in "
+                             "a failure notice");
+  }
+  if (!index.is_open()) return;
+  int64_t length = index.length();
+  int64_t count = length / kWpEntrySize;
+  if (length % kWpEntrySize != 0) {
+    report.add(index_path, "ends with a part entry of " +
+                               std::to_string(length % kWpEntrySize) +
+                               " bytes, which is never matched");
+  }
+  int64_t record_count =
+      records.is_open() ? records.length() / kWpRecordSize : -1;
+  std::vector<unsigned char> bytes(static_cast<size_t>(count * kWpEntrySize));
+  if (count > 0 && read_at(index, 0, bytes.data(), bytes.size()) !=
+                       static_cast<int64_t>(bytes.size())) {
+    report.add(index_path, "cannot be read");
+    return;
+  }
+  char before[kWpKeyLength + 1] = {};
+  for (int64_t i = 0; i < count; ++i) {
+    const unsigned char* entry = bytes.data() + i * kWpEntrySize;
+    char key[kWpKeyLength + 1] = {};
+    std::memcpy(key, entry, kWpKeyLength);
+    std::string where = "entry " + std::to_string(i) + " (byte " +
+                        std::to_string(i * kWpEntrySize) + ", " + in_quotes(key) +
+                        ")";
+    if (i > 0) {
+      int c = compare_wp_key(before, entry);
+      if (c > 0) {
+        report.add(index_path, where + " sorts before the entry above it, " +
+                                   in_quotes(before) + "; the search can miss either");
+      } else if (c == 0) {
+        report.add(index_path, where + " repeats the key of the entry above it");
+      }
+    }
+    int32_t number = wp_entry_record(entry);
+    if (record_count >= 0 && number >= record_count) {
+      report.add(index_path, where + " names record " + std::to_string(number) +
+                                 ", but " + records_path + " holds " +
+                                 std::to_string(record_count) + " records");
+    }
+    std::memcpy(before, key, sizeof before);
+  }
+}
+
+using BookScans = std::array<BookScan, kBookKindCount>;
+
+// The line of `kind` that the program's scan stops on for `key`, or -1.
+int64_t line_found(const BookScans& books, BookKind kind, const CallKey& key) {
+  const std::vector<CallKey>& keys = books[book_index(kind)].keys;
+  auto at = std::partition_point(keys.begin(), keys.end(), [&](const CallKey& k) {
+    return compare_call(kind, key, k.bytes.data()) > 0;
+  });
+  if (at == keys.end() || compare_call(kind, key, at->bytes.data()) != 0) {
+    return -1;
+  }
+  return at - keys.begin();
+}
+
+// Follows the chain of cross-references that starts at `line` of `book`
+// as the program would, and reports where it goes wrong.
+void follow_chain(const BookScans& books, BookKind book_kind, size_t line,
+                  Report& report) {
+  const BookScan& book = books[book_index(book_kind)];
+  auto problem = [&](const std::string& message) {
+    report.add_line(book.path, static_cast<int64_t>(line) + 1, message);
+  };
+  std::vector<std::pair<BookKind, int64_t>> chain = {
+      {book_kind, static_cast<int64_t>(line)}};
+  std::string path_text = in_quotes(book.keys[line].text());
+  std::string target = book.references.at(line);
+  // Each step either ends the walk or adds a line to the chain, which the
+  // depth limit bounds.
+  for (;;) {
+    std::string why;
+    path_text += " -> " + in_quotes(target);
+    const std::optional<SearchForm> form = search_form(target, &why);
+    if (!form) {
+      problem("cross-reference to " + in_quotes(target) +
+              ", which the program cannot look up: " + why);
+      return;
+    }
+    const BookScan& next_book = books[book_index(form->kind)];
+    const int64_t found =
+        next_book.present ? line_found(books, form->kind, form->key) : -1;
+    if (found < 0) {
+      problem("cross-reference to " + in_quotes(target) + ", which the " +
+              book_label(form->kind) + " book does not hold");
+      return;
+    }
+    const std::pair<BookKind, int64_t> step{form->kind, found};
+    if (std::find(chain.begin(), chain.end(), step) != chain.end()) {
+      problem("cross-reference cycle: " + path_text);
+      return;
+    }
+    auto next = next_book.references.find(static_cast<size_t>(found));
+    if (next == next_book.references.end()) return;  // a record
+    chain.push_back(step);
+    if (static_cast<int>(chain.size()) > kMaxCrossReferences) {
+      problem("a chain of more than 16 cross-references: " + path_text);
+      return;
+    }
+    target = next->second;
+  }
+}
+
+void check_cross_references(const BookScans& books, Report& report) {
+  for (BookKind kind : kBookKinds) {
+    const BookScan& book = books[book_index(kind)];
+    std::vector<size_t> lines;
+    for (const auto& entry : book.references) lines.push_back(entry.first);
+    std::sort(lines.begin(), lines.end());
+    for (size_t line : lines) follow_chain(books, kind, line, report);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> check_installation(const std::string& root,
+                                            const CheckOptions& options) {
+  Report report(options.max_per_file);
+  Progress progress;
+  progress.enabled = options.progress;
+  BookScans books;
+  for (BookKind kind : kBookKinds) {
+    scan_book(root, kind, books[book_index(kind)], report, progress);
+  }
+  check_index(root, books[book_index(BookKind::BOOK_US)], report);
+  check_cross_references(books, report);
+  check_wp(root, report);
+  return report.finish();
+}
+
+}  // namespace talven::tools

@@ -1,0 +1,127 @@
+#include "book/wp_build.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "base/ascii.h"
+#include "base/text.h"
+#include "book/book_format.h"
+#include "format/wp_format.h"
+#include "io/pending_files.h"
+#include "io/progress.h"
+
+namespace talven::tools {
+
+namespace {
+
+// Highest WP record count whose last record the program can still reach
+// with a 32-bit byte position.
+constexpr int64_t kMaxWpRecords = INT32_MAX / kWpRecordSize;
+
+// Capitals for the call and every refusal of the line into `problems`.
+void check_wp_line(WpLine& line, std::vector<std::string>& problems) {
+  auto refuse = [&](const std::string& message) {
+    problems.push_back(line.origin + ": " + message);
+  };
+  line.call = ascii_upper(line.call);
+  if (line.call.empty()) {
+    refuse("the call is empty");
+  } else if (line.call.size() > static_cast<size_t>(kWpKeyLength)) {
+    refuse("call " + in_quotes(line.call) + " has more than 6 characters; the WP "
+           "key holds 6");
+  } else if (!std::all_of(line.call.begin(), line.call.end(), is_ascii_alnum)) {
+    refuse("call " + in_quotes(line.call) + " holds a character other than a "
+           "letter or digit, which the program never looks up");
+  }
+  if (line.text.size() > static_cast<size_t>(kWpTextLength)) {
+    refuse("text of " + std::to_string(line.text.size()) +
+           " bytes; a WP text holds at most 162");
+  }
+  if (line.text.find_first_of(std::string_view("\0\r\n", 3)) !=
+      std::string::npos) {
+    refuse("the text holds a NUL, carriage return or line feed");
+  }
+}
+
+}  // namespace
+
+std::vector<WpLine> wp_lines_from_records(const std::vector<RecordLine>& lines,
+                                          std::vector<std::string>& problems) {
+  std::vector<WpLine> out;
+  for (const RecordLine& line : lines) {
+    if (line.text.empty()) continue;
+    const size_t comma = line.text.find(',');
+    if (comma == std::string::npos) {
+      problems.push_back(line.origin + ": no comma; a WP line is CALL,TEXT");
+      continue;
+    }
+    out.push_back({line.text.substr(0, comma), line.text.substr(comma + 1),
+                   line.origin});
+  }
+  return out;
+}
+
+BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
+                     const BuildOptions& options) {
+  BuildResult result;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].origin.empty()) {
+      lines[i].origin = "WP record " + std::to_string(i + 1);
+    }
+    check_wp_line(lines[i], result.problems);
+  }
+  if (static_cast<int64_t>(lines.size()) > kMaxWpRecords) {
+    result.problems.push_back(with_commas(static_cast<int64_t>(lines.size())) +
+                              " WP texts; WP.SYS can hold at most " +
+                              with_commas(kMaxWpRecords));
+  }
+  if (!result.ok()) return result;
+
+  // The calls are checked: each is at most six bytes, and an entry's key
+  // is the call filled up with zero bytes.
+  auto entry_key = [](const std::string& call) {
+    return wp_entry_bytes(call, 0);
+  };
+  auto before = [&](const WpLine& a, const WpLine& b) {
+    return compare_wp_key(a.call.c_str(), reinterpret_cast<const unsigned char*>(
+                                              entry_key(b.call).data())) < 0;
+  };
+  std::stable_sort(lines.begin(), lines.end(), before);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (!before(lines[i - 1], lines[i])) {
+      result.problems.push_back(lines[i].origin + ": a second WP text for " +
+                                lines[i].call + "; the first is at " +
+                                lines[i - 1].origin);
+    }
+  }
+  if (!result.ok()) return result;
+
+  PendingFiles pending;
+  std::string error;
+  const std::string index_path = wp_index_host_path(root);
+  const std::string records_path = wp_records_host_path(root);
+  PendingFile* index = pending.open(index_path, &error);
+  PendingFile* records = index ? pending.open(records_path, &error) : nullptr;
+  if (!records) {
+    result.problems.push_back(error);
+    return result;
+  }
+  Progress progress;
+  progress.enabled = options.progress;
+  progress.start("writing " + records_path);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    PendingFiles::write(*index,
+                        wp_entry_bytes(lines[i].call, static_cast<int32_t>(i)));
+    PendingFiles::write(*records, wp_record_bytes(lines[i].text));
+    if ((i & 0xffff) == 0) {
+      progress.update(static_cast<int64_t>(i), static_cast<int64_t>(lines.size()));
+    }
+  }
+  progress.finish();
+  if (pending.commit(result.problems)) {
+    result.written = {index_path, records_path};
+  }
+  return result;
+}
+
+}  // namespace talven::tools

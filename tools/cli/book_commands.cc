@@ -1,0 +1,220 @@
+// The commands that build and check an installation from record files:
+// build, wp and check.
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "base/decimal.h"
+#include "book/build.h"
+#include "book/check.h"
+#include "book/wp_build.h"
+#include "cli/command.h"
+#include "format/block_index.h"
+#include "format/call_key.h"
+#include "io/record_file.h"
+
+namespace talven::tools {
+
+namespace {
+
+constexpr const char* kBuildHelp =
+    "Usage: talven-book build ROOT [--us FILE] [--uk FILE] [--italy FILE]\n"
+    "                         [--canada FILE] [--block-size N]\n"
+    "                         [--allow-duplicates]\n"
+    "\n"
+    "Builds the books of the installation under ROOT from record files:\n"
+    "ROOT/CALLBK/CALLBKC.DAT and its block index ROOT/CALLBK/CALLBKC.IDX from\n"
+    "--us, and ROOT/DXBOOKS/UK.CBK, ITALY.CBK and CANADA.CBK from --uk,\n"
+    "--italy and --canada.  A book whose file is not given is left as it is.\n"
+    "\n"
+    "A record file holds one record per line, comma-separated fields, field 0\n"
+    "the call as written; lines may end with LF or CR LF and come in any\n"
+    "order.  US calls are brought into the six-character key form (K3ABC\n"
+    "becomes \"K 3ABC\"), other calls into capitals; each book is sorted the\n"
+    "way the program searches it (records with equal keys keep their order)\n"
+    "and written with bare line feeds.  A line of two fields, a call and\n"
+    "another call, is a cross-reference to that other call.\n"
+    "\n"
+    "Refused, with the file and line: a call without the US form in the US\n"
+    "file, a UK/Italian/Canadian call that does not begin with G/I/V, a line\n"
+    "of 256 characters or more with its line feed, a NUL, carriage return\n"
+    "inside a line or 0x1A byte, two records with the same key, a book over\n"
+    "2147483647 bytes.  Nothing is written then; otherwise every file is\n"
+    "written beside its place and renamed into it.\n"
+    "\n"
+    "  --block-size N      bytes per block of the US book (1 to 99999999);\n"
+    "                      by default the smallest power of two from 4096 up\n"
+    "                      that keeps the index within 32767 entries\n"
+    "  --allow-duplicates  keep records with equal keys; the first given is\n"
+    "                      the one the program finds\n"
+    "\n"
+    "Exit status: 0 when the books were written, 1 when a record was refused\n"
+    "or a file could not be read or written, 2 on a usage error.\n";
+
+constexpr const char* kWpHelp =
+    "Usage: talven-book wp ROOT --from FILE\n"
+    "\n"
+    "Builds the WP files of the installation under ROOT, ROOT/wp/WP_SYS.NDX\n"
+    "and ROOT/wp/WP.SYS, from FILE, whose lines are CALL,TEXT: the call as\n"
+    "the program prints it (1 to 6 letters and digits, no spaces; small\n"
+    "letters become capitals) and the text shown after the record, at most\n"
+    "162 bytes (everything after the first comma).  The program prints the\n"
+    "text of a record's call after the record.\n"
+    "\n"
+    "Refused, with the file and line: a call of more than 6 characters or\n"
+    "with other characters, a longer text, a second text for one call, a\n"
+    "line without a comma.  Nothing is written then.\n"
+    "\n"
+    "Exit status: 0 when the files were written, 1 when a line was refused or\n"
+    "a file could not be read or written, 2 on a usage error.\n";
+
+constexpr const char* kCheckHelp =
+    "Usage: talven-book check ROOT\n"
+    "\n"
+    "Checks the installation under ROOT against everything the program's\n"
+    "search relies on and prints each problem as PATH:LINE: message (or\n"
+    "PATH: message) on standard output: lines out of order for their book,\n"
+    "carriage returns, NUL or 0x1A bytes, lines of 256 characters or more, a\n"
+    "last line without a line feed, US field 0 not in key form, an index\n"
+    "header out of range, index entries that do not match the first line\n"
+    "after their block start or do not cover the book, WP keys unsorted or\n"
+    "given twice, WP record numbers beyond WP.SYS, cross-references to a\n"
+    "call found in no book, in a cycle or in a chain deeper than 16, and\n"
+    "missing files.  It never changes a file.\n"
+    "\n"
+    "Exit status: 0 when no problem was found, 1 when problems were found,\n"
+    "2 on a usage error.\n";
+
+// Reads one record file into `lines`, reporting failures on stderr.
+bool read_or_report(const std::string& path, std::vector<RecordLine>& lines) {
+  std::string error;
+  if (read_record_file(path, lines, &error)) return true;
+  std::fprintf(stderr, "talven-book: %s\n", error.c_str());
+  return false;
+}
+
+void print_written(const BuildResult& result) {
+  for (const std::string& path : result.written) {
+    std::printf("wrote %s\n", path.c_str());
+  }
+  if (result.block_size > 0) {
+    std::printf("block size %lld, %lld index entries\n",
+                static_cast<long long>(result.block_size),
+                static_cast<long long>(result.entry_count));
+  }
+}
+
+}  // namespace
+
+int run_build(const Args& args) {
+  if (wants_help(args)) return print_help(kBuildHelp);
+  std::string root;
+  std::array<std::string, kBookKindCount> files;
+  BuildOptions options;
+  options.progress = progress_wanted();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    static constexpr struct {
+      const char* flag;
+      BookKind kind;
+    } kBookFlags[] = {{"--us", BookKind::BOOK_US},
+                      {"--uk", BookKind::BOOK_UK},
+                      {"--italy", BookKind::BOOK_ITALY},
+                      {"--canada", BookKind::BOOK_CANADA}};
+    bool taken = false;
+    for (const auto& flag : kBookFlags) {
+      if (arg == flag.flag) {
+        const std::string* file = option_value("build", args, i);
+        if (file == nullptr) return kToolUsage;
+        files[book_index(flag.kind)] = *file;
+        taken = true;
+      }
+    }
+    if (taken) continue;
+    if (arg == "--block-size") {
+      const std::string* value = option_value("build", args, i);
+      if (value == nullptr) return kToolUsage;
+      std::optional<int64_t> n = parse_in_range(*value, 1, kMaxWrittenBlockSize);
+      if (!n) {
+        return usage_error("build", "--block-size takes a number from 1 to 99999999");
+      }
+      options.block_size = *n;
+    } else if (arg == "--allow-duplicates") {
+      options.allow_duplicates = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usage_error("build", "unknown option " + arg);
+    } else if (root.empty()) {
+      root = arg;
+    } else {
+      return usage_error("build", "more than one ROOT: " + arg);
+    }
+  }
+  if (root.empty()) return usage_error("build", "no ROOT given");
+  BookLines books;
+  bool any = false;
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (files[k].empty()) continue;
+    any = true;
+    books[k].emplace();
+    if (!read_or_report(files[k], *books[k])) return kToolProblems;
+  }
+  if (!any) return usage_error("build", "no record file given (--us, --uk, --italy, --canada)");
+  BuildResult result = build_books(root, books, options);
+  if (!result.ok()) return report_problems(result.problems);
+  print_written(result);
+  return kToolOk;
+}
+
+int run_wp(const Args& args) {
+  if (wants_help(args)) return print_help(kWpHelp);
+  std::string root, from;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--from") {
+      const std::string* file = option_value("wp", args, i);
+      if (file == nullptr) return kToolUsage;
+      from = *file;
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return usage_error("wp", "unknown option " + args[i]);
+    } else if (root.empty()) {
+      root = args[i];
+    } else {
+      return usage_error("wp", "more than one ROOT: " + args[i]);
+    }
+  }
+  if (root.empty()) return usage_error("wp", "no ROOT given");
+  if (from.empty()) return usage_error("wp", "no --from FILE given");
+  std::vector<RecordLine> records;
+  if (!read_or_report(from, records)) return kToolProblems;
+  std::vector<std::string> problems;
+  std::vector<WpLine> lines = wp_lines_from_records(records, problems);
+  if (!problems.empty()) return report_problems(problems);
+  BuildOptions options;
+  options.progress = progress_wanted();
+  BuildResult result = build_wp(root, lines, options);
+  if (!result.ok()) return report_problems(result.problems);
+  print_written(result);
+  return kToolOk;
+}
+
+int run_check(const Args& args) {
+  if (wants_help(args)) return print_help(kCheckHelp);
+  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
+    return usage_error("check", args.empty() ? "no ROOT given"
+                                             : "takes exactly one ROOT");
+  }
+  CheckOptions options;
+  options.progress = progress_wanted();
+  std::vector<std::string> problems = check_installation(args[0], options);
+  for (const std::string& problem : problems) {
+    std::printf("%s\n", problem.c_str());
+  }
+  if (problems.empty()) {
+    std::printf("%s: no problems found\n", args[0].c_str());
+    return kToolOk;
+  }
+  std::printf("%s: %zu problem%s found\n", args[0].c_str(), problems.size(),
+              problems.size() == 1 ? "" : "s");
+  return kToolProblems;
+}
+
+}  // namespace talven::tools

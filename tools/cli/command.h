@@ -1,0 +1,62 @@
+// The command line of talven-book: subcommands, their arguments, help and
+// exit statuses.
+//
+// Each subcommand is a function from its arguments (those after its name)
+// to the exit status, and prints its own help for "--help" or "-h".  The
+// table that names them is in main.cc: a new subcommand is one line there.
+#ifndef TALVEN_TOOLS_CLI_COMMAND_H_
+#define TALVEN_TOOLS_CLI_COMMAND_H_
+
+#include <string>
+#include <vector>
+
+namespace talven::tools {
+
+// Exit statuses of the tool.
+constexpr int kToolOk = 0;        // done, or the check found nothing
+constexpr int kToolProblems = 1;  // refused, failed, or problems found
+constexpr int kToolUsage = 2;     // the command line was not understood
+
+using Args = std::vector<std::string>;
+
+struct Subcommand {
+  const char* name;
+  const char* summary;  // one line for the tool's --help
+  int (*run)(const Args& args);
+};
+
+// talven-book build ROOT [--us FILE] [--uk FILE] [--italy FILE]
+//   [--canada FILE] [--block-size N] [--allow-duplicates]
+int run_build(const Args& args);
+// talven-book wp ROOT --from FILE
+int run_wp(const Args& args);
+// talven-book check ROOT
+int run_check(const Args& args);
+// talven-book import-uls DUMP_DIR ROOT [--block-size N]
+// talven-book import-uls --write-synthetic-dump DIR COUNT
+int run_import_uls(const Args& args);
+// talven-book synth ROOT [--records N] [--seed S] [--quiet]
+int run_synth(const Args& args);
+
+// True when `args` asks for help ("--help" or "-h" anywhere).
+bool wants_help(const Args& args);
+// Prints `text` (a command's help) to standard output; returns kToolOk.
+int print_help(const char* text);
+// True when standard error is a terminal, so progress may be shown there.
+bool progress_wanted();
+// Prints "talven-book SUB: MESSAGE" and a hint to stderr; returns kToolUsage.
+int usage_error(const char* subcommand, const std::string& message);
+// Prints "talven-book SUB: MESSAGE" to stderr; returns kToolProblems.
+int failure(const char* subcommand, const std::string& message);
+// Prints every problem to stderr; returns kToolProblems (kToolOk if none).
+int report_problems(const std::vector<std::string>& problems);
+
+// The value after option `args[i]`, moving `i` onto it; nullptr (after
+// printing a usage error for `subcommand`) when the option is the last
+// argument.
+const std::string* option_value(const char* subcommand, const Args& args,
+                                size_t& i);
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_CLI_COMMAND_H_

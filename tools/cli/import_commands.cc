@@ -1,0 +1,191 @@
+// The commands that build installations from generated or published data:
+// synth and import-uls.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "base/decimal.h"
+#include "book/build.h"
+#include "book/wp_build.h"
+#include "cli/command.h"
+#include "format/block_index.h"
+#include "format/call_key.h"
+#include "synth/synth.h"
+#include "uls/import_uls.h"
+#include "uls/synthetic_dump.h"
+
+namespace talven::tools {
+
+namespace {
+
+constexpr const char* kImportHelp =
+    "Usage: talven-book import-uls DUMP_DIR ROOT [--block-size N]\n"
+    "       talven-book import-uls --write-synthetic-dump DIR COUNT\n"
+    "\n"
+    "Builds the US callbook ROOT/CALLBK/CALLBKC.DAT and its block index\n"
+    "ROOT/CALLBK/CALLBKC.IDX from the public US amateur licence dump in\n"
+    "DUMP_DIR: the pipe-separated files HD.dat, AM.dat and EN.dat, joined on\n"
+    "their unique system identifier (field 2); names are matched without\n"
+    "regard to case, lines may end with CR LF, and fields past the ones read\n"
+    "are ignored.  The other books and the WP files are left as they are.\n"
+    "\n"
+    "Each active licence (HD status A) becomes one record; of several active\n"
+    "licences for one call the latest grant is taken.  Record fields: 0 the\n"
+    "call, 1 last name (or entity name, for clubs), 2 suffix, 3 first name,\n"
+    "4 middle initial, 5 empty, 6 grant and 7 expiry date as YYDDD, 8 street,\n"
+    "9 city, 10 state, 11 ZIP (nine digits as 12345-6789), 12 operator class,\n"
+    "13 previous call, 14 previous class.  Classes: E EXTRA, A ADV, G GEN,\n"
+    "T TECH, P TECH+, N NOVICE.  Commas inside values become spaces, and long\n"
+    "fields are cut so that every line stays under 256 characters.  A\n"
+    "previous call that no record holds becomes a cross-reference to the\n"
+    "station's current call, so looking the old call up finds the station.\n"
+    "\n"
+    "Counts of licences read, records and cross-references written, and\n"
+    "lines skipped by reason (inactive, call not in the US form, superseded,\n"
+    "malformed with FILE:LINE) go to standard error, with progress when it is\n"
+    "a terminal.  A malformed line is skipped; a missing file is an error and\n"
+    "nothing is written.  The book is written beside its place and renamed\n"
+    "into it, as talven-book build does.\n"
+    "\n"
+    "  --block-size N   bytes per block of the US book (1 to 99999999); by\n"
+    "                   default the smallest power of two from 4096 up that\n"
+    "                   keeps the index within 32767 entries\n"
+    "  --write-synthetic-dump DIR COUNT\n"
+    "                   writes a deterministic dump of COUNT active licences\n"
+    "                   (with inactive, superseded and malformed lines) in the\n"
+    "                   public layout to DIR, for measuring the import\n"
+    "\n"
+    "Exit status: 0 when the book was written, 1 when a file is missing or\n"
+    "cannot be read or the book cannot be written, 2 on a usage error.\n";
+
+constexpr const char* kSynthHelp =
+    "Usage: talven-book synth ROOT [--records N] [--seed S] [--quiet]\n"
+    "\n"
+    "Generates a deterministic installation of N US records (default 10000;\n"
+    "about 120 bytes a line), the UK, Italian and Canadian books and WP texts\n"
+    "in proportion and a few thousand cross-references under ROOT, through\n"
+    "the same build as talven-book build and wp.  Beside the books it writes\n"
+    "ROOT/plain/US.TXT (the US records with the call as typed, in byte order,\n"
+    "for look and grep) and ROOT/plain/LOOKUPS.TXT (the benchmark's lookups).\n"
+    "The same N and S (default 1) give the same bytes on every machine.\n"
+    "\n"
+    "  --records N   US records, 1 to 14000000\n"
+    "  --seed S      seed of the generator, 0 to 18446744073709551615\n"
+    "  --quiet       no summary on standard error\n"
+    "\n"
+    "Exit status: 0 when the installation was written, 1 when a file could\n"
+    "not be written, 2 on a usage error.\n";
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int run_import_uls(const Args& args) {
+  if (wants_help(args)) return print_help(kImportHelp);
+  const char* kName = "import-uls";
+  if (!args.empty() && args[0] == "--write-synthetic-dump") {
+    const std::optional<int64_t> count =
+        args.size() == 3 ? parse_in_range(args[2], 1, 10000000) : std::nullopt;
+    if (!count) {
+      return usage_error(kName, "--write-synthetic-dump takes DIR and a COUNT from 1 to 10000000");
+    }
+    std::string error;
+    if (!write_synthetic_uls_dump(args[1], *count, &error)) return failure(kName, error);
+    return kToolOk;
+  }
+  std::vector<std::string> places;
+  BuildOptions options;
+  options.progress = progress_wanted();
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--block-size") {
+      const std::string* value = option_value(kName, args, i);
+      if (value == nullptr) return kToolUsage;
+      const std::optional<int64_t> n = parse_in_range(*value, 1, kMaxWrittenBlockSize);
+      if (!n) return usage_error(kName, "--block-size takes a number from 1 to 99999999");
+      options.block_size = *n;
+    } else if (!args[i].empty() && args[i][0] == '-') {
+      return usage_error(kName, "unknown option " + args[i]);
+    } else {
+      places.push_back(args[i]);
+    }
+  }
+  if (places.size() != 2) return usage_error(kName, "needs DUMP_DIR and ROOT");
+
+  UlsImport imported;
+  std::string error;
+  if (!read_uls_dump(places[0], imported, &error, options.progress)) {
+    return failure(kName, error);
+  }
+  print_uls_stats(imported.stats);
+  BookLines books;
+  books[book_index(BookKind::BOOK_US)] = std::move(imported.lines);
+  BuildResult result = build_books(places[1], books, options);
+  if (!result.ok()) {
+    report_problems(result.problems);
+    return failure(kName, "nothing was written");
+  }
+  for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
+  std::printf("block size %lld, %lld index entries\n",
+              static_cast<long long>(result.block_size),
+              static_cast<long long>(result.entry_count));
+  return kToolOk;
+}
+
+int run_synth(const Args& args) {
+  if (wants_help(args)) return print_help(kSynthHelp);
+  const char* kName = "synth";
+  std::string root;
+  int64_t records = 10000;
+  uint64_t seed = 1;
+  bool quiet = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--records") {
+      const std::string* value = option_value(kName, args, i);
+      if (value == nullptr) return kToolUsage;
+      const std::optional<int64_t> n = parse_in_range(*value, 1, 14000000);
+      if (!n) return usage_error(kName, "--records must be 1 to 14000000");
+      records = *n;
+    } else if (arg == "--seed") {
+      const std::string* value = option_value(kName, args, i);
+      if (value == nullptr) return kToolUsage;
+      const std::optional<uint64_t> n = parse_unsigned(*value);
+      if (!n) return usage_error(kName, "--seed must be a number from 0 to 2^64 - 1");
+      seed = *n;
+    } else if (arg == "--quiet") {
+      quiet = true;
+    } else if (root.empty() && !arg.starts_with("-")) {
+      root = arg;
+    } else {
+      return usage_error(kName, "unexpected argument " + arg);
+    }
+  }
+  if (root.empty()) return usage_error(kName, "no ROOT given");
+
+  const auto start = std::chrono::steady_clock::now();
+  SynthData data = synth_generate(records, seed);
+  std::string error;
+  if (!write_plain_files(root, data, error)) return failure(kName, error);
+  data.plain.clear();
+  data.plain.shrink_to_fit();
+
+  BuildOptions options;
+  options.progress = !quiet && progress_wanted();
+  BuildResult books = build_books(root, data.books, options);
+  if (!books.ok()) return report_problems(books.problems);
+  BuildResult wp = build_wp(root, data.wp, options);
+  if (!wp.ok()) return report_problems(wp.problems);
+  if (!quiet) {
+    std::fprintf(stderr,
+                 "talven-book synth: %lld US records, %lld cross-references, %zu WP texts, "
+                 "block size %lld, %lld index entries, %.1f s\n",
+                 static_cast<long long>(records), static_cast<long long>(data.cross_references),
+                 data.wp.size(), static_cast<long long>(books.block_size),
+                 static_cast<long long>(books.entry_count), seconds_since(start));
+  }
+  return kToolOk;
+}
+
+}  // namespace talven::tools

@@ -1,0 +1,289 @@
+// Tests of talven-book import-uls: a small dump in the public layout is
+// turned into a US book that the program finds records and
+// cross-references in, with every skipped line counted; a missing file
+// writes nothing; a synthetic dump imports into a book that passes check.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "book/check.h"
+#include "uls/import_uls.h"
+#include "uls/uls_fields.h"
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+using talven::testing::Installation;
+using talven::testing::RunResult;
+using talven::testing::TempDir;
+using talven::testing::read_file;
+using talven::testing::snapshot_files;
+using talven::testing::write_file;
+
+RunResult tool(const std::vector<std::string>& args) {
+  return talven::testing::run_process(TALVEN_BOOK_BINARY, args, "/", "/usr/bin:/bin", 120);
+}
+
+std::string crlf(const std::string& lines) {
+  std::string out;
+  for (char c : lines) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// The dump.  System identifiers: 101 a person whose old call K3XYZ nobody
+// holds now; 102 a club; 90/103 an old inactive and a new active holder of
+// N2OLD; 104/105/112 three active licences for KB1ZZ, the latest grant
+// (105) neither first nor last in the file nor the highest identifier; 106
+// a licence whose previous call KB1ZZ is held again; 110 a one-letter
+// suffix; 111 a club with values too long for one line; 108 a call without
+// the US form; 109 active without an EN line; 107 and "abc" malformed.
+// Every line has the dump's trailing fields, some more.
+const char* kHd =
+    "HD|101|0001||K3ABC|A|HA|01/15/2020|01/15/2045|||||EXTRA|FIELDS\n"
+    "HD|102|0002||W1AW|A|HA|03/01/2024|03/01/2044||\n"
+    "HD|90|0003||N2OLD|E|HA|05/05/1990|05/05/2000|05/05/2000|\n"
+    "HD|103|0004||N2OLD|A|HA|06/06/2021|06/06/2041||\n"
+    "HD|104|0006||KB1ZZ|A|HA|01/01/2010|01/01/2050||\n"
+    "HD|105|0005||KB1ZZ|A|HA|02/02/2022|02/02/2042||\n"
+    "HD|106|0007||AA4NEW|A|HA|07/04/2023|07/04/2043||\n"
+    "HD|110|0008||w5a|A|HA|12/31/2024|12/31/2044||\n"
+    "HD|108|0009||4X1AB|A|HA|01/01/2020|01/01/2040||\n"
+    "HD|109|0010||K9NOE|A|HA|01/01/2020|01/01/2040||\n"
+    "HD|107|0011||K7BAD|A|HA|13/45/2020|01/01/2040||\n"
+    "HD|abc|0012||K7BAD|A|HA|01/01/2020|01/01/2040||\n"
+    "HD|111|0013||N0LNG|A|HA|01/01/2020|01/01/2040||\n"
+    "HD|112|0014||KB1ZZ|A|HA|05/05/2015|05/05/2045||\n"
+    "\n";
+const char* kAm =
+    "AM|101|0001||K3ABC|E|D|3||||||||K3XYZ|G||MORE\n"
+    "AM|102|0002||W1AW|A|D|1||||||||||\n"
+    "AM|90|0003||N2OLD|N|D|2||||||||||\n"
+    "AM|103|0004||N2OLD|T|D|2||||||||||\n"
+    "AM|104|0006||KB1ZZ|G|D|1||||||||||\n"
+    "AM|105|0005||KB1ZZ|P|D|1||||||||||\n"
+    "AM|106|0007||AA4NEW|E|D|4||||||||KB1ZZ|A|\n"
+    "AM|110|0008||W5A|G|D|5||||||||||\n"
+    "AM|109|0010||K9NOE|G|D|9||||||||||\n"
+    "AM|106|cut short\n"
+    "AM|112|0014||KB1ZZ|E|D|1||||||||||\n";
+const std::string kEn =
+    "EN|101|0001||K3ABC|L|L01|PUBLIC, JOHN Q|JOHN|Q|PUBLIC|JR||||123 MAIN ST, APT 4|SPRINGFIELD|"
+    "VA|221501234||||0001|I||||||\n"
+    "EN|102|0002||W1AW|CL|L02|HILLTOP RADIO CLUB||||||||225 OAK AVE|NEWTOWN|CT|06111||||0002|B|||"
+    "|||X|Y|Z\n"
+    "EN|90|0003||N2OLD|L|L03|OLDER, ANN|ANN||OLDER|||||1 OLD RD|OLDTOWN|NJ|07001||||0003|I||||||\n"
+    "EN|103|0004||N2OLD|L|L04|NEWER, BEN|BEN||NEWER|||||2 NEW RD|NEWARK|NJ|07102||||0004|I||||||\n"
+    "EN|104|0006||KB1ZZ|L|L06|EARLY, CAL|CAL||EARLY|||||3 ELM ST|BOSTON|MA|02101||||0006|I||||||\n"
+    "EN|105|0005||KB1ZZ|L|L05|LATER, DEE|DEE||LATER|||||4 ELM ST|BOSTON|MA|02101||||0005|I||||||\n"
+    "EN|106|0007||AA4NEW|L|L07|FRESH, EVE|EVE|R|FRESH|||||5 PINE RD|ATLANTA|GA|30301||||0007|I||||||\n"
+    "EN|110|0008||W5A|L|L08|SHORT, AL|AL||SHORT|||||6 BAY RD|AUSTIN|TX|73301||||0008|I||||||\n"
+    "EN|108|0009||4X1AB|L|L09|ABROAD, IZ|IZ||ABROAD|||||7 SEA RD|HAIFA||||||0009|I||||||\n"
+    "EN|999|0099||K0XX|L|L99|NOBODY|NO||BODY|||||8 NO RD|NOWHERE|KS|66002||||0099|I||||||\n"
+    "EN|103|only a few fields\n"
+    "EN|112|0014||KB1ZZ|L|L14|MIDDLE, FAY|FAY||MIDDLE|||||9 ELM ST|BOSTON|MA|02101||||0014|I||||||\n"
+    "EN|111|0013||N0LNG|CL|L13|" + std::string(120, 'N') + "||||||||" + std::string(90, 'S') +
+    "|" + std::string(85, 'C') + "|KS|66002||||0013|B||||||\n";
+
+// Writes the dump with file names in mixed case and CR LF line ends (the
+// entity file with bare line feeds, so both kinds are read).
+void write_dump(const std::string& dir) {
+  write_file(dir + "/hd.DAT", crlf(kHd));
+  write_file(dir + "/Am.Dat", crlf(kAm));
+  write_file(dir + "/en.dat", kEn);
+}
+
+// Lays the installation out: the imported US book, empty other books and
+// WP files, and the sample message file, so a lookup prints what a user
+// sees.
+void install_books(const Installation& install) {
+  install.write("DXBOOKS/UK.CBK", "");
+  install.write("DXBOOKS/ITALY.CBK", "");
+  install.write("DXBOOKS/CANADA.CBK", "");
+  install.write("wp/WP_SYS.NDX", "");
+  install.write("wp/WP.SYS", "");
+  install.write("MSG.TXT", read_file(TALVEN_SOURCE_DIR "/sample/MESSAGES.TXT"));
+}
+
+// The lookup's output after the heading, which the sample message file
+// makes two lines ("Callbook lookup at N0CALL, ..." and the $V text).
+std::string record_of(const Installation& install, const std::string& call) {
+  RunResult run = install.lookup(call);
+  EXPECT_EQ(run.status, 0) << call;
+  size_t first = run.out.find('\n');
+  size_t second = first == std::string::npos ? first : run.out.find('\n', first + 1);
+  EXPECT_NE(second, std::string::npos) << run.out;
+  return second == std::string::npos ? run.out : run.out.substr(second + 1);
+}
+
+TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
+  TempDir dump;
+  write_dump(dump.path);
+  Installation install;
+  install_books(install);
+  // A small block size spreads the few records over several index blocks.
+  RunResult imported = tool({"import-uls", dump.path, install.root, "--block-size", "128"});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+
+  // The book as written: sorted by key, fields in the record layout, the
+  // street's comma gone, one cross-reference.
+  EXPECT_EQ(read_file(install.path("CALLBK/CALLBKC.DAT")),
+            "W 5A  ,SHORT,,AL,,,24366,44366,6 BAY RD,AUSTIN,TX,73301,GEN,,\n"
+            "K 3ABC,PUBLIC,JR,JOHN,Q,,20015,45015,123 MAIN ST  APT 4,SPRINGFIELD,VA,"
+            "22150-1234,EXTRA,K3XYZ,GEN\n"
+            "W 1AW ,HILLTOP RADIO CLUB,,,,,24061,44061,225 OAK AVE,NEWTOWN,CT,06111,ADV,,\n"
+            // Cut from 80, 80 and 80 characters to 254 in all.
+            "N 0LNG," + std::string(72, 'N') + ",,,,,20001,40001," + std::string(72, 'S') + "," +
+                std::string(73, 'C') + ",KS,66002,,,\n"
+            "AA4NEW,FRESH,,EVE,R,,23185,43185,5 PINE RD,ATLANTA,GA,30301,EXTRA,KB1ZZ,ADV\n"
+            "N 2OLD,NEWER,,BEN,,,21157,41157,2 NEW RD,NEWARK,NJ,07102,TECH,,\n"
+            "K 3XYZ,K3ABC\n"
+            "KB1ZZ ,LATER,,DEE,,,22033,42033,4 ELM ST,BOSTON,MA,02101,TECH+,,\n");
+
+  // What was read and skipped, with the malformed lines by file and line.
+  for (const char* expected : {
+           "licences read (HD lines)                                       12",
+           "skipped: not active                                             1",
+           "skipped: call not in the US key form                            1",
+           "skipped: a later grant holds the same call                      2",
+           "skipped: active, but no EN line                                 1",
+           "skipped: malformed lines (all files)                            4",
+           "records written                                                 7",
+           "cross-references written (previous calls)                       1",
+           "previous calls held again: no cross-reference                   1",
+           "malformed: hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
+           "malformed: hd.DAT:12: system identifier \"abc\" is not a number",
+           "malformed: Am.Dat:10: 3 fields, 17 needed",
+           "malformed: en.dat:11: 3 fields, 19 needed",
+       }) {
+    EXPECT_NE(imported.err.find(expected), std::string::npos)
+        << "missing \"" << expected << "\" in:\n" << imported.err;
+  }
+  EXPECT_EQ(check_installation(install.root, CheckOptions{}), std::vector<std::string>{});
+
+  // As a user sees them: a person, a club, the new holder of a call, the
+  // latest grant of a call, a one-letter suffix typed in small letters.
+  EXPECT_EQ(record_of(install, "K3ABC"),
+            "\nK3ABC    EXTRA\n"
+            "JOHN Q PUBLIC JR\n"
+            "123 MAIN ST  APT 4\n"
+            "SPRINGFIELD, VA 22150-1234\n"
+            "Licensed: January 15, 2020\n"
+            "Expires: January 15, 2045\n"
+            "Previous call: K3XYZ\n"
+            "Previous class: GEN\n\n");
+  EXPECT_EQ(record_of(install, "W1AW"),
+            "\nW1AW     ADV\n"
+            " HILLTOP RADIO CLUB \n"
+            "225 OAK AVE\n"
+            "NEWTOWN, CT 06111\n"
+            "Licensed: March 1, 2024\n"
+            "Expires: March 1, 2044\n");
+  EXPECT_NE(record_of(install, "N2OLD").find("BEN NEWER \n2 NEW RD\n"), std::string::npos);
+  EXPECT_NE(record_of(install, "KB1ZZ").find("DEE LATER \n4 ELM ST\n"), std::string::npos);
+  EXPECT_NE(record_of(install, "w5a").find("AL SHORT \n6 BAY RD\nAUSTIN, TX 73301\n"
+                                           "Licensed: December 31, 2024\n"),
+            std::string::npos);
+
+  // The old call leads to the station's record; a previous call held again
+  // shows its own holder; skipped licences are not in the book.
+  std::string old_call = record_of(install, "K3XYZ");
+  EXPECT_EQ(old_call.rfind("This call refers to another call:\n", 0), 0u) << old_call;
+  EXPECT_NE(old_call.find("\nK3ABC    EXTRA\nJOHN Q PUBLIC JR\n"), std::string::npos) << old_call;
+  for (const char* absent : {"K7BAD", "K9NOE", "4X1AB", "K0XX"}) {
+    EXPECT_EQ(record_of(install, absent), "Call not found in the callbook.\n") << absent;
+  }
+}
+
+TEST(ImportUls, MissingFileWritesNothing) {
+  TempDir dump;
+  write_dump(dump.path);
+  std::filesystem::remove(dump.path + "/Am.Dat");
+  TempDir root;
+  RunResult run = tool({"import-uls", dump.path, root.path});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("no AM.dat"), std::string::npos) << run.err;
+  EXPECT_TRUE(snapshot_files(root.path).empty());
+
+  EXPECT_EQ(tool({"import-uls", dump.path}).status, 2);
+  EXPECT_EQ(tool({"import-uls", dump.path, root.path, "--block-size", "0"}).status, 2);
+}
+
+// Dates as the record holds them and the program reads them back: the day
+// of the year counted with the program's leap rule on the two-digit year.
+TEST(ImportUls, DatesZipsAndClasses) {
+  struct {
+    const char* date;
+    std::optional<std::string> yyddd;
+  } dates[] = {
+      {"01/01/2024", "24001"}, {"02/29/2024", "24060"}, {"12/31/2023", "23365"},
+      {"12/31/2024", "24366"}, {"03/01/2000", "00061"},
+      // 2100 is no leap year, but the program counts 00 as one.
+      {"03/01/2100", "00061"}, {"", ""},
+      {"02/29/2023", std::nullopt}, {"13/01/2024", std::nullopt},
+      {"2024-01-01", std::nullopt}, {"1/1/2024", std::nullopt},
+  };
+  for (const auto& c : dates) EXPECT_EQ(uls_date_to_yyddd(c.date), c.yyddd) << c.date;
+  EXPECT_EQ(zip_text("221501234"), "22150-1234");
+  EXPECT_EQ(zip_text("06111"), "06111");
+  EXPECT_EQ(zip_text("2215O1234"), "2215O1234");
+  std::string words;
+  for (const char* letter : {"E", "A", "G", "T", "P", "N", "e", "X", "", "EE"}) {
+    words += std::string(operator_class_word(letter)) + "/";
+  }
+  EXPECT_EQ(words, "EXTRA/ADV/GEN/TECH/TECH+/NOVICE/EXTRA////");
+}
+
+// The generator's dump at a size with thousands of lines: the counts follow
+// from its pattern, and the book passes the check.
+TEST(ImportUls, SyntheticDumpImportsCleanly) {
+  TempDir dir;
+  const int64_t n = 6000;
+  ASSERT_EQ(tool({"import-uls", "--write-synthetic-dump", dir.path + "/dump",
+                  std::to_string(n)}).status, 0);
+  UlsImport imported;
+  std::string error;
+  ASSERT_TRUE(read_uls_dump(dir.path + "/dump", imported, &error, false)) << error;
+  const UlsStats& s = imported.stats;
+  int64_t old_holders = 0, superseded = 0, fresh = 0, held = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    old_holders += i % 10 == 3;
+    superseded += i % 50 == 7;
+    fresh += i % 6 == 0;
+    held += i % 6 == 3 && i >= 5;
+  }
+  EXPECT_EQ(s.licences_read, n + old_holders + superseded);
+  EXPECT_EQ(s.inactive, old_holders);
+  EXPECT_EQ(s.superseded, superseded);
+  EXPECT_EQ(s.records_written, n);
+  EXPECT_EQ(s.cross_references, fresh);
+  EXPECT_EQ(s.previous_held, held);
+  EXPECT_EQ(s.malformed + s.bad_call + s.without_entity + s.without_amateur, 0);
+
+  Installation install;
+  install_books(install);
+  ASSERT_EQ(tool({"import-uls", dir.path + "/dump", install.root}).status, 0);
+  EXPECT_EQ(check_installation(install.root, CheckOptions{}), std::vector<std::string>{});
+  // Some cross-references, looked up by their old calls, lead to the
+  // station's record.
+  int looked_up = 0;
+  for (const RecordLine& line : imported.lines) {
+    size_t comma = line.text.find(',');
+    if (line.text.find(',', comma + 1) != std::string::npos) continue;
+    std::string old_call;
+    for (char c : line.text.substr(0, comma)) {
+      if (c != ' ') old_call += c;
+    }
+    std::string shown = record_of(install, old_call);
+    EXPECT_EQ(shown.rfind("This call refers to another call:\n\n" + line.text.substr(comma + 1) + " ", 0), 0u)
+        << line.text << " printed:\n" << shown;
+    if (++looked_up == 20) break;
+  }
+  EXPECT_EQ(looked_up, 20);
+}
+
+}  // namespace
+}  // namespace talven::tools
