@@ -17,34 +17,33 @@
 #include <string>
 #include <vector>
 
+#include "format/call_key.h"
 #include "fuzz_support.h"
-#include "messages/messages.h"
+#include "lookup/book_reader.h"
+#include "lookup/book_search.h"
 #include "platform/book_file.h"
-#include "search/book_reader.h"
-#include "search/book_search.h"
-#include "search/call_key.h"
-#include "startup/settings.h"
+#include "testing/books.h"
 
 namespace {
 
 // An index of one block of a million bytes: every search begins at byte 0.
-const std::string kOneBlockIndex = std::string(16, ' ') + "1000000 1       6" +
-                                   std::string(15, ' ') + "      ";
+const std::string kOneBlockIndex =
+    talven::testing::index_file({.block_size = "1000000"}, "      ");
 
 void check_reader(const std::string& path, int64_t length, int count) {
   using namespace talven;
-  talven::BookFile book;
-  if (!open_book(book, path)) return;
+  talven::BookFile book(open_read_only(path));
+  if (!book.is_open()) return;
   for (int64_t at : {int64_t{0}, length / 3, length / 2, length - 1, length}) {
     if (at < 0 || at > INT32_MAX) continue;
     char buffer[kLineBufferSize];
     std::memset(buffer, 'U', sizeof buffer);
-    seek_book(book, static_cast<int32_t>(at));
+    book.seek(static_cast<int32_t>(at));
     const int32_t result = read_book_line(buffer, count, book);
     if (result > 0) {
       const int64_t k = result - at;
       if (k < 1 || k > count || buffer[k - 1] != '\n' || buffer[k] != '\0' ||
-          tell_book(book) != result) {
+          book.tell() != result) {
         std::abort();
       }
     } else if (result == 0) {
@@ -52,7 +51,7 @@ void check_reader(const std::string& path, int64_t length, int count) {
       // it.
       const void* zero = std::memchr(buffer, '\0', static_cast<size_t>(count));
       if (zero == nullptr ||
-          tell_book(book) != at + (static_cast<const char*>(zero) - buffer)) {
+          book.tell() != at + (static_cast<const char*>(zero) - buffer)) {
         std::abort();
       }
     } else if (result != -1) {
@@ -68,13 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> pieces = fuzz::start_input(data, size);
   if (pieces.size() < 2 || pieces[0].empty()) return 0;
   const BookKind kind =
-      static_cast<BookKind>(static_cast<unsigned char>(pieces[0][0]) % 4);
-  // The call as the search gets it: a terminated text in a key holder of
-  // eight bytes (the US comparison reads six of them).
-  char call[kKeyHolderSize + 1] = {};
-  std::string_view call_text = pieces[0].substr(1);
-  std::memcpy(call, call_text.data(),
-              std::min(call_text.size(), size_t{kKeyHolderSize}));
+      kBookKinds[static_cast<unsigned char>(pieces[0][0]) % kBookKindCount];
+  // The call as the search gets it: six bytes, any of them.
+  CallKey call;
+  const std::string_view call_text = pieces[0].substr(1);
+  std::memcpy(call.bytes.data(), call_text.data(),
+              std::min(call_text.size(), call.bytes.size()));
   const std::string book_path = book_file_name(kind);
   std::string host_path = book_path;
   for (char& c : host_path) {
@@ -84,16 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::put_file("CALLBK/CALLBKC.IDX", pieces.size() > 2
                                            ? pieces[2]
                                            : std::string_view(kOneBlockIndex));
-  fuzz::put_file("MSG.TXT", fuzz::kFuzzMessages);
   const int count =
       1 + static_cast<int>(pieces[1].size() % static_cast<size_t>(kBookChunk));
-  fuzz::run_guarded([&] {
+  fuzz::run_in_work_dir([&] {
     check_reader(book_path, static_cast<int64_t>(pieces[1].size()), count);
     check_reader(book_path, static_cast<int64_t>(pieces[1].size()), kBookChunk);
-    g_settings.book_root = "";
-    g_settings.wp_home = ".";
-    if (!open_messages("MSG.TXT")) return;
-    search_book(kind, call);
+    const SearchResult result = search_book(kind, call, "");
+    (void)result;
   });
   return 0;
 }

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "app/config.h"
+#include "base/comment.h"
+#include "display/messages.h"
 #include "fuzz_support.h"
-#include "startup/config.h"
-#include "startup/settings.h"
+#include "platform/text_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
@@ -17,11 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::put_file("talven.CFG",
                  std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::put_file("MSG.TXT", fuzz::kFuzzMessages);
-  int8_t set = size > 0 ? static_cast<int8_t>(data[0] % 8 - 1) : 0;
-  fuzz::run_guarded([&] {
-    open_configuration(fuzz::work_dir() + "talven.EXE");
-    g_settings.message_set = set;
-    open_message_file();
+  const int8_t set = size > 0 ? static_cast<int8_t>(data[0] % 8 - 1) : 0;
+  fuzz::run_in_work_dir([&] {
+    TextFile config;
+    std::string config_path, station, root, chosen;
+    if (!open_configuration(fuzz::work_dir() + "talven.EXE", "", config,
+                            config_path)) {
+      return;
+    }
+    read_config_value(config, station);
+    read_config_value(config, root);
+    choose_message_file(config, set, chosen);
+    StationTexts texts;
+    MessageFile messages(texts);
+    if (messages.open(clean_value(chosen))) messages.show_block(10);
   });
   return 0;
 }

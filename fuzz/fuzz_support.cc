@@ -9,8 +9,6 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "startup/run.h"
-
 namespace talven::fuzz {
 
 namespace fs = std::filesystem;
@@ -93,18 +91,14 @@ std::vector<std::string_view> start_input(const uint8_t* data, size_t size) {
   return split_input(data, size, "\n@@\n");
 }
 
-void run_guarded(const std::function<void()>& body) {
+void run_in_work_dir(const std::function<void()>& body) {
   // The body runs in the work directory, so relative paths in the files name
   // files there; the fuzzer's own current directory (where its corpus paths
   // may be relative to) comes back afterwards.
   int saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (chdir(work_dir().c_str()) != 0) std::abort();
-  try {
-    body();
-  } catch (const RunEnded&) {
-  }
+  body();
   std::fflush(stdout);
-  reset_run_state();
   if (saved >= 0) {
     if (fchdir(saved) != 0) std::abort();
     close(saved);

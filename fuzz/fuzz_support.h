@@ -5,8 +5,8 @@
 // process, which is the current directory while an input runs, so
 // installations made of relative paths work.  Standard output goes to
 // /dev/null: the readers print a lot, and only what they read or write out of
-// bounds matters here.  A run that ends (RunEnded) returns to the target, which
-// resets the run-wide state before the next input.
+// bounds matters here.  Nothing carries over from one input to the next: the
+// readers keep no state of their own.
 #ifndef TALVEN_FUZZ_FUZZ_SUPPORT_H_
 #define TALVEN_FUZZ_FUZZ_SUPPORT_H_
 
@@ -42,10 +42,9 @@ std::vector<std::string_view> split_input(const uint8_t* data, size_t size,
 // set_up(), clear_work_dir(), then the input split at "\n@@\n".
 std::vector<std::string_view> start_input(const uint8_t* data, size_t size);
 
-// Runs `body` with work_dir() as the current directory, catching the end of
-// the run, then flushes standard output, resets the run-wide state and goes
-// back to the previous current directory.
-void run_guarded(const std::function<void()>& body);
+// Runs `body` with work_dir() as the current directory, then flushes
+// standard output and goes back to the previous current directory.
+void run_in_work_dir(const std::function<void()>& body);
 
 // A message file in which every block and line in use is present, the
 // heading with all of its codes.

@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "display/messages.h"
 #include "fuzz_support.h"
-#include "messages/messages.h"
-#include "startup/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
@@ -16,18 +15,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::clear_work_dir();
   std::string text(reinterpret_cast<const char*>(data), size);
   fuzz::put_file("MSG.TXT", text);
-  fuzz::run_guarded([&] {
-    g_settings.own_call = "N0CALL";
-    g_settings.text_c = "%s%n%x$W";
-    g_settings.text_v = "$$%n";
-    g_settings.text_i = std::string(300, 'I');
-    g_settings.text_u = "\x80\xff";
-    if (!open_messages("MSG.TXT")) return;
+  fuzz::run_in_work_dir([&] {
+    StationTexts texts;
+    texts.own_call = "N0CALL";
+    texts.text_c = "%s%n%x$W";
+    texts.text_v = "$$%n";
+    texts.text_i = std::string(300, 'I');
+    texts.text_u = "\x80\xff";
+    MessageFile messages(texts);
+    if (!messages.open("MSG.TXT")) return;
     for (int n = -1; n <= 21; ++n) {
-      show_block(n);
-      show_line(n);
+      messages.show_block(n);
+      messages.show_line(n);
     }
-    expand_text(text.c_str());
+    messages.expand_text(text.c_str());
   });
   return 0;
 }

@@ -8,30 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "display/messages.h"
 #include "display/record.h"
+#include "format/record.h"
 #include "fuzz_support.h"
-#include "messages/messages.h"
-#include "startup/settings.h"
-
-namespace {
-
-std::string wp_entry(const char* key, int32_t number) {
-  std::string e(key);
-  e.resize(6, '\0');
-  for (int i = 0; i < 4; ++i) {
-    e += static_cast<char>((static_cast<uint32_t>(number) >> (8 * i)) & 0xFF);
-  }
-  return e;
-}
-
-std::string wp_record(const std::string& text) {
-  std::string r(32, '\0');
-  r += text;
-  r.resize(194, '\0');
-  return r;
-}
-
-}  // namespace
+#include "lookup/wp_lookup.h"
+#include "testing/books.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
@@ -42,18 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::put_file("MSG.TXT", pieces.size() > 1
                                 ? pieces[1]
                                 : std::string_view(fuzz::kFuzzMessages));
-  fuzz::put_file("wp/WP_SYS.NDX", pieces.size() > 2 ? std::string(pieces[2])
-                                                    : wp_entry("G3ABC", 0) +
-                                                          wp_entry("K3ABC", 1) +
-                                                          wp_entry("W1AW", -1));
+  fuzz::put_file("wp/WP_SYS.NDX",
+                 pieces.size() > 2 ? std::string(pieces[2])
+                                   : testing::wp_index({{"G3ABC", 0},
+                                                        {"K3ABC", 1},
+                                                        {"W1AW", -1}}));
   fuzz::put_file("wp/WP.SYS",
                  pieces.size() > 3
                      ? std::string(pieces[3])
-                     : wp_record("%s%n $O") + wp_record(std::string(162, 'T')));
-  fuzz::run_guarded([&] {
-    g_settings.wp_home = ".";
-    if (!open_messages("MSG.TXT")) return;
-    print_record(line.c_str());
+                     : testing::wp_records({"%s%n $O", std::string(162, 'T')}, '\0'));
+  fuzz::run_in_work_dir([&] {
+    StationTexts texts;
+    MessageFile messages(texts);
+    if (!messages.open("MSG.TXT")) return;
+    print_record(line.c_str(), messages, [] { return int16_t{1995}; });
+    const WpResult wp = wp_lookup(".", record_call(line.c_str()));
+    (void)wp;
   });
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "startup/run.h"
+#include "app/run.h"
 
 namespace {
 
@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // run_program catches the end of the run itself.
-  fuzz::run_guarded([&] { run_program(6, argv.data()); });
+  fuzz::run_in_work_dir([&] { run_program(6, argv.data()); });
   return 0;
 }

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "app/settings.h"
+#include "app/station.h"
+#include "display/messages.h"
 #include "fuzz_support.h"
-#include "messages/messages.h"
-#include "startup/settings.h"
-#include "startup/station.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
@@ -17,11 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::put_file("STATION.DAT",
                  std::string_view(reinterpret_cast<const char*>(data), size));
   fuzz::put_file("MSG.TXT", fuzz::kFuzzMessages);
-  fuzz::run_guarded([&] {
-    g_settings.station_path = "STATION.DAT";
-    if (!open_messages("MSG.TXT")) return;
-    load_station_file();
-    show_block(10);
+  fuzz::run_in_work_dir([&] {
+    Settings settings;
+    MessageFile messages(settings.texts);
+    if (!messages.open("MSG.TXT")) return;
+    if (load_station_file("STATION.DAT", settings)) {
+      messages.show(MessageBlock::kHeading);
+    }
   });
   return 0;
 }
