@@ -31,14 +31,13 @@ namespace {
 struct Lookup {
   std::string name;
   std::string call;
+  std::string program;    // INSTALL/talven: its configuration is beside it
+  std::string book_root;  // value 2 of that configuration
 };
-
-std::string g_program;  // INSTALL/talven: its configuration is beside it
-std::string g_book_root;
 
 // The book root of the installation: value 2 of its configuration file,
 // read as the program reads it.
-bool read_book_root(const std::string& install) {
+bool read_book_root(const std::string& install, std::string& book_root) {
   std::FILE* config = std::fopen((install + "/talven.CFG").c_str(), "r");
   if (config == nullptr) return false;
   char line[256];
@@ -47,7 +46,7 @@ bool read_book_root(const std::string& install) {
     std::string text = line;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     if (text.empty() || text[0] == ';' || text[0] == '#') continue;
-    if (++values == 2) g_book_root = text;
+    if (++values == 2) book_root = text;
   }
   std::fclose(config);
   return values >= 2;
@@ -56,7 +55,7 @@ bool read_book_root(const std::string& install) {
 // search/NAME: one lookup, as the run makes it after start-up.
 void search(benchmark::State& state, const Lookup& lookup) {
   for (auto _ : state) {
-    talven::LookupResult result = talven::lookup_call(lookup.call, g_book_root);
+    talven::LookupResult result = talven::lookup_call(lookup.call, lookup.book_root);
     benchmark::DoNotOptimize(result);
     if (std::holds_alternative<talven::Damaged>(result.end) ||
         std::holds_alternative<talven::CannotOpen>(result.end)) {
@@ -68,7 +67,7 @@ void search(benchmark::State& state, const Lookup& lookup) {
 }
 
 void whole_run(benchmark::State& state, const Lookup& lookup) {
-  std::vector<std::string> args = {g_program, "A", "B", "C", "D", lookup.call};
+  std::vector<std::string> args = {lookup.program, "A", "B", "C", "D", lookup.call};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -90,8 +89,9 @@ int main(int argc, char** argv) {
     std::fputs("usage: talven_bench INSTALL NAME=CALL... [--benchmark_... options]\n", stderr);
     return 2;
   }
-  g_program = std::string(argv[1]) + "/talven";
-  if (!read_book_root(argv[1])) {
+  const std::string program = std::string(argv[1]) + "/talven";
+  std::string book_root;
+  if (!read_book_root(argv[1], book_root)) {
     std::fprintf(stderr, "talven_bench: no book root in %s/talven.CFG\n", argv[1]);
     return 1;
   }
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const char* eq = std::strchr(argv[i], '=');
     if (std::strncmp(argv[i], "--", 2) != 0 && eq != nullptr) {
-      lookups.push_back({std::string(argv[i], static_cast<size_t>(eq - argv[i])), std::string(eq + 1)});
+      lookups.push_back({std::string(argv[i], static_cast<size_t>(eq - argv[i])),
+                         std::string(eq + 1), program, book_root});
     } else {
       rest.push_back(argv[i]);
     }

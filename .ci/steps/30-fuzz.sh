@@ -23,7 +23,7 @@ fi
 dir=build-ci-fuzz
 rm -rf "$dir"
 cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DTALVEN_FUZZ=ON \
-  -DTALVEN_SANITIZE=ON -DTALVEN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DTALVEN_SANITIZE=ON -DTALVEN_TESTS=OFF -DTALVEN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$dir" -j 8
 
 export ASAN_OPTIONS=detect_leaks=1

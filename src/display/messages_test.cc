@@ -101,8 +101,11 @@ TEST_F(Messages, EveryCallReadsFromTheStart) {
       EXPECT_EQ(line(1), std::string(std::min<size_t>(filler, 255), 'x') + " ");
     }
     // Read once when it fits one read; again for every call when not.
-    if (filler < TextFile::kReadSize) EXPECT_EQ(messages_.reads(), 1);
-    if (filler > TextFile::kReadSize) EXPECT_GT(messages_.reads(), 8);
+    if (filler < TextFile::kReadSize) {
+      EXPECT_EQ(messages_.reads(), 1);
+    } else {
+      EXPECT_GT(messages_.reads(), 8);
+    }
   }
 }
 

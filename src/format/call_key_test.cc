@@ -124,7 +124,9 @@ TEST(CallKey, WholeCallsKeyFormAndDxKeys) {
     SCOPED_TRACE(c.call);
     std::optional<CallKey> key = us_key_of_whole_call(c.call);
     ASSERT_EQ(key.has_value(), c.whole.has_value());
-    if (key) EXPECT_EQ(std::string(key->bytes.data(), 6), *c.whole);
+    if (key) {
+      EXPECT_EQ(std::string(key->bytes.data(), 6), *c.whole);
+    }
   }
   for (const char* field : {"K 3ABC", "KA3AB ", "K 3A  ", "W 1AW "}) {
     EXPECT_TRUE(is_us_key_form(field)) << field;

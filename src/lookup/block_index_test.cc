@@ -16,15 +16,6 @@ namespace {
 using testing::us_key;
 
 // Index bytes with the header's three numbers given as texts.
-std::string index_of(const std::string& block_size,
-                     const std::string& entry_count,
-                     const std::string& entry_length,
-                     const std::string& entries) {
-  return testing::index_file({.block_size = block_size,
-                              .entry_count = entry_count,
-                              .entry_length = entry_length},
-                             entries);
-}
 
 class BlockIndexTest : public ::testing::Test {
  protected:
@@ -71,32 +62,32 @@ TEST_F(BlockIndexTest, BisectsToTheLastEntryAtOrBeforeTheKey) {
     const char* call;
     int32_t start;
   } cases[] = {
-      {"before every entry", index_of("4096", "8", "6", eight), "K1A", 0},
-      {"equal to entry 0", index_of("4096", "8", "6", eight), "K1B", 0},
-      {"between 2 and 3", index_of("4096", "8", "6", eight), "K1G", 8192},
-      {"equal to entry 5", index_of("4096", "8", "6", eight), "K1L", 20480},
-      {"equal to the last", index_of("4096", "8", "6", eight), "K1P", 28672},
-      {"after every entry", index_of("4096", "8", "6", eight), "K1Z",
+      {"before every entry", testing::index_file("4096", "8", "6", eight), "K1A", 0},
+      {"equal to entry 0", testing::index_file("4096", "8", "6", eight), "K1B", 0},
+      {"between 2 and 3", testing::index_file("4096", "8", "6", eight), "K1G", 8192},
+      {"equal to entry 5", testing::index_file("4096", "8", "6", eight), "K1L", 20480},
+      {"equal to the last", testing::index_file("4096", "8", "6", eight), "K1P", 28672},
+      {"after every entry", testing::index_file("4096", "8", "6", eight), "K1Z",
        28672},
-      {"prefix decides last", index_of("100", "8", "6", eight), "WA1H", 300},
+      {"prefix decides last", testing::index_file("100", "8", "6", eight), "WA1H", 300},
       {"one entry, whatever it holds",
-       index_of("4096", "1", "6", us_key("W9ZZZ")), "K1A", 0},
-      {"no entries but entry 0's bytes", index_of("4096", "0", "6", "ZZZZZZ"),
+       testing::index_file("4096", "1", "6", us_key("W9ZZZ")), "K1A", 0},
+      {"no entries but entry 0's bytes", testing::index_file("4096", "0", "6", "ZZZZZZ"),
        "K1A", 0},
       {"two entries, before entry 1",
-       index_of("512", "2", "6", "??????" + us_key("K1M")), "K1C", 0},
+       testing::index_file("512", "2", "6", "??????" + us_key("K1M")), "K1C", 0},
       {"two entries, equal to entry 1",
-       index_of("512", "2", "6", "??????" + us_key("K1M")), "K1M", 512},
+       testing::index_file("512", "2", "6", "??????" + us_key("K1M")), "K1M", 512},
       {"two entries, after entry 1",
-       index_of("512", "2", "6", "??????" + us_key("K1M")), "K1Q", 512},
+       testing::index_file("512", "2", "6", "??????" + us_key("K1M")), "K1Q", 512},
       {"8-byte entries",
-       index_of("10", "3", "8", us_key("K1B") + "xy" + us_key("K1D") + "xy" +
+       testing::index_file("10", "3", "8", us_key("K1B") + "xy" + us_key("K1D") + "xy" +
                                       us_key("K1F") + "xy"),
        "K1E", 10},
       {"block size with sign and white space",
-       index_of("\t +64", "8", "6", eight), "K1E", 64},
+       testing::index_file("\t +64", "8", "6", eight), "K1E", 64},
       {"block size digits run on into the entry count",
-       index_of("00000001", "8", "6", eight), "K1E", 18},
+       testing::index_file("00000001", "8", "6", eight), "K1E", 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -108,12 +99,12 @@ TEST_F(BlockIndexTest, BisectsToTheLastEntryAtOrBeforeTheKey) {
 }
 
 TEST_F(BlockIndexTest, ReadsTheHeader) {
-  const std::string header = index_of("4096", "8", "6", "");
+  const std::string header = testing::index_file("4096", "8", "6", "");
   const IndexHeader numbers = parse_index_header(header.data());
   EXPECT_EQ(numbers.block_size, 4096);
   EXPECT_EQ(numbers.entry_count, 8);
   EXPECT_EQ(numbers.entry_length, 6);
-  write_index(index_of("4096", "8", "6", eight_entries()));
+  write_index(testing::index_file("4096", "8", "6", eight_entries()));
   EXPECT_EQ(start_for("K1C")->block_size, 4096);
 }
 
@@ -126,24 +117,24 @@ TEST_F(BlockIndexTest, UnusableIndexEndsTheRun) {
     const char* call;
   } cases[] = {
       {"fewer than 48 header bytes",
-       index_of("4096", "8", "6", "").substr(0, 47),
+       testing::index_file("4096", "8", "6", "").substr(0, 47),
        "K1C"},
-      {"header without entries", index_of("4096", "8", "6", ""), "K1C"},
-      {"no entries and no entry 0", index_of("4096", "0", "6", ""), "K1C"},
-      {"entries cut short", index_of("4096", "8", "6", eight.substr(0, 40)),
+      {"header without entries", testing::index_file("4096", "8", "6", ""), "K1C"},
+      {"no entries and no entry 0", testing::index_file("4096", "0", "6", ""), "K1C"},
+      {"entries cut short", testing::index_file("4096", "8", "6", eight.substr(0, 40)),
        "K1Z"},
-      {"entry length 5", index_of("4096", "8", "5", eight), "K1C"},
-      {"entry length 9", index_of("4096", "8", "9", eight), "K1C"},
-      {"entry length 0", index_of("4096", "8", "", eight), "K1C"},
-      {"entry count -1", index_of("4096", "-1", "6", eight), "K1C"},
+      {"entry length 5", testing::index_file("4096", "8", "5", eight), "K1C"},
+      {"entry length 9", testing::index_file("4096", "8", "9", eight), "K1C"},
+      {"entry length 0", testing::index_file("4096", "8", "", eight), "K1C"},
+      {"entry count -1", testing::index_file("4096", "-1", "6", eight), "K1C"},
       {"entry count 32768 (0 in 16 bits)",
-       index_of("4096", "32768", "6", eight), "K1C"},
+       testing::index_file("4096", "32768", "6", eight), "K1C"},
       {"entry count 65544 (8 in 16 bits)",
-       index_of("4096", "65544", "6", eight), "K1C"},
-      {"block size 0", index_of("0", "8", "6", eight), "K1C"},
-      {"block size -4096", index_of("-4096", "8", "6", eight), "K1C"},
+       testing::index_file("4096", "65544", "6", eight), "K1C"},
+      {"block size 0", testing::index_file("0", "8", "6", eight), "K1C"},
+      {"block size -4096", testing::index_file("-4096", "8", "6", eight), "K1C"},
       {"block start past 2^31 - 1",
-       index_of("1073741824", "", "6", twenty_four), "K1C"},
+       testing::index_file("1073741824", "", "6", twenty_four), "K1C"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,7 +160,7 @@ TEST_F(BlockIndexTest, LargestIndex) {
     call += static_cast<char>('A' + s % 26);
     entries += us_key(call);
   }
-  write_index(index_of("2", "32767", "6", entries));
+  write_index(testing::index_file("2", "32767", "6", entries));
   struct Case {
     const char* call;
     int32_t start;
@@ -187,7 +178,7 @@ TEST_F(BlockIndexTest, LargestIndex) {
 
 TEST_F(BlockIndexTest, LargestBlockStartIsTaken) {
   // 2^30 * 1 is within 32 bits.
-  write_index(index_of("1073741824", "", "6", twenty_four_entries()));
+  write_index(testing::index_file("1073741824", "", "6", twenty_four_entries()));
   const std::optional<BlockStart> start = start_for("K1B");
   ASSERT_TRUE(start.has_value());
   EXPECT_EQ(start->position, 1073741824);
@@ -195,7 +186,7 @@ TEST_F(BlockIndexTest, LargestBlockStartIsTaken) {
   // The ten digits of the block size run on into the entry count, which
   // reads 24: entry 1 (K1B) is within it.
   EXPECT_EQ(parse_index_header(
-                index_of("1073741824", "", "6", "").data()).entry_count, 24);
+                testing::index_file("1073741824", "", "6", "").data()).entry_count, 24);
 }
 
 }  // namespace

@@ -20,15 +20,6 @@ namespace {
 
 using enum BookKind;
 
-std::string index_of(const std::string& block_size,
-                     const std::string& entry_count,
-                     const std::string& entry_length,
-                     const std::string& entries) {
-  return testing::index_file({.block_size = block_size,
-                              .entry_count = entry_count,
-                              .entry_length = entry_length},
-                             entries);
-}
 
 using testing::index_for_book;
 using testing::sorted_book;
@@ -76,6 +67,18 @@ Lookup shown(const LookupResult& result) {
     ADD_FAILURE() << "a lookup ended in a cross-reference";
   }
   return got;
+}
+
+// The lookup shows `out` and then the record whose call field is `record`,
+// or, when `record` is empty, exactly `out`; and ends with `status`.
+void expect_shown(const Lookup& got, const std::string& out,
+                  const std::string& record, int status) {
+  if (!record.empty()) {
+    EXPECT_TRUE(starts_with(got.out, out + record_start(record))) << got.out;
+  } else {
+    EXPECT_EQ(got.out, out);
+  }
+  EXPECT_EQ(got.status, status);
 }
 
 // A book root for lookups in this process.
@@ -265,12 +268,7 @@ TEST_F(BookSearchTest, SmallBooksAndTheirLines) {
     SCOPED_TRACE(c.name);
     write(kUkBook, c.book);
     const Lookup got = find(c.call);
-    if (!c.record.empty()) {
-      EXPECT_TRUE(starts_with(got.out, record_start(c.record))) << got.out;
-    } else {
-      EXPECT_EQ(got.out, c.out);
-    }
-    EXPECT_EQ(got.status, c.status);
+    expect_shown(got, c.out, c.record, c.status);
   }
 }
 
@@ -278,7 +276,7 @@ TEST_F(BookSearchTest, CrossReferences) {
   write(kUsBook, sorted_book(BOOK_US, {us_key("W1AW") + ",CLUB,X\n",
                                        us_key("K3ABC") + ",A,X\n",
                                        us_key("KA3XYZ") + ",K3ABC\n"}));
-  write(kUsIndex, index_of("4096", "1", "6", us_key("K3ABC")));
+  write(kUsIndex, testing::index_file("4096", "1", "6", us_key("K3ABC")));
   write(kUkBook,
         sorted_book(BOOK_UK,
                     {"G3ABC,A,X\n", "G3ABCD,B,X\n", "G4XYZ,W1AW\n",
@@ -303,13 +301,7 @@ TEST_F(BookSearchTest, CrossReferences) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     const Lookup got = find(c.call);
-    if (!c.record.empty()) {
-      EXPECT_TRUE(starts_with(got.out, c.out + record_start(c.record)))
-          << got.out;
-    } else {
-      EXPECT_EQ(got.out, c.out);
-    }
-    EXPECT_EQ(got.status, c.status);
+    expect_shown(got, c.out, c.record, c.status);
   }
 }
 
@@ -413,16 +405,11 @@ TEST_F(BookSearchTest, PositionsWithoutALineStart) {
     SCOPED_TRACE(c.name);
     if (!c.us_book.empty()) {
       write(kUsBook, c.us_book);
-      write(kUsIndex, index_of("100", "2", "6", "K 1AA K 1AB "));
+      write(kUsIndex, testing::index_file("100", "2", "6", "K 1AA K 1AB "));
     }
     write(kUkBook, c.uk_book);
     const Lookup got = find(c.call);
-    if (!c.record.empty()) {
-      EXPECT_TRUE(starts_with(got.out, record_start(c.record))) << got.out;
-    } else {
-      EXPECT_EQ(got.out, c.out);
-    }
-    EXPECT_EQ(got.status, c.status);
+    expect_shown(got, c.out, c.record, c.status);
   }
 }
 

@@ -49,6 +49,16 @@ std::string index_file(const HeaderText& header, const std::string& entries) {
   return out + entries;
 }
 
+std::string index_file(const std::string& block_size,
+                       const std::string& entry_count,
+                       const std::string& entry_length,
+                       const std::string& entries) {
+  return index_file({.block_size = block_size,
+                     .entry_count = entry_count,
+                     .entry_length = entry_length},
+                    entries);
+}
+
 std::string index_for_book(const std::string& book, int32_t block_size,
                            HeaderText header, bool reverse) {
   std::vector<std::string> entries;

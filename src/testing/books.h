@@ -38,6 +38,11 @@ struct HeaderText {
 
 // Index file bytes: the header, then `entries` as they are.
 std::string index_file(const HeaderText& header, const std::string& entries);
+// The same with the header's three texts given in their order.
+std::string index_file(const std::string& block_size,
+                       const std::string& entry_count,
+                       const std::string& entry_length,
+                       const std::string& entries);
 
 // The block index of the US book `book` for `block_size`, with 6-byte
 // entries: one per block in which a line begins after the block's first

@@ -142,6 +142,14 @@ RunResult run_process(const std::string& program,
   return result;
 }
 
+RunResult run_book_tool(const std::vector<std::string>& args,
+                        const std::string& cwd,
+                        const std::vector<std::string>& extra_env,
+                        double timeout_seconds) {
+  return run_process(TALVEN_BOOK_BINARY, args, cwd, "/usr/bin:/bin",
+                     hang_limit(timeout_seconds), extra_env);
+}
+
 double hang_limit(double seconds) {
 #if defined(__SANITIZE_ADDRESS__)
   return seconds * 5;

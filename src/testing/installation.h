@@ -50,6 +50,13 @@ RunResult run_process(const std::string& program,
                       double timeout_seconds = 10,
                       const std::vector<std::string>& extra_env = {});
 
+// Runs the built talven-book with `args` in `cwd`, as a user would, with
+// PATH set to /usr/bin:/bin and the variables of `extra_env`.
+RunResult run_book_tool(const std::vector<std::string>& args,
+                        const std::string& cwd = "/",
+                        const std::vector<std::string>& extra_env = {},
+                        double timeout_seconds = 120);
+
 // How long a whole run may take before a test calls it hung: `seconds`, or
 // five times that in a build with sanitizers, whose runs are many times
 // slower on a small machine.

@@ -22,14 +22,11 @@ using enum BookKind;
 namespace fs = std::filesystem;
 using talven::testing::Installation;
 using talven::testing::RunResult;
+using talven::testing::run_book_tool;
 using talven::testing::TempDir;
 using talven::testing::read_file;
 using talven::testing::snapshot_files;
 using talven::testing::write_file;
-
-RunResult tool(const std::vector<std::string>& args, const std::string& cwd = "/") {
-  return talven::testing::run_process(TALVEN_BOOK_BINARY, args, cwd, "/usr/bin:/bin", 60);
-}
 
 std::string join_lines(const std::vector<std::string>& lines, const char* end = "\n") {
   std::string out;
@@ -123,10 +120,10 @@ void build_with_tool(const Installation& install, const RecordSet& set,
     args.insert(args.end(), {flags[k], path});
   }
   if (!block_size.empty()) args.insert(args.end(), {"--block-size", block_size});
-  RunResult built = tool(args);
+  RunResult built = run_book_tool(args);
   ASSERT_EQ(built.status, 0) << built.err;
   write_file(install.dir.path + "/records/wp.txt", "K1WP,TEXT ONE\n");
-  RunResult wp = tool({"wp", install.root, "--from", install.dir.path + "/records/wp.txt"});
+  RunResult wp = run_book_tool({"wp", install.root, "--from", install.dir.path + "/records/wp.txt"});
   ASSERT_EQ(wp.status, 0) << wp.err;
 }
 
@@ -136,7 +133,7 @@ TEST_P(RoundTrip, EveryRecordIsFoundAndNoAbsentCall) {
   Installation install;
   RecordSet set = make_records();
   build_with_tool(install, set, GetParam());
-  RunResult checked = tool({"check", install.root});
+  RunResult checked = run_book_tool({"check", install.root});
   EXPECT_EQ(checked.status, 0) << checked.out;
   for (const auto& [call, name] : set.present) {
     RunResult run = install.lookup(call);
@@ -160,14 +157,14 @@ TEST(Build, DuplicatesAllowedKeepTheFirstGiven) {
   Installation install;
   std::string records = install.dir.path + "/us.txt";
   write_file(records, "K3ABC,FIRST\nW1AW,OTHER,X\nk3abc,SECOND,X\n");
-  RunResult refused = tool({"build", install.root, "--us", records});
+  RunResult refused = run_book_tool({"build", install.root, "--us", records});
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.err.find("us.txt:3: the key \"K 3ABC\" is already held by the "
                              "record at " + records + ":1"),
             std::string::npos)
       << refused.err;
   write_file(records, "K3ABC,FIRST,X\nW1AW,OTHER,X\nk3abc,SECOND,X\n");
-  ASSERT_EQ(tool({"build", install.root, "--us", records, "--allow-duplicates"}).status, 0);
+  ASSERT_EQ(run_book_tool({"build", install.root, "--us", records, "--allow-duplicates"}).status, 0);
   EXPECT_EQ(read_file(install.path("CALLBK/CALLBKC.DAT")),
             "K 3ABC,FIRST,X\nK 3ABC,SECOND,X\nW 1AW ,OTHER,X\n");
   install.write("wp/WP_SYS.NDX", "");
@@ -225,8 +222,8 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
     std::string root = dir.path + "/root";
     write_file(dir.path + "/good.txt", "K3ABC,GOOD\n");
     write_file(dir.path + "/goodwp.txt", "K3ABC,GOOD\n");
-    ASSERT_EQ(tool({"build", root, "--us", dir.path + "/good.txt"}).status, 0);
-    ASSERT_EQ(tool({"wp", root, "--from", dir.path + "/goodwp.txt"}).status, 0);
+    ASSERT_EQ(run_book_tool({"build", root, "--us", dir.path + "/good.txt"}).status, 0);
+    ASSERT_EQ(run_book_tool({"wp", root, "--from", dir.path + "/goodwp.txt"}).status, 0);
     auto before = snapshot_files(root);
     std::vector<std::string> args;
     if (c.command == "wp") {
@@ -243,7 +240,7 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
       args = {"build", root, c.command, dir.path + file};
     }
     args.insert(args.end(), c.extra.begin(), c.extra.end());
-    RunResult run = tool(args);
+    RunResult run = run_book_tool(args);
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(snapshot_files(root), before);
@@ -255,104 +252,6 @@ TEST(Build, ChoosesTheSmallestBlockSizeThatFits) {
   EXPECT_EQ(choose_block_size(4096LL * 32767), 4096);  // entry 32767 not needed
   EXPECT_EQ(choose_block_size(4096LL * 32767 + 1), 8192);
   EXPECT_EQ(choose_block_size(INT32_MAX), 65536 * 2);
-}
-
-// A good installation under a temporary root, built through the API with
-// small blocks so the index has several entries.
-struct GoodInstallation {
-  TempDir dir;
-  std::string root = dir.path + "/good";
-  GoodInstallation() {
-    BookLines books;
-    books[book_index(BOOK_US)].emplace();
-    for (int i = 0; i < 40; ++i) {
-      // K0AA, K0AB, ... K0AZ, K1AA, ... K1AN: sorted K0AA, K1AA, K0AB, ...
-      std::string call = "K" + std::to_string(i / 26) + "A" + std::string(1, 'A' + i % 26);
-      books[book_index(BOOK_US)]->push_back({call + ",NAME,,F,,,,,STREET " + std::to_string(i), ""});
-    }
-    books[book_index(BOOK_US)]->push_back({"W2GB,G3AAA", ""});
-    books[book_index(BOOK_UK)].emplace(std::vector<RecordLine>{
-        {"G3AAA,BROWN,,DAVID", ""}, {"G4XYZ,G3AAA", ""}, {"G0USA,K0AA", ""}});
-    books[book_index(BOOK_ITALY)].emplace(std::vector<RecordLine>{{"I2ABC,ROSSI,,MARIO", ""}});
-    books[book_index(BOOK_CANADA)].emplace(std::vector<RecordLine>{{"VE3ABC,TREMBLAY,,MARIE", ""}});
-    BuildOptions options;
-    options.block_size = 256;
-    BuildResult built = build_books(root, books, options);
-    EXPECT_TRUE(built.ok()) << built.problems[0];
-    std::vector<WpLine> wp = {{"K0AA", "TEXT", ""}, {"G3AAA", "TEXT", ""}};
-    EXPECT_TRUE(build_wp(root, wp, options).ok());
-  }
-};
-
-TEST(Check, TheSampleAndAFreshBuildPass) {
-  GoodInstallation good;
-  for (const std::string& root : {std::string(TALVEN_SAMPLE_ROOT), good.root}) {
-    RunResult run = tool({"check", root});
-    EXPECT_EQ(run.status, 0) << root << "\n" << run.out;
-    EXPECT_NE(run.out.find("no problems found"), std::string::npos) << run.out;
-  }
-}
-
-// Each damage done to a copy of a good installation is named by `check`,
-// which exits with 1 and changes no file.
-TEST(Check, NamesEachDamage) {
-  GoodInstallation good;
-  std::string us = "/CALLBK/CALLBKC.DAT";
-  std::string index = "/CALLBK/CALLBKC.IDX";
-  std::string uk = "/DXBOOKS/UK.CBK";
-  struct Case {
-    const char* name;
-    std::function<void(const std::string&)> damage;
-    std::string message;
-  } cases[] = {
-      {"two lines swapped",
-       [&](const std::string& root) {
-         std::string text = read_file(root + us);
-         size_t a = text.find('\n'), b = text.find('\n', a + 1), c = text.find('\n', b + 1);
-         std::string second = text.substr(a + 1, b - a), third = text.substr(b + 1, c - b);
-         write_file(root + us, text.substr(0, a + 1) + third + second + text.substr(c + 1));
-       },
-       us + ":3: out of order: \"K 1AA \" sorts before the line above it, \"K 0AB \""},
-      {"a carriage return",
-       [&](const std::string& root) {
-         std::string text = read_file(root + uk);
-         text.insert(text.find('\n'), "\r");
-         write_file(root + uk, text);
-       },
-       uk + ":1: a carriage return, which the program's reader drops"},
-      {"the index cut",
-       [&](const std::string& root) {
-         std::string text = read_file(root + index);
-         write_file(root + index, text.substr(0, text.size() - 4));
-       },
-       index + ": the header names "},
-      {"an entry pointing at the wrong line",
-       [&](const std::string& root) {
-         std::string text = read_file(root + index);
-         text.replace(48 + 2 * 6, 6, text.substr(48 + 1 * 6, 6));
-         write_file(root + index, text);
-       },
-       index + ": entry 2 (byte 60) holds "},
-      {"a cross-reference cycle",
-       [&](const std::string& root) {
-         std::string text = read_file(root + uk);
-         size_t at = text.find("G3AAA,BROWN,,DAVID");
-         write_file(root + uk, text.replace(at, 18, "G3AAA,G4XYZ"));
-       },
-       uk + ":2: cross-reference cycle: \"G3AAA\" -> \"G4XYZ\" -> \"G3AAA\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir copy;
-    fs::copy(good.root, copy.path, fs::copy_options::recursive |
-                                       fs::copy_options::overwrite_existing);
-    c.damage(copy.path);
-    auto before = snapshot_files(copy.path);
-    RunResult run = tool({"check", copy.path});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find(copy.path + c.message), std::string::npos) << run.out;
-    EXPECT_EQ(snapshot_files(copy.path), before);
-  }
 }
 
 }  // namespace

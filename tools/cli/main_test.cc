@@ -10,13 +10,10 @@ namespace talven::tools {
 namespace {
 
 using talven::testing::RunResult;
-
-RunResult tool(const std::vector<std::string>& args) {
-  return talven::testing::run_process(TALVEN_BOOK_BINARY, args, "/", "/usr/bin:/bin", 60);
-}
+using talven::testing::run_book_tool;
 
 TEST(Help, EveryCommandExplainsItselfAndItsExitStatus) {
-  RunResult overview = tool({"--help"});
+  RunResult overview = run_book_tool({"--help"});
   EXPECT_EQ(overview.status, 0);
   // Every command the overview names has help of its own.
   // They stand after "Commands:", one a line, indented by two spaces.
@@ -30,14 +27,14 @@ TEST(Help, EveryCommandExplainsItselfAndItsExitStatus) {
   EXPECT_GE(commands.size(), 5u) << overview.out;
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);
-    RunResult run = tool({command, "--help"});
+    RunResult run = run_book_tool({command, "--help"});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out.rfind("Usage: talven-book " + command, 0), 0u) << run.out;
     EXPECT_NE(run.out.find("Exit status"), std::string::npos);
   }
   EXPECT_NE(overview.out.find("Exit status"), std::string::npos);
-  EXPECT_EQ(tool({}).status, 2);
-  EXPECT_EQ(tool({"frobnicate"}).status, 2);
+  EXPECT_EQ(run_book_tool({}).status, 2);
+  EXPECT_EQ(run_book_tool({"frobnicate"}).status, 2);
 }
 
 }  // namespace

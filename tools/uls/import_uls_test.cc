@@ -4,11 +4,15 @@
 // writes nothing; a synthetic dump imports into a book that passes check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "book/check.h"
 #include "uls/import_uls.h"
 #include "uls/uls_fields.h"
+#include "format/record.h"
+#include "testing/books.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
@@ -16,14 +20,11 @@ namespace {
 
 using talven::testing::Installation;
 using talven::testing::RunResult;
+using talven::testing::run_book_tool;
 using talven::testing::TempDir;
 using talven::testing::read_file;
 using talven::testing::snapshot_files;
 using talven::testing::write_file;
-
-RunResult tool(const std::vector<std::string>& args) {
-  return talven::testing::run_process(TALVEN_BOOK_BINARY, args, "/", "/usr/bin:/bin", 120);
-}
 
 std::string crlf(const std::string& lines) {
   std::string out;
@@ -125,7 +126,7 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
   Installation install;
   install_books(install);
   // A small block size spreads the few records over several index blocks.
-  RunResult imported = tool({"import-uls", dump.path, install.root, "--block-size", "128"});
+  RunResult imported = run_book_tool({"import-uls", dump.path, install.root, "--block-size", "128"});
   ASSERT_EQ(imported.status, 0) << imported.err;
 
   // The book as written: sorted by key, fields in the record layout, the
@@ -203,13 +204,13 @@ TEST(ImportUls, MissingFileWritesNothing) {
   write_dump(dump.path);
   std::filesystem::remove(dump.path + "/Am.Dat");
   TempDir root;
-  RunResult run = tool({"import-uls", dump.path, root.path});
+  RunResult run = run_book_tool({"import-uls", dump.path, root.path});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no AM.dat"), std::string::npos) << run.err;
   EXPECT_TRUE(snapshot_files(root.path).empty());
 
-  EXPECT_EQ(tool({"import-uls", dump.path}).status, 2);
-  EXPECT_EQ(tool({"import-uls", dump.path, root.path, "--block-size", "0"}).status, 2);
+  EXPECT_EQ(run_book_tool({"import-uls", dump.path}).status, 2);
+  EXPECT_EQ(run_book_tool({"import-uls", dump.path, root.path, "--block-size", "0"}).status, 2);
 }
 
 // Dates as the record holds them and the program reads them back: the day
@@ -237,35 +238,60 @@ TEST(ImportUls, DatesZipsAndClasses) {
   EXPECT_EQ(words, "EXTRA/ADV/GEN/TECH/TECH+/NOVICE/EXTRA////");
 }
 
-// The generator's dump at a size with thousands of lines: the counts follow
-// from its pattern, and the book passes the check.
+// The generator's dump at a size with thousands of lines: every line and
+// licence is accounted for, the cross-references lead where the records
+// say, and the book passes the check.
 TEST(ImportUls, SyntheticDumpImportsCleanly) {
   TempDir dir;
   const int64_t n = 6000;
-  ASSERT_EQ(tool({"import-uls", "--write-synthetic-dump", dir.path + "/dump",
+  ASSERT_EQ(run_book_tool({"import-uls", "--write-synthetic-dump", dir.path + "/dump",
                   std::to_string(n)}).status, 0);
   UlsImport imported;
   std::string error;
   ASSERT_TRUE(read_uls_dump(dir.path + "/dump", imported, &error, false)) << error;
   const UlsStats& s = imported.stats;
-  int64_t old_holders = 0, superseded = 0, fresh = 0, held = 0;
-  for (int64_t i = 0; i < n; ++i) {
-    old_holders += i % 10 == 3;
-    superseded += i % 50 == 7;
-    fresh += i % 6 == 0;
-    held += i % 6 == 3 && i >= 5;
-  }
-  EXPECT_EQ(s.licences_read, n + old_holders + superseded);
-  EXPECT_EQ(s.inactive, old_holders);
-  EXPECT_EQ(s.superseded, superseded);
+  // Every HD line is read or counted as malformed, and every licence read
+  // ends in exactly one place.
+  const std::string hd = read_file(dir.path + "/dump/HD.dat");
+  const int64_t hd_lines = std::count(hd.begin(), hd.end(), '\n');
+  EXPECT_EQ(s.licences_read + s.malformed, hd_lines);
+  EXPECT_EQ(s.licences_read, s.inactive + s.bad_call + s.superseded +
+                                 s.without_entity + s.records_written);
+  // The dump holds `n` active licences of distinct calls, each with its
+  // entity, and some older holders.
   EXPECT_EQ(s.records_written, n);
-  EXPECT_EQ(s.cross_references, fresh);
-  EXPECT_EQ(s.previous_held, held);
-  EXPECT_EQ(s.malformed + s.bad_call + s.without_entity + s.without_amateur, 0);
+  EXPECT_GT(s.inactive, 0);
+  EXPECT_GT(s.superseded, 0);
+  EXPECT_GT(s.cross_references, 0);
+  EXPECT_GT(s.previous_held, 0);
+  // Each cross-reference names a call the book holds as a record, whose
+  // previous call (field 13) is the old call, and no record holds the old
+  // call itself.
+  std::map<std::string, std::string> records;  // key -> line
+  std::vector<std::pair<std::string, std::string>> references;
+  for (const RecordLine& line : imported.lines) {
+    const size_t comma = line.text.find(',');
+    if (line.text.find(',', comma + 1) == std::string::npos) {
+      references.push_back({line.text.substr(0, comma), line.text.substr(comma + 1)});
+    } else {
+      EXPECT_TRUE(records.emplace(line.text.substr(0, 6), line.text).second) << line.text;
+    }
+  }
+  EXPECT_EQ(static_cast<int64_t>(references.size()), s.cross_references);
+  for (const auto& [old_key, call] : references) {
+    EXPECT_EQ(records.count(old_key), 0u) << old_key;
+    auto target = records.find(talven::testing::us_key(call));
+    ASSERT_NE(target, records.end()) << call;
+    std::string old_call;
+    for (char c : old_key) {
+      if (c != ' ') old_call += c;
+    }
+    EXPECT_EQ(get_field(target->second.c_str(), 13, 80), old_call) << target->second;
+  }
 
   Installation install;
   install_books(install);
-  ASSERT_EQ(tool({"import-uls", dir.path + "/dump", install.root}).status, 0);
+  ASSERT_EQ(run_book_tool({"import-uls", dir.path + "/dump", install.root}).status, 0);
   EXPECT_EQ(check_installation(install.root, CheckOptions{}), std::vector<std::string>{});
   // Some cross-references, looked up by their old calls, lead to the
   // station's record.

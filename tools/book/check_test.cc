@@ -1,0 +1,157 @@
+// Tests of talven-book check: a good installation passes, and each kind of
+// damage is named with its file.
+#include "book/check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "book/build.h"
+#include "book/wp_build.h"
+#include "format/call_key.h"
+#include "testing/books.h"
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using enum BookKind;
+using talven::testing::RunResult;
+using talven::testing::TempDir;
+using talven::testing::read_file;
+using talven::testing::run_book_tool;
+using talven::testing::snapshot_files;
+using talven::testing::write_file;
+
+// A good installation under a temporary root, built through the API with
+// small blocks so the index has several entries.
+struct GoodInstallation {
+  TempDir dir;
+  std::string root = dir.path + "/good";
+  GoodInstallation() {
+    BookLines books;
+    books[book_index(BOOK_US)].emplace();
+    for (int i = 0; i < 40; ++i) {
+      // K0AA, K0AB, ... K0AZ, K1AA, ... K1AN: sorted K0AA, K1AA, K0AB, ...
+      std::string call = "K" + std::to_string(i / 26) + "A" + std::string(1, 'A' + i % 26);
+      books[book_index(BOOK_US)]->push_back({call + ",NAME,,F,,,,,STREET " + std::to_string(i), ""});
+    }
+    books[book_index(BOOK_US)]->push_back({"W2GB,G3AAA", ""});
+    books[book_index(BOOK_UK)].emplace(std::vector<RecordLine>{
+        {"G3AAA,BROWN,,DAVID", ""}, {"G4XYZ,G3AAA", ""}, {"G0USA,K0AA", ""}});
+    books[book_index(BOOK_ITALY)].emplace(std::vector<RecordLine>{{"I2ABC,ROSSI,,MARIO", ""}});
+    books[book_index(BOOK_CANADA)].emplace(std::vector<RecordLine>{{"VE3ABC,TREMBLAY,,MARIE", ""}});
+    BuildOptions options;
+    options.block_size = 256;
+    BuildResult built = build_books(root, books, options);
+    EXPECT_TRUE(built.ok()) << built.problems[0];
+    std::vector<WpLine> wp = {{"K0AA", "TEXT", ""}, {"G3AAA", "TEXT", ""}};
+    EXPECT_TRUE(build_wp(root, wp, options).ok());
+  }
+};
+
+TEST(Check, TheSampleAndAFreshBuildPass) {
+  GoodInstallation good;
+  for (const std::string& root : {std::string(TALVEN_SAMPLE_ROOT), good.root}) {
+    RunResult run = run_book_tool({"check", root});
+    EXPECT_EQ(run.status, 0) << root << "\n" << run.out;
+    EXPECT_NE(run.out.find("no problems found"), std::string::npos) << run.out;
+  }
+}
+
+// Each damage done to a copy of a good installation is named by `check`,
+// which exits with 1 and changes no file.
+TEST(Check, NamesEachDamage) {
+  GoodInstallation good;
+  std::string us = "/CALLBK/CALLBKC.DAT";
+  std::string index = "/CALLBK/CALLBKC.IDX";
+  std::string uk = "/DXBOOKS/UK.CBK";
+  std::string wp_index = "/wp/WP_SYS.NDX";
+  std::string wp_records = "/wp/WP.SYS";
+  auto wp_index_of = [](const std::vector<talven::testing::WpEntry>& entries) {
+    return talven::testing::wp_index(entries);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    std::string message;
+  } cases[] = {
+      {"two lines swapped",
+       [&](const std::string& root) {
+         std::string text = read_file(root + us);
+         size_t a = text.find('\n'), b = text.find('\n', a + 1), c = text.find('\n', b + 1);
+         std::string second = text.substr(a + 1, b - a), third = text.substr(b + 1, c - b);
+         write_file(root + us, text.substr(0, a + 1) + third + second + text.substr(c + 1));
+       },
+       us + ":3: out of order: \"K 1AA \" sorts before the line above it, \"K 0AB \""},
+      {"a carriage return",
+       [&](const std::string& root) {
+         std::string text = read_file(root + uk);
+         text.insert(text.find('\n'), "\r");
+         write_file(root + uk, text);
+       },
+       uk + ":1: a carriage return, which the program's reader drops"},
+      {"the index cut",
+       [&](const std::string& root) {
+         std::string text = read_file(root + index);
+         write_file(root + index, text.substr(0, text.size() - 4));
+       },
+       index + ": the header names "},
+      {"an entry pointing at the wrong line",
+       [&](const std::string& root) {
+         std::string text = read_file(root + index);
+         text.replace(48 + 2 * 6, 6, text.substr(48 + 1 * 6, 6));
+         write_file(root + index, text);
+       },
+       index + ": entry 2 (byte 60) holds "},
+      {"a cross-reference cycle",
+       [&](const std::string& root) {
+         std::string text = read_file(root + uk);
+         size_t at = text.find("G3AAA,BROWN,,DAVID");
+         write_file(root + uk, text.replace(at, 18, "G3AAA,G4XYZ"));
+       },
+       uk + ":2: cross-reference cycle: \"G3AAA\" -> \"G4XYZ\" -> \"G3AAA\""},
+      {"WP keys out of order",
+       [&](const std::string& root) {
+         write_file(root + wp_index, wp_index_of({{"K0AA", 0}, {"G3AAA", 1}}));
+       },
+       wp_index + ": entry 1 (byte 10, \"G3AAA\") sorts before the entry above it"},
+      {"a WP key twice",
+       [&](const std::string& root) {
+         write_file(root + wp_index, wp_index_of({{"G3AAA", 0}, {"G3AAA", 1}}));
+       },
+       wp_index + ": entry 1 (byte 10, \"G3AAA\") repeats the key"},
+      {"a WP record past WP.SYS",
+       [&](const std::string& root) {
+         write_file(root + wp_index, wp_index_of({{"G3AAA", 0}, {"K0AA", 2}}));
+       },
+       wp_index + ": entry 1 (byte 10, \"K0AA\") names record 2, but "},
+      {"a part entry at the end of the WP index",
+       [&](const std::string& root) {
+         write_file(root + wp_index, read_file(root + wp_index) + "K9");
+       },
+       wp_index + ": ends with a part entry of 2 bytes"},
+      {"WP.SYS missing",
+       [&](const std::string& root) { fs::remove(root + wp_records); },
+       wp_records + ": cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir copy;
+    fs::copy(good.root, copy.path, fs::copy_options::recursive |
+                                       fs::copy_options::overwrite_existing);
+    c.damage(copy.path);
+    auto before = snapshot_files(copy.path);
+    RunResult run = run_book_tool({"check", copy.path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(copy.path + c.message), std::string::npos) << run.out;
+    EXPECT_EQ(snapshot_files(copy.path), before);
+  }
+}
+
+}  // namespace
+}  // namespace talven::tools
