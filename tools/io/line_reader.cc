@@ -1,36 +1,58 @@
 #include "io/line_reader.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 namespace talven::tools {
 
-LineReader::LineReader() : buffer_(1 << 20) {}
+namespace {
 
-LineReader::~LineReader() {
-  if (file_) std::fclose(file_);
-}
+const std::string kNoError;
+
+}  // namespace
+
+LineReader::LineReader(size_t max_line)
+    : max_line_(max_line),
+      buffer_(std::min<size_t>(size_t{1} << 20, max_line + 2)) {}
 
 bool LineReader::open(const std::string& path, std::string* error) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) {
-    *error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  size_ = fstat(fileno(file_), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  std::unique_ptr<ByteSource> source = open_file_source(path, error);
+  if (!source) return false;
+  open(std::move(source));
   return true;
 }
 
+void LineReader::open(std::unique_ptr<ByteSource> source) {
+  source_ = std::move(source);
+  start_ = filled_ = 0;
+  at_end_ = failed_ = too_long_ = false;
+  line_number_ = consumed_ = 0;
+}
+
+const std::string& LineReader::error() const {
+  return source_ && failed_ ? source_->error() : kNoError;
+}
+
 bool LineReader::next(std::string_view& line) {
+  if (!source_ || too_long_) return false;
   for (;;) {
     const char* begin = buffer_.data() + start_;
     const char* feed =
         static_cast<const char*>(std::memchr(begin, '\n', filled_ - start_));
+    // A line (without its feed) longer than the greatest length, or a
+    // stream of more bytes than that without a feed, ends the reading
+    // without taking more of it.
+    const size_t pending = feed ? static_cast<size_t>(feed - begin) : filled_ - start_;
+    const bool whole = feed || at_end_;
+    const size_t length_seen =
+        whole && pending > 0 && begin[pending - 1] == '\r' ? pending - 1 : pending;
+    // An unfinished line may still end in the CR of a CR LF.
+    if (whole ? length_seen > max_line_ : pending > max_line_ + 1) {
+      too_long_ = true;
+      return false;
+    }
     if (feed || (at_end_ && start_ < filled_)) {
-      size_t length = feed ? static_cast<size_t>(feed - begin) : filled_ - start_;
+      size_t length = pending;
       start_ += length + (feed ? 1 : 0);
       consumed_ += static_cast<int64_t>(length + (feed ? 1 : 0));
       if (length > 0 && begin[length - 1] == '\r') --length;
@@ -44,12 +66,12 @@ bool LineReader::next(std::string_view& line) {
     filled_ -= start_;
     start_ = 0;
     if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
-    const size_t got =
-        std::fread(buffer_.data() + filled_, 1, buffer_.size() - filled_, file_);
-    filled_ += got;
-    if (got == 0) {
+    const int64_t got = source_->read(buffer_.data() + filled_, buffer_.size() - filled_);
+    if (got <= 0) {
       at_end_ = true;
-      if (std::ferror(file_)) failed_ = true;
+      if (got < 0) failed_ = true;
+    } else {
+      filled_ += static_cast<size_t>(got);
     }
   }
 }

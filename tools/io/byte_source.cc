@@ -1,0 +1,55 @@
+#include "io/byte_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace talven::tools {
+
+namespace {
+
+class FileSource : public ByteSource {
+ public:
+  FileSource(int fd, int64_t size, std::string path)
+      : fd_(fd), size_(size), path_(std::move(path)) {}
+  ~FileSource() override { close(fd_); }
+
+  int64_t read(char* buffer, size_t count) override {
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, count);
+      if (got >= 0) return got;
+      if (errno == EINTR) continue;
+      error_ = path_ + ": " + std::strerror(errno);
+      return -1;
+    }
+  }
+  int64_t size() const override { return size_; }
+
+ private:
+  int fd_;
+  int64_t size_;
+  std::string path_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteSource> open_file_source(const std::string& path,
+                                             std::string* error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *error = path + ": not a regular file";
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FileSource>(fd, static_cast<int64_t>(st.st_size), path);
+}
+
+}  // namespace talven::tools

@@ -1,0 +1,35 @@
+// Streams of bytes a reader takes its lines from: a plain file, or an
+// entry of a zip archive (zip_archive.h).
+#ifndef TALVEN_TOOLS_IO_BYTE_SOURCE_H_
+#define TALVEN_TOOLS_IO_BYTE_SOURCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace talven::tools {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `count` bytes into `buffer`.  Returns the number read, 0 at
+  // the end of the stream, or -1 when the read fails (`error` says why).
+  virtual int64_t read(char* buffer, size_t count) = 0;
+  // The length of the whole stream when it is known beforehand, else 0.
+  virtual int64_t size() const = 0;
+  // Why the last read failed.
+  const std::string& error() const { return error_; }
+
+ protected:
+  std::string error_;
+};
+
+// Opens the regular file `path` as a stream.  Returns nullptr with `error`
+// set ("PATH: reason") when it cannot be opened or is not a regular file.
+std::unique_ptr<ByteSource> open_file_source(const std::string& path,
+                                             std::string* error);
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_IO_BYTE_SOURCE_H_

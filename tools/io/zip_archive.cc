@@ -1,0 +1,147 @@
+#include "io/zip_archive.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifdef TALVEN_HAVE_LIBZIP
+#include <zip.h>
+#endif
+
+namespace talven::tools {
+
+bool looks_like_zip(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char magic[4] = {};
+  const size_t got = std::fread(magic, 1, sizeof magic, f);
+  std::fclose(f);
+  return got == 4 && magic[0] == 'P' && magic[1] == 'K' &&
+         ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
+}
+
+const char* zip_support_hint() {
+  return "this talven-book was built without libzip, so it cannot read zip "
+         "files: install libzip-dev (apt-get install -y libzip-dev) and build "
+         "again, or unpack the zip (unzip FILE -d DIR) and give the directory";
+}
+
+#ifdef TALVEN_HAVE_LIBZIP
+
+bool zip_support() { return true; }
+
+struct ZipArchive::Impl {
+  zip_t* zip = nullptr;
+  ~Impl() {
+    if (zip != nullptr) zip_discard(zip);
+  }
+};
+
+namespace {
+
+class ZipEntrySource : public ByteSource {
+ public:
+  ZipEntrySource(zip_file_t* file, int64_t size, std::string name)
+      : file_(file), size_(size), name_(std::move(name)) {}
+  ~ZipEntrySource() override { zip_fclose(file_); }
+
+  int64_t read(char* buffer, size_t count) override {
+    const zip_int64_t got = zip_fread(file_, buffer, count);
+    if (got < 0) {
+      error_ = name_ + ": " + zip_file_strerror(file_);
+      return -1;
+    }
+    return got;
+  }
+  int64_t size() const override { return size_; }
+
+ private:
+  zip_file_t* file_;
+  int64_t size_;
+  std::string name_;
+};
+
+}  // namespace
+
+ZipArchive::ZipArchive() : impl_(std::make_unique<Impl>()) {}
+ZipArchive::~ZipArchive() = default;
+
+bool ZipArchive::open(const std::string& path, std::string* error) {
+  path_ = path;
+  int code = 0;
+  impl_->zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (impl_->zip == nullptr) {
+    zip_error_t why;
+    zip_error_init_with_code(&why, code);
+    *error = path + ": not a readable zip archive (" + zip_error_strerror(&why) + ")";
+    zip_error_fini(&why);
+    return false;
+  }
+  const zip_int64_t count = zip_get_num_entries(impl_->zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(impl_->zip, static_cast<zip_uint64_t>(i), 0);
+    names_.emplace_back(name != nullptr ? name : "");
+  }
+  return true;
+}
+
+std::unique_ptr<ByteSource> ZipArchive::open_entry(size_t index, std::string* error) {
+  const std::string label = path_ + ":" + names_.at(index);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(impl_->zip, index, 0, &st) != 0) {
+    *error = label + ": " + zip_strerror(impl_->zip);
+    return nullptr;
+  }
+  zip_file_t* file = zip_fopen_index(impl_->zip, index, 0);
+  if (file == nullptr) {
+    *error = label + ": " + zip_strerror(impl_->zip);
+    return nullptr;
+  }
+  const int64_t size = (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0;
+  return std::make_unique<ZipEntrySource>(file, size, label);
+}
+
+bool ZipArchive::verify(std::string* error) {
+  std::vector<char> buffer(1 << 16);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    std::unique_ptr<ByteSource> entry = open_entry(i, error);
+    if (!entry) return false;
+    int64_t got;
+    while ((got = entry->read(buffer.data(), buffer.size())) > 0) {
+    }
+    if (got < 0) {
+      *error = entry->error();
+      return false;
+    }
+  }
+  return true;
+}
+
+#else  // no libzip
+
+bool zip_support() { return false; }
+
+struct ZipArchive::Impl {};
+
+ZipArchive::ZipArchive() : impl_(std::make_unique<Impl>()) {}
+ZipArchive::~ZipArchive() = default;
+
+bool ZipArchive::open(const std::string& path, std::string* error) {
+  path_ = path;
+  *error = path + ": " + zip_support_hint();
+  return false;
+}
+
+std::unique_ptr<ByteSource> ZipArchive::open_entry(size_t, std::string* error) {
+  *error = path_ + ": " + zip_support_hint();
+  return nullptr;
+}
+
+bool ZipArchive::verify(std::string* error) {
+  *error = path_ + ": " + zip_support_hint();
+  return false;
+}
+
+#endif
+
+}  // namespace talven::tools
