@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "base/ascii.h"
 #include "base/text.h"
 #include "book/book_format.h"
+#include "book/floors.h"
 #include "format/block_index.h"
 #include "format/book_limits.h"
 #include "io/pending_files.h"
@@ -15,6 +17,8 @@ namespace talven::tools {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 std::string origin_of(const std::string& origin, const std::string& what,
                       size_t i) {
   if (!origin.empty()) return origin;
@@ -23,73 +27,87 @@ std::string origin_of(const std::string& origin, const std::string& what,
 
 // Brings field 0 of every line into the book's search form and collects
 // what the program could not search.  Empty lines are dropped.
-void prepare_book(BookKind kind, std::vector<RecordLine>& lines,
+void prepare_book(BookKind kind, RecordLines& lines,
                   std::vector<std::string>& problems) {
   const std::string label = std::string(book_label(kind)) + " book";
-  size_t kept = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    RecordLine& line = lines[i];
-    if (line.text.empty()) continue;
-    const std::string origin = origin_of(line.origin, label, i);
+  std::vector<bool> empty(lines.size(), false);
+  std::vector<std::pair<size_t, std::string>> changed;
+  lines.for_each([&](size_t i, std::string_view text) {
+    if (text.empty()) {
+      empty[i] = true;
+      return;
+    }
     std::vector<std::string> found;
-    byte_problems(line.text, found);
+    byte_problems(text, found);
     if (found.empty()) {
-      const std::string_view field = call_field(line.text);
-      const std::string rest = line.text.substr(field.size());
+      const std::string_view field = call_field(text);
+      const std::string_view rest = text.substr(field.size());
       std::string why;
+      std::string form;
       if (kind == BookKind::BOOK_US) {
-        if (std::optional<std::string> key = us_key_field(field, &why)) {
-          line.text = *key + rest;
-        }
+        if (std::optional<std::string> key = us_key_field(field, &why)) form = *key;
       } else {
-        const std::string call = ascii_upper(field);
-        why = dx_call_problem(kind, call);
-        if (why.empty()) line.text = call + rest;
+        form = ascii_upper(field);
+        why = dx_call_problem(kind, form);
       }
-      if (!why.empty()) found.push_back(why);
-      // The key form can make a line longer (K3A becomes "K 3A  ").
-      if (found.empty()) byte_problems(line.text, found);
+      if (!why.empty()) {
+        found.push_back(why);
+      } else if (form != field) {
+        std::string line = form + std::string(rest);
+        // The key form can make a line longer (K3A becomes "K 3A  ").
+        byte_problems(line, found);
+        changed.emplace_back(i, std::move(line));
+      }
     }
-    for (const std::string& message : found) {
-      problems.push_back(origin + ": " + message);
+    if (!found.empty()) {
+      std::string origin = lines.origin(i);
+      if (origin.empty()) origin = origin_of("", label, i);
+      for (const std::string& message : found) {
+        problems.push_back(origin + ": " + message);
+      }
     }
-    if (line.origin.empty()) line.origin = origin;
-    if (kept != i) lines[kept] = std::move(line);
-    ++kept;
-  }
-  lines.resize(kept);
+  });
+  for (auto& [i, line] : changed) lines.set_text(i, line);
+  lines.keep_if([&](size_t i) { return !empty[i]; });
+}
+
+// The origin of line i for messages: where it came from, or its place.
+std::string origin_or_place(const RecordLines& lines, size_t i, BookKind kind) {
+  std::string origin = lines.origin(i);
+  return origin.empty() ? origin_of("", std::string(book_label(kind)) + " book", i)
+                        : origin;
 }
 
 // Sorts a prepared book the way the program searches it, keeping the order
 // of lines with equal keys, and lists those unless they are allowed.
-void sort_book(BookKind kind, std::vector<RecordLine>& lines,
-               bool allow_duplicates, std::vector<std::string>& problems) {
+void sort_book(BookKind kind, RecordLines& lines, bool allow_duplicates,
+               std::vector<std::string>& problems) {
   struct Keyed {
     CallKey key;
     uint32_t line;
   };
   std::vector<Keyed> keyed(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    keyed[i] = {call_key_of(kind, lines[i].text), static_cast<uint32_t>(i)};
-  }
+  lines.for_each([&](size_t i, std::string_view text) {
+    keyed[i] = {call_key_of(kind, text), static_cast<uint32_t>(i)};
+  });
   auto before = [kind](const Keyed& a, const Keyed& b) {
     return compare_call(kind, a.key, b.key.bytes.data()) < 0;
   };
   std::stable_sort(keyed.begin(), keyed.end(), before);
-  std::vector<RecordLine> sorted;
-  sorted.reserve(lines.size());
-  for (const Keyed& k : keyed) sorted.push_back(std::move(lines[k.line]));
-  lines = std::move(sorted);
-  if (allow_duplicates) return;
-  for (size_t i = 1; i < keyed.size(); ++i) {
-    if (!before(keyed[i - 1], keyed[i])) {
-      problems.push_back(lines[i].origin + ": the key " +
-                         in_quotes(keyed[i - 1].key.text()) +
-                         " is already held by the record at " +
-                         lines[i - 1].origin +
-                         " (--allow-duplicates keeps both, the first given first)");
+  if (!allow_duplicates) {
+    for (size_t i = 1; i < keyed.size(); ++i) {
+      if (!before(keyed[i - 1], keyed[i])) {
+        problems.push_back(origin_or_place(lines, keyed[i].line, kind) + ": the key " +
+                           in_quotes(keyed[i - 1].key.text()) +
+                           " is already held by the record at " +
+                           origin_or_place(lines, keyed[i - 1].line, kind) +
+                           " (--allow-duplicates keeps both, the first given first)");
+      }
     }
   }
+  std::vector<uint32_t> order(keyed.size());
+  for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].line;
+  lines.reorder(order);
 }
 
 // The size of a book and where its last line starts.
@@ -98,36 +116,39 @@ struct BookSize {
   int64_t last_line_start = 0;
 };
 
-BookSize book_size(const std::vector<RecordLine>& lines) {
+BookSize book_size(const RecordLines& lines) {
   BookSize size;
-  for (const RecordLine& line : lines) {
+  lines.for_each([&](size_t, std::string_view text) {
     size.last_line_start = size.bytes;
-    size.bytes += static_cast<int64_t>(line.text.size()) + 1;
-  }
+    size.bytes += static_cast<int64_t>(text.size()) + 1;
+  });
   return size;
 }
 
-// Checks that a sorted book fits the program's positions and, for the US
-// book, chooses the block size and entry count into `result`.
-void plan_book(BookKind kind, const std::string& root,
-               const std::vector<RecordLine>& lines, const BuildOptions& options,
-               BuildResult& result) {
+// Checks that a sorted book fits the program's positions and the floors
+// and, for the US book, chooses the block size and entry count into
+// `result`.  Returns the book's size.
+BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& lines,
+                   const BuildOptions& options, BuildResult& result) {
   const BookSize size = book_size(lines);
+  const std::string path = book_host_path(root, book_file_name(kind));
+  const std::string shrunk = shrink_refusal(
+      path, records_in_book(path), static_cast<int64_t>(lines.size()), options.allow_shrink);
+  if (!shrunk.empty()) result.problems.push_back(shrunk);
   if (size.bytes > kMaxBookBytes) {
     result.problems.push_back(
-        book_host_path(root, book_file_name(kind)) + ": the book would hold " +
-        with_commas(size.bytes) + " bytes; the program's positions reach only " +
-        with_commas(kMaxBookBytes));
-    return;
+        path + ": the book would hold " + with_commas(size.bytes) +
+        " bytes; the program's positions reach only " + with_commas(kMaxBookBytes));
+    return size;
   }
-  if (kind != BookKind::BOOK_US) return;
+  if (kind != BookKind::BOOK_US) return size;
   int64_t block_size = options.block_size;
   if (block_size == 0) {
     block_size = choose_block_size(size.last_line_start);
   } else if (block_size < 1 || block_size > kMaxWrittenBlockSize) {
     result.problems.push_back("block size " + std::to_string(block_size) +
                               " is outside 1 to 99,999,999");
-    return;
+    return size;
   }
   const int64_t entries = index_entries_needed(size.last_line_start, block_size);
   if (entries > kMaxEntryCount) {
@@ -135,19 +156,26 @@ void plan_book(BookKind kind, const std::string& root,
         "block size " + std::to_string(block_size) + " needs " +
         with_commas(entries) + " index entries; the index holds at most " +
         "32,767 (leave --block-size out to choose one that fits)");
-    return;
+    return size;
   }
   result.block_size = block_size;
   result.entry_count = entries;
+  return size;
 }
 
 // Writes one sorted book, and for the US book its index, into `pending`.
-bool write_book(BookKind kind, const std::string& root,
-                const std::vector<RecordLine>& lines, PendingFiles& pending,
-                Progress& progress, BuildResult& result) {
+bool write_book(BookKind kind, const std::string& root, const RecordLines& lines,
+                int64_t total, PendingFiles& pending, Progress& progress,
+                BuildResult& result) {
   std::string error;
   const std::string path = book_host_path(root, book_file_name(kind));
-  PendingFile* book = pending.open(path, &error);
+  // The US book and its index switch together, as the directory CALLBK;
+  // each other book switches alone.
+  const fs::path place(path);
+  PendingFile* book = kind == BookKind::BOOK_US
+                          ? pending.open_in_set(place.parent_path().string(),
+                                                place.filename().string(), &error)
+                          : pending.open(path, &error);
   if (!book) {
     result.problems.push_back(error);
     return false;
@@ -158,10 +186,9 @@ bool write_book(BookKind kind, const std::string& root,
   std::string entries;
   int64_t next_block = 1;
   int64_t position = 0;
-  const int64_t total = book_size(lines).bytes;
   progress.start("writing " + path);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& text = lines[i].text;
+    const std::string text = lines.text(i);
     if (kind == BookKind::BOOK_US) {
       if (i == 0) entries.append(text, 0, kCallFieldLength);
       while (next_block < result.entry_count &&
@@ -179,7 +206,8 @@ bool write_book(BookKind kind, const std::string& root,
   if (kind != BookKind::BOOK_US) return true;
   if (lines.empty()) entries.assign(kCallFieldLength, ' ');
   const std::string index_path = book_host_path(root, kIndexFileName);
-  PendingFile* index = pending.open(index_path, &error);
+  PendingFile* index = pending.open_in_set(
+      place.parent_path().string(), fs::path(index_path).filename().string(), &error);
   if (!index) {
     result.problems.push_back(error);
     return false;
@@ -202,6 +230,7 @@ BuildResult build_books(const std::string& root, BookLines& books,
   }
   if (!result.ok()) return result;
 
+  std::array<int64_t, kBookKindCount> bytes{};
   for (BookKind kind : kBookKinds) {
     auto& lines = books[book_index(kind)];
     if (!lines) continue;
@@ -211,20 +240,25 @@ BuildResult build_books(const std::string& root, BookLines& books,
                    book_label(kind));
     }
     sort_book(kind, *lines, options.allow_duplicates, result.problems);
-    plan_book(kind, root, *lines, options, result);
+    bytes[book_index(kind)] = plan_book(kind, root, *lines, options, result).bytes;
   }
   if (!result.ok()) return result;
 
-  PendingFiles pending;
+  PendingFiles pending(options.faults);
   Progress progress;
   progress.enabled = options.progress;
   for (BookKind kind : kBookKinds) {
     const auto& lines = books[book_index(kind)];
-    if (lines && !write_book(kind, root, *lines, pending, progress, result)) {
+    if (lines && !write_book(kind, root, *lines, bytes[book_index(kind)], pending,
+                             progress, result)) {
       return result;
     }
   }
-  if (!pending.commit(result.problems)) result.written.clear();
+  if (!pending.commit(result.problems)) {
+    result.written.clear();
+  } else {
+    result.notes = pending.notes();
+  }
   return result;
 }
 

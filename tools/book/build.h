@@ -22,7 +22,8 @@
 #include <vector>
 
 #include "format/call_key.h"
-#include "io/record_file.h"
+#include "io/pending_files.h"
+#include "io/record_lines.h"
 
 namespace talven::tools {
 
@@ -34,9 +35,13 @@ struct BuildOptions {
   // Keeps records whose keys are equal (the first given stays first)
   // instead of refusing them.
   bool allow_duplicates = false;
+  // Replaces a book even with fewer than 90 % of its records.
+  bool allow_shrink = false;
   // Reports the stages and the writing on standard error.  The command line
   // sets it only when standard error is a terminal.
   bool progress = false;
+  // Test hooks that stop a write at one of its file operations.
+  FaultPlan faults;
 };
 
 // What a build did: `problems` is empty on success; otherwise it lists
@@ -44,6 +49,7 @@ struct BuildOptions {
 struct BuildResult {
   std::vector<std::string> problems;
   std::vector<std::string> written;  // host paths of the files written
+  std::vector<std::string> notes;    // what the switch did beyond the usual
   int64_t block_size = 0;            // block size of the index written, or 0
   int64_t entry_count = 0;           // entries in the index written
   bool ok() const { return problems.empty(); }
@@ -53,8 +59,7 @@ struct BuildResult {
 // (std::nullopt) is not written and its files stay as they are; a book
 // given with no lines is written as an empty file (the US one with a
 // one-entry index).
-using BookLines =
-    std::array<std::optional<std::vector<RecordLine>>, kBookKindCount>;
+using BookLines = std::array<std::optional<RecordLines>, kBookKindCount>;
 
 // Builds the given books under `root` (a host directory; CALLBK/ and
 // DXBOOKS/ are made below it when missing): ROOT/CALLBK/CALLBKC.DAT with
@@ -64,8 +69,9 @@ using BookLines =
 // return or 0x1A byte, an empty call, a US call without the US form or
 // with characters after its third suffix letter, a UK/Italian/Canadian call
 // that does not begin with G/I/V, two records with the same key (unless
-// allowed), a book over 2^31 - 1 bytes, and a block size that needs more
-// than 32,767 entries.  The lines may be moved from; they are sorted in
+// allowed), a book over 2^31 - 1 bytes, a block size that needs more than
+// 32,767 entries, and a book with fewer than 90 % of the records of the one
+// it replaces (unless `allow_shrink`).  The lines may be moved from; they are sorted in
 // place.
 BuildResult build_books(const std::string& root, BookLines& books,
                         const BuildOptions& options);

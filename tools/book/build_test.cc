@@ -194,7 +194,7 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
       {"more than the key holds", "--us", "K3ABC/P,B\n", {}, 1,
        "us.txt:1: call \"K3ABC/P\" goes on after its suffix with \"/P\""},
       {"line of 256", "--us", long_line + "\n", {}, 1,
-       "us.txt:1: line of 256 characters"},
+       "us.txt:1: a line of more than 254 characters"},
       {"NUL", "--uk", std::string("G3AAA,A\0B\n", 10), {}, 1, "uk.txt:1: a NUL byte"},
       {"carriage return in a field", "--italy", "I2ABC,A\rB\n", {}, 1,
        "italy.txt:1: a carriage return"},

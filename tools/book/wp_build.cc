@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -13,6 +14,8 @@
 namespace talven::tools {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // Highest WP record count whose last record the program can still reach
 // with a 32-bit byte position.
@@ -45,19 +48,19 @@ void check_wp_line(WpLine& line, std::vector<std::string>& problems) {
 
 }  // namespace
 
-std::vector<WpLine> wp_lines_from_records(const std::vector<RecordLine>& lines,
+std::vector<WpLine> wp_lines_from_records(const RecordLines& lines,
                                           std::vector<std::string>& problems) {
   std::vector<WpLine> out;
-  for (const RecordLine& line : lines) {
-    if (line.text.empty()) continue;
-    const size_t comma = line.text.find(',');
+  lines.for_each([&](size_t i, std::string_view text) {
+    if (text.empty()) return;
+    const size_t comma = text.find(',');
     if (comma == std::string::npos) {
-      problems.push_back(line.origin + ": no comma; a WP line is CALL,TEXT");
-      continue;
+      problems.push_back(lines.origin(i) + ": no comma; a WP line is CALL,TEXT");
+      return;
     }
-    out.push_back({line.text.substr(0, comma), line.text.substr(comma + 1),
-                   line.origin});
-  }
+    out.push_back({std::string(text.substr(0, comma)), std::string(text.substr(comma + 1)),
+                   lines.origin(i)});
+  });
   return out;
 }
 
@@ -96,12 +99,14 @@ BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
   }
   if (!result.ok()) return result;
 
-  PendingFiles pending;
+  PendingFiles pending(options.faults);
   std::string error;
   const std::string index_path = wp_index_host_path(root);
   const std::string records_path = wp_records_host_path(root);
-  PendingFile* index = pending.open(index_path, &error);
-  PendingFile* records = index ? pending.open(records_path, &error) : nullptr;
+  // The two files switch together, as the directory wp.
+  const std::string wp_dir = fs::path(index_path).parent_path().string();
+  PendingFile* index = pending.open_in_set(wp_dir, "WP_SYS.NDX", &error);
+  PendingFile* records = index ? pending.open_in_set(wp_dir, "WP.SYS", &error) : nullptr;
   if (!records) {
     result.problems.push_back(error);
     return result;
@@ -120,6 +125,7 @@ BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
   progress.finish();
   if (pending.commit(result.problems)) {
     result.written = {index_path, records_path};
+    result.notes = pending.notes();
   }
   return result;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "book/build.h"
-#include "io/record_file.h"
+#include "io/record_lines.h"
 
 namespace talven::tools {
 
@@ -26,7 +26,7 @@ struct WpLine {
 // Turns the non-empty lines "CALL,TEXT" into WP lines: the call is what
 // stands before the first comma, the text everything after it.  A line
 // without a comma is listed in `problems`.
-std::vector<WpLine> wp_lines_from_records(const std::vector<RecordLine>& lines,
+std::vector<WpLine> wp_lines_from_records(const RecordLines& lines,
                                           std::vector<std::string>& problems);
 
 // Builds ROOT/wp/WP_SYS.NDX and ROOT/wp/WP.SYS (32 spaces, then the text,

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kBuildHelp =
     "Usage: talven-book build ROOT [--us FILE] [--uk FILE] [--italy FILE]\n"
     "                         [--canada FILE] [--block-size N]\n"
-    "                         [--allow-duplicates]\n"
+    "                         [--allow-duplicates] [--allow-shrink]\n"
     "\n"
     "Builds the books of the installation under ROOT from record files:\n"
     "ROOT/CALLBK/CALLBKC.DAT and its block index ROOT/CALLBK/CALLBKC.IDX from\n"
@@ -39,14 +39,20 @@ constexpr const char* kBuildHelp =
     "file, a UK/Italian/Canadian call that does not begin with G/I/V, a line\n"
     "of 256 characters or more with its line feed, a NUL, carriage return\n"
     "inside a line or 0x1A byte, two records with the same key, a book over\n"
-    "2147483647 bytes.  Nothing is written then; otherwise every file is\n"
-    "written beside its place and renamed into it.\n"
+    "2147483647 bytes, and a book with fewer than 90 % of the records of the\n"
+    "book it replaces.  Nothing is written then.  Otherwise every file is\n"
+    "written beside its place and synced, then switched in: the US book and\n"
+    "its index together, as the directory CALLBK (a lookup sees the old pair\n"
+    "or the new one), each other book by one rename; a failure puts back\n"
+    "what was switched.\n"
     "\n"
     "  --block-size N      bytes per block of the US book (1 to 99999999);\n"
     "                      by default the smallest power of two from 4096 up\n"
     "                      that keeps the index within 32767 entries\n"
     "  --allow-duplicates  keep records with equal keys; the first given is\n"
     "                      the one the program finds\n"
+    "  --allow-shrink      replace a book even with fewer than 90 % of its\n"
+    "                      records, for records that were really removed\n"
     "\n"
     "Exit status: 0 when the books were written, 1 when a record was refused\n"
     "or a file could not be read or written, 2 on a usage error.\n";
@@ -86,22 +92,11 @@ constexpr const char* kCheckHelp =
     "2 on a usage error.\n";
 
 // Reads one record file into `lines`, reporting failures on stderr.
-bool read_or_report(const std::string& path, std::vector<RecordLine>& lines) {
+bool read_or_report(const std::string& path, RecordLines& lines) {
   std::string error;
   if (read_record_file(path, lines, &error)) return true;
   std::fprintf(stderr, "talven-book: %s\n", error.c_str());
   return false;
-}
-
-void print_written(const BuildResult& result) {
-  for (const std::string& path : result.written) {
-    std::printf("wrote %s\n", path.c_str());
-  }
-  if (result.block_size > 0) {
-    std::printf("block size %lld, %lld index entries\n",
-                static_cast<long long>(result.block_size),
-                static_cast<long long>(result.entry_count));
-  }
 }
 
 }  // namespace
@@ -110,8 +105,7 @@ int run_build(const Args& args) {
   if (wants_help(args)) return print_help(kBuildHelp);
   std::string root;
   std::array<std::string, kBookKindCount> files;
-  BuildOptions options;
-  options.progress = progress_wanted();
+  BuildOptions options = command_build_options();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     static constexpr struct {
@@ -141,6 +135,8 @@ int run_build(const Args& args) {
       options.block_size = *n;
     } else if (arg == "--allow-duplicates") {
       options.allow_duplicates = true;
+    } else if (arg == "--allow-shrink") {
+      options.allow_shrink = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return usage_error("build", "unknown option " + arg);
     } else if (root.empty()) {
@@ -183,13 +179,12 @@ int run_wp(const Args& args) {
   }
   if (root.empty()) return usage_error("wp", "no ROOT given");
   if (from.empty()) return usage_error("wp", "no --from FILE given");
-  std::vector<RecordLine> records;
+  RecordLines records;
   if (!read_or_report(from, records)) return kToolProblems;
   std::vector<std::string> problems;
   std::vector<WpLine> lines = wp_lines_from_records(records, problems);
   if (!problems.empty()) return report_problems(problems);
-  BuildOptions options;
-  options.progress = progress_wanted();
+  BuildOptions options = command_build_options();
   BuildResult result = build_wp(root, lines, options);
   if (!result.ok()) return report_problems(result.problems);
   print_written(result);

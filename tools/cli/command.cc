@@ -38,6 +38,25 @@ int report_problems(const std::vector<std::string>& problems) {
   return problems.empty() ? kToolOk : kToolProblems;
 }
 
+BuildOptions command_build_options() {
+  BuildOptions options;
+  options.progress = progress_wanted();
+  options.faults = fault_plan_from_environment();
+  return options;
+}
+
+void print_written(const BuildResult& result) {
+  for (const std::string& path : result.written) {
+    std::printf("wrote %s\n", path.c_str());
+  }
+  if (result.block_size > 0) {
+    std::printf("block size %lld, %lld index entries\n",
+                static_cast<long long>(result.block_size),
+                static_cast<long long>(result.entry_count));
+  }
+  for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
+}
+
 const std::string* option_value(const char* subcommand, const Args& args,
                                 size_t& i) {
   if (i + 1 >= args.size()) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "book/build.h"
+
 namespace talven::tools {
 
 // Exit statuses of the tool.
@@ -50,6 +52,14 @@ int usage_error(const char* subcommand, const std::string& message);
 int failure(const char* subcommand, const std::string& message);
 // Prints every problem to stderr; returns kToolProblems (kToolOk if none).
 int report_problems(const std::vector<std::string>& problems);
+
+// Options for a build as every command starts them: progress when
+// standard error is a terminal, and the test hooks of the environment.
+BuildOptions command_build_options();
+
+// Prints the files a build wrote ("wrote PATH"), the block size of a US
+// index, and the build's notes, to standard output.
+void print_written(const BuildResult& result);
 
 // The value after option `args[i]`, moving `i` onto it; nullptr (after
 // printing a usage error for `subcommand`) when the option is the last

@@ -19,15 +19,23 @@ namespace talven::tools {
 namespace {
 
 constexpr const char* kImportHelp =
-    "Usage: talven-book import-uls DUMP_DIR ROOT [--block-size N]\n"
+    "Usage: talven-book import-uls SOURCE... ROOT [--block-size N] [--allow-shrink]\n"
     "       talven-book import-uls --write-synthetic-dump DIR COUNT\n"
     "\n"
     "Builds the US callbook ROOT/CALLBK/CALLBKC.DAT and its block index\n"
-    "ROOT/CALLBK/CALLBKC.IDX from the public US amateur licence dump in\n"
-    "DUMP_DIR: the pipe-separated files HD.dat, AM.dat and EN.dat, joined on\n"
-    "their unique system identifier (field 2); names are matched without\n"
-    "regard to case, lines may end with CR LF, and fields past the ones read\n"
-    "are ignored.  The other books and the WP files are left as they are.\n"
+    "ROOT/CALLBK/CALLBKC.IDX from the public US amateur licence dump.  Each\n"
+    "SOURCE is a downloaded zip (l_amat.zip, l_am_mon.zip, ...) or a directory\n"
+    "of its unpacked files; the first is the weekly full dump, every later\n"
+    "one a daily file, applied in the order given: all lines of a licence's\n"
+    "system identifier in a later source replace its lines from the earlier\n"
+    "ones (a licence cancelled in a daily file leaves the book; a new call\n"
+    "moves the record, and the old call becomes a cross-reference).  The\n"
+    "pipe-separated files HD.dat, AM.dat and EN.dat are joined on their\n"
+    "unique system identifier (field 2); names are matched without regard to\n"
+    "case (two that differ only in case are refused), lines may end with CR\n"
+    "LF, fields past the ones read are ignored, and a record broken over two\n"
+    "lines by a line break in a value is joined again.  The other books and\n"
+    "the WP files are left as they are.\n"
     "\n"
     "Each active licence (HD status A) becomes one record; of several active\n"
     "licences for one call the latest grant is taken.  Record fields: 0 the\n"
@@ -35,28 +43,35 @@ constexpr const char* kImportHelp =
     "4 middle initial, 5 empty, 6 grant and 7 expiry date as YYDDD, 8 street,\n"
     "9 city, 10 state, 11 ZIP (nine digits as 12345-6789), 12 operator class,\n"
     "13 previous call, 14 previous class.  Classes: E EXTRA, A ADV, G GEN,\n"
-    "T TECH, P TECH+, N NOVICE.  Commas inside values become spaces, and long\n"
-    "fields are cut so that every line stays under 256 characters.  A\n"
-    "previous call that no record holds becomes a cross-reference to the\n"
-    "station's current call, so looking the old call up finds the station.\n"
+    "T TECH, P TECH+, N NOVICE.  A comma inside a value becomes a space,\n"
+    "values are trimmed, and long fields are cut so that every line stays\n"
+    "under 256 characters.  A previous call that no record holds becomes a\n"
+    "cross-reference to the station's current call.\n"
     "\n"
     "Counts of licences read, records and cross-references written, and\n"
     "lines skipped by reason (inactive, call not in the US form, superseded,\n"
-    "malformed with FILE:LINE) go to standard error, with progress when it is\n"
-    "a terminal.  A malformed line is skipped; a missing file is an error and\n"
-    "nothing is written.  The book is written beside its place and renamed\n"
-    "into it, as talven-book build does.\n"
+    "malformed with FILE:LINE and the call) go to standard error, with\n"
+    "progress when it is a terminal.  The import is refused, and the book\n"
+    "left as it is, when a file of the full dump has no well-formed line,\n"
+    "when more than 1 % of a file's lines (and more than 10) are malformed,\n"
+    "when more than 1 % of the active licences (and more than 10) have no\n"
+    "EN line, or when the new book would hold fewer than 90 % of the records\n"
+    "of the book it replaces.  The book and its index are switched in\n"
+    "together, as talven-book build does.\n"
     "\n"
     "  --block-size N   bytes per block of the US book (1 to 99999999); by\n"
     "                   default the smallest power of two from 4096 up that\n"
     "                   keeps the index within 32767 entries\n"
+    "  --allow-shrink   replace the book even with fewer than 90 % of its\n"
+    "                   records, for licences that were really removed\n"
     "  --write-synthetic-dump DIR COUNT\n"
     "                   writes a deterministic dump of COUNT active licences\n"
     "                   (with inactive, superseded and malformed lines) in the\n"
     "                   public layout to DIR, for measuring the import\n"
     "\n"
-    "Exit status: 0 when the book was written, 1 when a file is missing or\n"
-    "cannot be read or the book cannot be written, 2 on a usage error.\n";
+    "Exit status: 0 when the book was written, 1 when a source is missing or\n"
+    "cannot be read, the import was refused or the book cannot be written,\n"
+    "2 on a usage error.\n";
 
 constexpr const char* kSynthHelp =
     "Usage: talven-book synth ROOT [--records N] [--seed S] [--quiet]\n"
@@ -96,8 +111,7 @@ int run_import_uls(const Args& args) {
     return kToolOk;
   }
   std::vector<std::string> places;
-  BuildOptions options;
-  options.progress = progress_wanted();
+  BuildOptions options = command_build_options();
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--block-size") {
       const std::string* value = option_value(kName, args, i);
@@ -105,31 +119,37 @@ int run_import_uls(const Args& args) {
       const std::optional<int64_t> n = parse_in_range(*value, 1, kMaxWrittenBlockSize);
       if (!n) return usage_error(kName, "--block-size takes a number from 1 to 99999999");
       options.block_size = *n;
+    } else if (args[i] == "--allow-shrink") {
+      options.allow_shrink = true;
     } else if (!args[i].empty() && args[i][0] == '-') {
       return usage_error(kName, "unknown option " + args[i]);
     } else {
       places.push_back(args[i]);
     }
   }
-  if (places.size() != 2) return usage_error(kName, "needs DUMP_DIR and ROOT");
+  if (places.size() < 2) return usage_error(kName, "needs a SOURCE and ROOT");
+  const std::string root = places.back();
+  places.pop_back();
 
   UlsImport imported;
   std::string error;
-  if (!read_uls_dump(places[0], imported, &error, options.progress)) {
-    return failure(kName, error);
+  if (!read_uls_dump(places, imported, &error, options.progress, root)) {
+    return failure(kName, error + "; nothing was written");
   }
   print_uls_stats(imported.stats);
+  const std::vector<std::string> refusals = uls_refusals(imported.stats);
+  if (!refusals.empty()) {
+    report_problems(refusals);
+    return failure(kName, "the book was left as it is");
+  }
   BookLines books;
   books[book_index(BookKind::BOOK_US)] = std::move(imported.lines);
-  BuildResult result = build_books(places[1], books, options);
+  BuildResult result = build_books(root, books, options);
   if (!result.ok()) {
     report_problems(result.problems);
-    return failure(kName, "nothing was written");
+    return failure(kName, "the book was left as it is");
   }
-  for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
-  std::printf("block size %lld, %lld index entries\n",
-              static_cast<long long>(result.block_size),
-              static_cast<long long>(result.entry_count));
+  print_written(result);
   return kToolOk;
 }
 
@@ -171,8 +191,8 @@ int run_synth(const Args& args) {
   data.plain.clear();
   data.plain.shrink_to_fit();
 
-  BuildOptions options;
-  options.progress = !quiet && progress_wanted();
+  BuildOptions options = command_build_options();
+  options.progress = options.progress && !quiet;
   BuildResult books = build_books(root, data.books, options);
   if (!books.ok()) return report_problems(books.problems);
   BuildResult wp = build_wp(root, data.wp, options);

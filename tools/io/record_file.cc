@@ -1,40 +1,31 @@
 #include "io/record_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "io/line_reader.h"
 
 namespace talven::tools {
 
-bool read_record_file(const std::string& path, std::vector<RecordLine>& lines,
+bool read_record_file(const std::string& path, RecordLines& lines,
                       std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
+  LineReader reader(kMaxRecordFileLine);
+  if (!reader.open(path, error)) {
+    *error = "cannot open " + *error;
     return false;
   }
-  std::string text;
-  char chunk[1 << 16];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    text.append(chunk, got);
+  const uint16_t file = lines.origin_file(path);
+  std::string_view line;
+  while (reader.next(line)) {
+    lines.add(line, file, static_cast<uint32_t>(reader.line_number()));
   }
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    *error = "cannot read " + path;
+  if (reader.too_long()) {
+    *error = path + ":" + std::to_string(reader.line_number() + 1) +
+             ": a line of more than " + std::to_string(kMaxRecordFileLine) +
+             " characters (256 or more with its line feed); the search handles "
+             "lines of at most 255, so nothing was written";
     return false;
   }
-  size_t from = 0;
-  int64_t number = 0;
-  while (from < text.size()) {
-    size_t feed = text.find('\n', from);
-    size_t end = feed == std::string::npos ? text.size() : feed;
-    size_t stop = end;
-    if (stop > from && text[stop - 1] == '\r') --stop;  // CR LF, or a last CR
-    lines.push_back({text.substr(from, stop - from),
-                     path + ":" + std::to_string(++number)});
-    from = end + 1;
+  if (reader.failed()) {
+    *error = "cannot read " + reader.error();
+    return false;
   }
   return true;
 }

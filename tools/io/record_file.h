@@ -8,24 +8,22 @@
 #define TALVEN_TOOLS_IO_RECORD_FILE_H_
 
 #include <string>
-#include <vector>
+
+#include "io/record_lines.h"
 
 namespace talven::tools {
 
-// One record line, without its line end.  `origin` names where it came
-// from ("us.txt:12") and starts every message about it; when it is empty
-// the messages say "US book record 12" (the line's place in its vector,
-// counted from 1).
-struct RecordLine {
-  std::string text;
-  std::string origin;
-};
+// The longest line a record file may hold, its line end not counted: a
+// book line has at most 255 characters with its line feed.
+constexpr size_t kMaxRecordFileLine = 254;
 
 // Appends every line of `path` (empty ones included, so numbers stay
 // right) to `lines`, without its line end: a line feed, and a carriage
-// return right before it (or ending the file).  Returns false with `error`
-// set when the file cannot be read.
-bool read_record_file(const std::string& path, std::vector<RecordLine>& lines,
+// return right before it (or ending the file); their origins are
+// "PATH:N".  Returns false with `error` set when the file cannot be read,
+// is not a regular file, or holds a line longer than kMaxRecordFileLine
+// (which is refused as soon as it is met, without reading the rest of it).
+bool read_record_file(const std::string& path, RecordLines& lines,
                       std::string* error);
 
 }  // namespace talven::tools

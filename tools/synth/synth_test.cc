@@ -64,7 +64,7 @@ TEST(SynthGenerate, SameSeedSameBytesOtherSeedOtherData) {
 TEST(SynthGenerate, UsRecordsHaveEveryCallFormDistinctKeysAndRealisticFields) {
   const int64_t records = 20000;
   const SynthData data = synth_generate(records, 3);
-  const std::vector<RecordLine>& us = *data.books[book_index(BOOK_US)];
+  const RecordLines& us = *data.books[book_index(BOOK_US)];
   std::map<std::string, int> forms;
   std::set<std::string> keys;
   size_t bytes = 0;

@@ -1,49 +1,65 @@
 #include "uls/import_uls.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+#include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "base/ascii.h"
 #include "base/text.h"
 #include "format/call_key.h"
 #include "io/line_reader.h"
 #include "io/progress.h"
-#include "platform/path.h"
+#include "uls/dump_source.h"
 #include "uls/uls_fields.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // Last 1-based position read from each file; a shorter line is malformed.
-constexpr size_t kHdFieldsNeeded = 9;   // expiry date
-constexpr size_t kAmFieldsNeeded = 17;  // previous operator class
-constexpr size_t kEnFieldsNeeded = 19;  // ZIP code
+size_t fields_needed(DumpFile file) {
+  switch (file) {
+    case DumpFile::kAm: return 17;  // previous operator class
+    case DumpFile::kEn: return 19;  // ZIP code
+    case DumpFile::kHd: break;
+  }
+  return 9;  // expiry date
+}
 
-// An active licence from HD.dat.
+const char* record_type(DumpFile file) {
+  switch (file) {
+    case DumpFile::kAm: return "AM";
+    case DumpFile::kEn: return "EN";
+    case DumpFile::kHd: break;
+  }
+  return "HD";
+}
+
+// An active licence from HD.dat: 32 bytes.
 struct Licence {
   uint64_t system_id = 0;
-  uint32_t grant = 0;       // YYYYMMDD, 0 when the dump gives none
-  uint32_t hd_line = 0;     // line number in HD.dat
-  CallKey key;              // US key
-  char call[7] = {};        // the call in capitals, terminated
-  char grant_text[6] = {};  // YYDDD or empty
-  char expiry_text[6] = {};
+  uint32_t grant = 0;    // YYYYMMDD, 0 when the dump gives none
+  uint32_t expiry = 0;   // YYYYMMDD, 0 when the dump gives none
+  CallKey key;           // US key
+  uint8_t source = 0;    // the source its lines came from
+  uint32_t hd_line = 0;  // line number in that source's HD.dat
 };
 
-// What AM.dat adds to a chosen licence.
-struct AmateurPart {
+// What AM.dat adds to a chosen licence: 20 bytes.  A previous call longer
+// than the place here (calls have at most six characters; the dump holds
+// other text now and then) is kept aside.
+constexpr size_t kPreviousInline = 10;
+struct Amateur {
+  char previous[kPreviousInline] = {};
+  uint8_t previous_length = 0;  // kPreviousInline + 1: kept aside
+  char operator_class = 0;
+  char previous_class = 0;
+  uint8_t source = 0;
   bool present = false;
-  char operator_class[2] = {};
-  char previous_class[2] = {};
   uint32_t am_line = 0;
-  std::string previous_call;  // book_value, capitals
 };
 
 // A later grant sorts first; of equal grants the higher system identifier
@@ -55,13 +71,24 @@ bool granted_later(const Licence& a, const Licence& b) {
 
 bool key_before(const CallKey& a, const CallKey& b) { return a.bytes < b.bytes; }
 
+// The call a key stands for, as written: the key without its spaces.
+std::string call_of(const CallKey& key) {
+  std::string call;
+  for (char c : key.bytes) {
+    if (c != ' ') call += c;
+  }
+  return call;
+}
+
+// Counts malformed lines per file and keeps the first messages.
 class Malformed {
  public:
   explicit Malformed(UlsStats& stats) : stats_(stats) {}
-  void add(const std::string& file, int64_t line, const std::string& why) {
+  void add(FileTally& tally, int64_t line, const std::string& why) {
     ++stats_.malformed;
+    ++tally.malformed;
     if (stats_.malformed_lines.size() < kMaxListedMalformed) {
-      stats_.malformed_lines.push_back(file + ":" + std::to_string(line) + ": " + why);
+      stats_.malformed_lines.push_back(tally.name + ":" + std::to_string(line) + ": " + why);
     }
   }
 
@@ -70,72 +97,103 @@ class Malformed {
 };
 
 // Checks the field count, the record type and the system identifier; on
-// failure says why.
-std::optional<uint64_t> check_line(const Fields& fields, const char* type,
-                                   size_t needed, std::string* why) {
+// failure says why, with the call when the line holds one.
+std::optional<uint64_t> check_line(const Fields& fields, DumpFile file, std::string* why) {
+  const size_t needed = fields_needed(file);
+  std::optional<uint64_t> id;
   if (fields.count < needed) {
-    *why = std::to_string(fields.count) + " fields, " + std::to_string(needed) +
-           " needed";
-    return std::nullopt;
+    *why = std::to_string(fields.count) + " fields, " + std::to_string(needed) + " needed";
+  } else if (trim_blanks(fields.at(1)) != record_type(file)) {
+    *why = "record type \"" + book_value(fields.at(1)) + "\", not " + record_type(file);
+  } else if (!(id = parse_system_id(fields.at(2)))) {
+    *why = "system identifier \"" + book_value(fields.at(2)) + "\" is not a number";
   }
-  if (trim_blanks(fields.at(1)) != type) {
-    *why = "record type \"" + book_value(fields.at(1)) + "\", not " + type;
-    return std::nullopt;
+  if (!id) {
+    const std::string call = book_value(fields.at(5));
+    if (!call.empty()) *why += " (call " + call + ")";
   }
-  std::optional<uint64_t> id = parse_system_id(fields.at(2));
-  if (!id) *why = "system identifier \"" + book_value(fields.at(2)) + "\" is not a number";
   return id;
 }
 
-// The file of `dir` whose name equals `name` without regard to case (the
-// exact spelling first), or "".
-std::string find_dump_file(const std::string& dir, const std::string& name) {
-  std::error_code ec;
-  if (fs::is_regular_file(fs::path(dir) / name, ec)) return (fs::path(dir) / name).string();
-  std::vector<std::string> matches;
-  for (const std::string& found : entries_ignoring_case(dir, name)) {
-    if (fs::is_regular_file(fs::path(dir) / found, ec)) {
-      matches.push_back((fs::path(dir) / found).string());
-    }
-  }
-  std::sort(matches.begin(), matches.end());
-  return matches.empty() ? "" : matches.front();
+// Who gives a system identifier's lines: the last source that names it
+// (0, the full dump, for those no daily file names).
+using Owners = std::unordered_map<uint64_t, uint8_t>;
+
+uint8_t owner_of(const Owners& owners, uint64_t id) {
+  auto at = owners.find(id);
+  return at == owners.end() ? 0 : at->second;
 }
 
-// One dump file, read line by line with the checks every file shares.
-struct DumpFile {
-  std::string path;
-  std::string name;  // the file name, for messages
-};
-
-// Calls `take(fields, id, line_number)` for every well-formed line of
-// `file` of record type `type`; malformed lines are counted.  Returns false
-// with `error` set when the file cannot be read.
+// Reads the records of one file of one source: every line that is not
+// blank, two physical lines joined into one where a line has too few
+// fields and the next completes it (the field counts add up to those of
+// the file's whole lines, a space where the break was).  Calls
+// `take(fields, id, line_number)` for each well-formed record; counts the
+// lines and the malformed ones into `tally`.  Returns false with `error`
+// set when the file cannot be read.
 template <typename Take>
-bool read_dump_lines(const DumpFile& file, const char* type, size_t needed,
-                     Malformed& malformed, Progress& progress, std::string* error,
-                     Take take) {
+bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed& malformed,
+                  UlsStats& stats, Progress& progress, std::string* error, Take take) {
+  std::unique_ptr<ByteSource> stream = source.stream(file, error);
+  if (!stream) return false;
   LineReader reader;
-  if (!reader.open(file.path, error)) return false;
-  progress.start("reading " + file.name);
-  std::string_view line;
+  reader.open(std::move(stream));
+  progress.start("reading " + tally.name);
+  const size_t needed = fields_needed(file);
+  size_t whole = 0;  // fields of the file's last well-formed line
+  std::string held;  // a line with too few fields, waiting for the next
+  int64_t held_line = 0;
   std::string why;
+  auto record = [&](std::string_view text, int64_t number) {
+    ++tally.lines;
+    const Fields fields = split_fields(text);
+    const std::optional<uint64_t> id = check_line(fields, file, &why);
+    if (!id) {
+      malformed.add(tally, number, why);
+      return;
+    }
+    whole = fields.count;
+    take(fields, *id, number);
+  };
+  std::string_view line;
   while (reader.next(line)) {
     if ((reader.line_number() & 0xffff) == 0) {
       progress.update(reader.consumed(), reader.size());
     }
     if (trim_blanks(line).empty()) continue;
-    const Fields fields = split_fields(line);
-    const std::optional<uint64_t> id = check_line(fields, type, needed, &why);
-    if (!id) {
-      malformed.add(file.name, reader.line_number(), why);
+    const size_t count = static_cast<size_t>(std::count(line.begin(), line.end(), '|')) + 1;
+    if (!held.empty()) {
+      const size_t held_count =
+          static_cast<size_t>(std::count(held.begin(), held.end(), '|')) + 1;
+      const size_t joined = held_count + count - 1;
+      const bool adds_up = whole > 0 ? joined == whole : joined >= needed && count < needed;
+      if (adds_up) {
+        held += ' ';
+        held.append(line);
+        ++stats.rejoined;
+        record(held, held_line);
+        held.clear();
+        continue;
+      }
+      record(held, held_line);  // malformed: too few fields
+      held.clear();
+    }
+    if (count < needed || (whole > 0 && count < whole)) {
+      held.assign(line);
+      held_line = reader.line_number();
       continue;
     }
-    take(fields, *id, reader.line_number());
+    record(line, reader.line_number());
   }
+  if (!held.empty()) record(held, held_line);
   progress.finish();
   if (reader.failed()) {
-    *error = file.path + ": read error";
+    *error = reader.error();
+    return false;
+  }
+  if (reader.too_long()) {
+    *error = tally.name + ":" + std::to_string(reader.line_number() + 1) +
+             ": a line of more than a megabyte; this is not a licence dump file";
     return false;
   }
   return true;
@@ -148,57 +206,101 @@ class UlsReader {
     progress_.enabled = progress;
   }
 
-  bool read(const std::string& dump_dir, std::string* error) {
-    return find_files(dump_dir, error) && read_licences(error) &&
+  bool read(const std::vector<std::string>& paths, std::string* error) {
+    return open_sources(paths, error) && find_owners(error) && read_licences(error) &&
            choose_licences() && read_amateur(error) && read_entities(error) &&
            add_cross_references();
   }
 
  private:
-  bool find_files(const std::string& dump_dir, std::string* error);
+  bool open_sources(const std::vector<std::string>& paths, std::string* error);
+  bool find_owners(std::string* error);
   bool read_licences(std::string* error);
   bool choose_licences();
   bool read_amateur(std::string* error);
   bool read_entities(std::string* error);
   bool add_cross_references();
   int64_t find_licence(uint64_t id) const;
+  std::string previous_call(size_t index) const;
+
+  // Reads `file` of every source in order, passing on the lines of the
+  // identifiers each source owns.
+  template <typename Take>
+  bool read_all(DumpFile file, std::string* error, Take take);
+
+  UlsStats& stats() { return out_.stats; }
 
   UlsImport& out_;
-  UlsStats& stats() { return out_.stats; }
   Malformed malformed_;
   Progress progress_;
-  DumpFile hd_, am_, en_;
-  std::vector<Licence> active_;        // by system identifier once chosen
-  std::vector<AmateurPart> amateur_;   // by place in active_
-  std::vector<RecordLine> records_;    // by place in active_
+  std::vector<std::unique_ptr<DumpSource>> sources_;
+  Owners owners_;
+  std::vector<Licence> active_;                  // by system identifier once chosen
+  std::vector<Amateur> amateur_;                 // by place in active_
+  std::unordered_map<size_t, std::string> long_previous_;  // by place in active_
+  std::vector<int32_t> record_of_;               // line in out_.lines, or -1
 };
 
-bool UlsReader::find_files(const std::string& dump_dir, std::string* error) {
-  std::error_code ec;
-  if (!fs::is_directory(dump_dir, ec)) {
-    *error = dump_dir + ": not a directory";
+bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string* error) {
+  if (paths.empty() || paths.size() > 255) {
+    *error = "give the full dump and at most 254 daily files";
     return false;
   }
-  const char* kNames[3] = {"HD.dat", "AM.dat", "EN.dat"};
-  DumpFile* files[3] = {&hd_, &am_, &en_};
-  for (int i = 0; i < 3; ++i) {
-    files[i]->path = find_dump_file(dump_dir, kNames[i]);
-    if (files[i]->path.empty()) {
-      *error = dump_dir + ": no " + kNames[i] +
-               " (the dump needs HD.dat, AM.dat and EN.dat; names are matched "
-               "without regard to case); nothing was written";
-      return false;
+  for (const std::string& path : paths) {
+    auto source = std::make_unique<DumpSource>();
+    if (!source->open(path, error)) return false;
+    sources_.push_back(std::move(source));
+  }
+  return true;
+}
+
+template <typename Take>
+bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
+  for (size_t s = 0; s < sources_.size(); ++s) {
+    FileTally tally;
+    tally.name = sources_[s]->label(file);
+    tally.needs_lines = s == 0;
+    const uint8_t source = static_cast<uint8_t>(s);
+    const bool ok = read_records(
+        *sources_[s], file, tally, malformed_, stats(), progress_, error,
+        [&](const Fields& fields, uint64_t id, int64_t line) {
+          if (owner_of(owners_, id) != source) {
+            ++stats().replaced;
+            return;
+          }
+          take(fields, id, line, source, tally);
+        });
+    stats().files.push_back(tally);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The identifiers each daily file names, in any of its three files; a later
+// daily file wins.
+bool UlsReader::find_owners(std::string* error) {
+  for (size_t s = 1; s < sources_.size(); ++s) {
+    for (DumpFile file : kDumpFiles) {
+      UlsStats scratch;
+      Malformed ignored(scratch);
+      FileTally tally;
+      tally.name = sources_[s]->label(file);
+      Progress quiet;
+      const bool ok = read_records(*sources_[s], file, tally, ignored, scratch, quiet, error,
+                                   [&](const Fields&, uint64_t id, int64_t) {
+                                     owners_[id] = static_cast<uint8_t>(s);
+                                   });
+      if (!ok) return false;
     }
-    files[i]->name = fs::path(files[i]->path).filename().string();
   }
   return true;
 }
 
 // HD.dat: every active licence whose call has the US form.
 bool UlsReader::read_licences(std::string* error) {
-  return read_dump_lines(
-      hd_, "HD", kHdFieldsNeeded, malformed_, progress_, error,
-      [&](const Fields& fields, uint64_t id, int64_t line_number) {
+  return read_all(
+      DumpFile::kHd, error,
+      [&](const Fields& fields, uint64_t id, int64_t line, uint8_t source, FileTally& tally) {
         if (trim_blanks(fields.at(6)) != "A") {
           ++stats().licences_read;
           ++stats().inactive;
@@ -208,31 +310,28 @@ bool UlsReader::read_licences(std::string* error) {
         const std::string_view grant_text = trim_blanks(fields.at(8));
         const std::string_view expiry_text = trim_blanks(fields.at(9));
         if (!grant_text.empty() && !(grant = parse_dump_date(grant_text))) {
-          malformed_.add(hd_.name, line_number,
+          malformed_.add(tally, line,
                          "grant date \"" + book_value(grant_text) + "\" is not MM/DD/YYYY");
           return;
         }
         if (!expiry_text.empty() && !(expiry = parse_dump_date(expiry_text))) {
-          malformed_.add(hd_.name, line_number,
+          malformed_.add(tally, line,
                          "expiry date \"" + book_value(expiry_text) + "\" is not MM/DD/YYYY");
           return;
         }
         ++stats().licences_read;
-        Licence licence;
-        const std::string_view call = trim_blanks(fields.at(5));
-        const std::optional<CallKey> key = us_key_of_whole_call(call);
+        const std::optional<CallKey> key = us_key_of_whole_call(trim_blanks(fields.at(5)));
         if (!key) {
           ++stats().bad_call;
           return;
         }
+        Licence licence;
         licence.key = *key;
         licence.system_id = id;
-        licence.grant = grant ? *grant : 0;
-        licence.hd_line = static_cast<uint32_t>(line_number);
-        const std::string capitals = ascii_upper(call);
-        std::memcpy(licence.call, capitals.data(), capitals.size());
-        if (grant) std::memcpy(licence.grant_text, date_field_of(*grant).c_str(), 5);
-        if (expiry) std::memcpy(licence.expiry_text, date_field_of(*expiry).c_str(), 5);
+        licence.grant = grant.value_or(0);
+        licence.expiry = expiry.value_or(0);
+        licence.source = source;
+        licence.hd_line = static_cast<uint32_t>(line);
         active_.push_back(licence);
       });
 }
@@ -248,9 +347,12 @@ bool UlsReader::choose_licences() {
   for (size_t i = 0; i < active_.size(); ++i) {
     if (kept > 0 && active_[kept - 1].system_id == active_[i].system_id) {
       --stats().licences_read;
-      malformed_.add(hd_.name, active_[i].hd_line,
+      // The HD tallies are the first of stats().files, one per source.
+      FileTally& tally = stats().files[active_[i].source];
+      malformed_.add(tally, active_[i].hd_line,
                      "system identifier " + std::to_string(active_[i].system_id) +
-                         " already given at line " + std::to_string(active_[kept - 1].hd_line));
+                         " already given at line " + std::to_string(active_[kept - 1].hd_line) +
+                         " (call " + call_of(active_[i].key) + ")");
       continue;
     }
     active_[kept++] = active_[i];
@@ -273,8 +375,8 @@ bool UlsReader::choose_licences() {
   active_.shrink_to_fit();
   std::sort(active_.begin(), active_.end(),
             [](const Licence& a, const Licence& b) { return a.system_id < b.system_id; });
-  amateur_.resize(active_.size());
-  records_.resize(active_.size());
+  amateur_.assign(active_.size(), Amateur{});
+  record_of_.assign(active_.size(), -1);
   return true;
 }
 
@@ -285,66 +387,90 @@ int64_t UlsReader::find_licence(uint64_t id) const {
   return at - active_.begin();
 }
 
+std::string UlsReader::previous_call(size_t index) const {
+  const Amateur& part = amateur_[index];
+  if (part.previous_length <= kPreviousInline) {
+    return std::string(part.previous, part.previous_length);
+  }
+  return long_previous_.at(index);
+}
+
 // AM.dat: class and previous call of each chosen licence.
 bool UlsReader::read_amateur(std::string* error) {
-  return read_dump_lines(
-      am_, "AM", kAmFieldsNeeded, malformed_, progress_, error,
-      [&](const Fields& fields, uint64_t id, int64_t line_number) {
+  return read_all(
+      DumpFile::kAm, error,
+      [&](const Fields& fields, uint64_t id, int64_t line, uint8_t source, FileTally& tally) {
         const int64_t index = find_licence(id);
         if (index < 0) return;
-        AmateurPart& part = amateur_[static_cast<size_t>(index)];
+        Amateur& part = amateur_[static_cast<size_t>(index)];
         if (part.present) {
-          malformed_.add(am_.name, line_number,
+          malformed_.add(tally, line,
                          "system identifier " + std::to_string(id) + " already given at line " +
-                             std::to_string(part.am_line));
+                             std::to_string(part.am_line) + " (call " +
+                             book_value(fields.at(5)) + ")");
           return;
         }
         part.present = true;
-        part.am_line = static_cast<uint32_t>(line_number);
+        part.source = source;
+        part.am_line = static_cast<uint32_t>(line);
         const std::string_view op = trim_blanks(fields.at(6));
         const std::string_view previous_op = trim_blanks(fields.at(17));
-        if (op.size() == 1) part.operator_class[0] = op[0];
-        if (previous_op.size() == 1) part.previous_class[0] = previous_op[0];
-        part.previous_call = ascii_upper(book_value(fields.at(16)));
+        if (op.size() == 1) part.operator_class = op[0];
+        if (previous_op.size() == 1) part.previous_class = previous_op[0];
+        const std::string previous = ascii_upper(book_value(fields.at(16)));
+        if (previous.size() <= kPreviousInline) {
+          std::memcpy(part.previous, previous.data(), previous.size());
+          part.previous_length = static_cast<uint8_t>(previous.size());
+        } else {
+          part.previous_length = kPreviousInline + 1;
+          long_previous_[static_cast<size_t>(index)] = previous;
+        }
       });
 }
 
 // EN.dat: names and address; the record line is made here.
 bool UlsReader::read_entities(std::string* error) {
   RecordFields f;
-  return read_dump_lines(
-      en_, "EN", kEnFieldsNeeded, malformed_, progress_, error,
-      [&](const Fields& fields, uint64_t id, int64_t line_number) {
+  std::vector<uint16_t> files;  // origin file of each source's EN.dat
+  for (const auto& source : sources_) {
+    files.push_back(out_.lines.origin_file(source->label(DumpFile::kEn)));
+  }
+  return read_all(
+      DumpFile::kEn, error,
+      [&](const Fields& fields, uint64_t id, int64_t line, uint8_t source, FileTally& tally) {
         const int64_t index = find_licence(id);
         if (index < 0) return;
-        RecordLine& record = records_[static_cast<size_t>(index)];
-        if (!record.text.empty()) {
-          malformed_.add(en_.name, line_number,
+        int32_t& record = record_of_[static_cast<size_t>(index)];
+        if (record >= 0) {
+          malformed_.add(tally, line,
                          "system identifier " + std::to_string(id) + " already given at " +
-                             record.origin);
+                             out_.lines.origin(static_cast<size_t>(record)) + " (call " +
+                             book_value(fields.at(5)) + ")");
           return;
         }
         const Licence& licence = active_[static_cast<size_t>(index)];
-        const AmateurPart& part = amateur_[static_cast<size_t>(index)];
-        f[0] = std::string(licence.key.bytes.data(), kCallFieldLength);
+        const Amateur& part = amateur_[static_cast<size_t>(index)];
+        const char op[2] = {part.operator_class, '\0'};
+        const char previous_op[2] = {part.previous_class, '\0'};
+        f[0].assign(licence.key.bytes.data(), kCallFieldLength);
         f[1] = book_value(fields.at(11));
         if (f[1].empty()) f[1] = book_value(fields.at(8));
         f[2] = book_value(fields.at(12));
         f[3] = book_value(fields.at(9));
         f[4] = book_value(fields.at(10));
         f[5].clear();
-        f[6] = licence.grant_text;
-        f[7] = licence.expiry_text;
+        f[6] = licence.grant != 0 ? date_field_of(licence.grant) : "";
+        f[7] = licence.expiry != 0 ? date_field_of(licence.expiry) : "";
         f[8] = book_value(fields.at(16));
         f[9] = book_value(fields.at(17));
         f[10] = book_value(fields.at(18));
         f[11] = book_value(zip_text(fields.at(19)));
-        f[12] = operator_class_word(part.operator_class);
-        f[13] = part.previous_call;
-        f[14] = operator_class_word(part.previous_class);
+        f[12] = operator_class_word(op);
+        f[13] = previous_call(static_cast<size_t>(index));
+        f[14] = operator_class_word(previous_op);
         fit_line(f);
-        record.text = join_fields(f);
-        record.origin = en_.name + ":" + std::to_string(line_number);
+        record = static_cast<int32_t>(out_.lines.size());
+        out_.lines.add(join_fields(f), files[source], static_cast<uint32_t>(line));
       });
 }
 
@@ -354,7 +480,7 @@ bool UlsReader::add_cross_references() {
   std::vector<CallKey> held;
   held.reserve(active_.size());
   for (size_t i = 0; i < active_.size(); ++i) {
-    if (records_[i].text.empty()) {
+    if (record_of_[i] < 0) {
       ++stats().without_entity;
       continue;
     }
@@ -362,6 +488,7 @@ bool UlsReader::add_cross_references() {
     if (!amateur_[i].present) ++stats().without_amateur;
   }
   std::sort(held.begin(), held.end(), key_before);
+  stats().records_written = static_cast<int64_t>(out_.lines.size());
 
   struct Reference {
     CallKey key;
@@ -369,8 +496,8 @@ bool UlsReader::add_cross_references() {
   };
   std::vector<Reference> references;
   for (size_t i = 0; i < active_.size(); ++i) {
-    if (records_[i].text.empty() || amateur_[i].previous_call.empty()) continue;
-    const std::optional<CallKey> key = us_key_of_whole_call(amateur_[i].previous_call);
+    if (record_of_[i] < 0 || amateur_[i].previous_length == 0) continue;
+    const std::optional<CallKey> key = us_key_of_whole_call(previous_call(i));
     if (!key) {
       ++stats().previous_bad;
       continue;
@@ -387,24 +514,20 @@ bool UlsReader::add_cross_references() {
               if (a.key != b.key) return key_before(a.key, b.key);
               return granted_later(active_[a.index], active_[b.index]);
             });
-
-  out_.lines.reserve(held.size() + references.size());
-  for (RecordLine& record : records_) {
-    if (!record.text.empty()) out_.lines.push_back(std::move(record));
+  std::vector<uint16_t> files;  // origin file of each source's AM.dat
+  for (const auto& source : sources_) {
+    files.push_back(out_.lines.origin_file(source->label(DumpFile::kAm)));
   }
-  stats().records_written = static_cast<int64_t>(out_.lines.size());
-  records_ = std::vector<RecordLine>();
   for (size_t i = 0; i < references.size(); ++i) {
     if (i > 0 && references[i].key == references[i - 1].key) {
       ++stats().previous_claimed;
       continue;
     }
     const uint32_t index = references[i].index;
-    RecordLine line;
-    line.text = std::string(references[i].key.bytes.data(), kCallFieldLength) + "," +
-                active_[index].call;
-    line.origin = am_.name + ":" + std::to_string(amateur_[index].am_line);
-    out_.lines.push_back(std::move(line));
+    const Amateur& part = amateur_[index];
+    out_.lines.add(std::string(references[i].key.bytes.data(), kCallFieldLength) + "," +
+                       call_of(active_[index].key),
+                   files[part.source], part.am_line);
     ++stats().cross_references;
   }
   return true;
@@ -412,10 +535,23 @@ bool UlsReader::add_cross_references() {
 
 }  // namespace
 
-bool read_uls_dump(const std::string& dump_dir, UlsImport& out,
-                   std::string* error, bool progress) {
+bool read_uls_dump(const std::vector<std::string>& sources, UlsImport& out,
+                   std::string* error, bool progress, const std::string& spill_dir) {
+  if (!spill_dir.empty()) out.lines.spill_in(spill_dir);
   UlsReader reader(out, progress);
-  return reader.read(dump_dir, error);
+  return reader.read(sources, error);
+}
+
+std::vector<std::string> uls_refusals(const UlsStats& stats) {
+  std::vector<std::string> problems;
+  tally_refusals(stats.files, problems);
+  const int64_t chosen = stats.records_written + stats.without_entity;
+  if (past_floor(stats.without_entity, chosen)) {
+    problems.push_back(with_commas(stats.without_entity) + " of " + with_commas(chosen) +
+                       " active licences have no EN line, more than 1 %; EN.dat is "
+                       "damaged or cut short (get the dump again)");
+  }
+  return problems;
 }
 
 void print_uls_stats(const UlsStats& s) {
@@ -429,6 +565,8 @@ void print_uls_stats(const UlsStats& s) {
   row("skipped: a later grant holds the same call", s.superseded);
   row("skipped: active, but no EN line", s.without_entity);
   row("skipped: malformed lines (all files)", s.malformed);
+  row("lines replaced by a later daily file", s.replaced);
+  row("records joined from two broken lines", s.rejoined);
   row("records written", s.records_written);
   row("  of them without an AM line (no class)", s.without_amateur);
   row("cross-references written (previous calls)", s.cross_references);

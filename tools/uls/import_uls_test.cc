@@ -130,10 +130,10 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
   ASSERT_EQ(imported.status, 0) << imported.err;
 
   // The book as written: sorted by key, fields in the record layout, the
-  // street's comma gone, one cross-reference.
+  // street's comma one space, one cross-reference.
   EXPECT_EQ(read_file(install.path("CALLBK/CALLBKC.DAT")),
             "W 5A  ,SHORT,,AL,,,24366,44366,6 BAY RD,AUSTIN,TX,73301,GEN,,\n"
-            "K 3ABC,PUBLIC,JR,JOHN,Q,,20015,45015,123 MAIN ST  APT 4,SPRINGFIELD,VA,"
+            "K 3ABC,PUBLIC,JR,JOHN,Q,,20015,45015,123 MAIN ST APT 4,SPRINGFIELD,VA,"
             "22150-1234,EXTRA,K3XYZ,GEN\n"
             "W 1AW ,HILLTOP RADIO CLUB,,,,,24061,44061,225 OAK AVE,NEWTOWN,CT,06111,ADV,,\n"
             // Cut from 80, 80 and 80 characters to 254 in all.
@@ -145,7 +145,7 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
             "KB1ZZ ,LATER,,DEE,,,22033,42033,4 ELM ST,BOSTON,MA,02101,TECH+,,\n");
 
   // What was read and skipped, with the malformed lines by file and line.
-  for (const char* expected : {
+  for (const std::string& expected : std::vector<std::string>{
            "licences read (HD lines)                                       12",
            "skipped: not active                                             1",
            "skipped: call not in the US key form                            1",
@@ -155,10 +155,11 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
            "records written                                                 7",
            "cross-references written (previous calls)                       1",
            "previous calls held again: no cross-reference                   1",
-           "malformed: hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
-           "malformed: hd.DAT:12: system identifier \"abc\" is not a number",
-           "malformed: Am.Dat:10: 3 fields, 17 needed",
-           "malformed: en.dat:11: 3 fields, 19 needed",
+           "malformed: " + dump.path + "/hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
+           "malformed: " + dump.path + "/hd.DAT:12: system identifier \"abc\" is not a number "
+           "(call K7BAD)",
+           "malformed: " + dump.path + "/Am.Dat:10: 3 fields, 17 needed",
+           "malformed: " + dump.path + "/en.dat:11: 3 fields, 19 needed",
        }) {
     EXPECT_NE(imported.err.find(expected), std::string::npos)
         << "missing \"" << expected << "\" in:\n" << imported.err;
@@ -170,7 +171,7 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
   EXPECT_EQ(record_of(install, "K3ABC"),
             "\nK3ABC    EXTRA\n"
             "JOHN Q PUBLIC JR\n"
-            "123 MAIN ST  APT 4\n"
+            "123 MAIN ST APT 4\n"
             "SPRINGFIELD, VA 22150-1234\n"
             "Licensed: January 15, 2020\n"
             "Expires: January 15, 2045\n"
@@ -248,7 +249,7 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
                   std::to_string(n)}).status, 0);
   UlsImport imported;
   std::string error;
-  ASSERT_TRUE(read_uls_dump(dir.path + "/dump", imported, &error, false)) << error;
+  ASSERT_TRUE(read_uls_dump({dir.path + "/dump"}, imported, &error, false)) << error;
   const UlsStats& s = imported.stats;
   // Every HD line is read or counted as malformed, and every licence read
   // ends in exactly one place.

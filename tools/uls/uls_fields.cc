@@ -35,13 +35,22 @@ std::optional<uint64_t> parse_system_id(std::string_view text) {
 
 std::string book_value(std::string_view text) {
   text = trim_blanks(text);
-  std::string value(text.substr(0, kFieldWidth));
-  for (char& c : value) {
+  std::string value;
+  value.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == ',' || byte < 0x20 || byte == 0x7f) c = ' ';
+    if (c == ',') {
+      const bool beside_space =
+          (!value.empty() && value.back() == ' ') || (i + 1 < text.size() && text[i + 1] == ' ');
+      if (!beside_space) value += ' ';
+    } else {
+      value += byte < 0x20 || byte == 0x7f ? ' ' : c;
+    }
   }
-  while (!value.empty() && value.back() == ' ') value.pop_back();
-  return value;
+  std::string cut(trim_blanks(value).substr(0, kFieldWidth));
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut;
 }
 
 std::optional<uint32_t> parse_dump_date(std::string_view text) {

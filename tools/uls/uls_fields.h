@@ -38,8 +38,10 @@ Fields split_fields(std::string_view line);
 // anything else.
 std::optional<uint64_t> parse_system_id(std::string_view text);
 
-// A value as a book field holds it: commas and control bytes become spaces,
-// the ends are trimmed, and the text is cut to kFieldWidth characters.
+// A value as a book field holds it: a comma becomes one space (none beside
+// a space already there, so "SMITH, JOHN" gives "SMITH JOHN"), control
+// bytes become spaces, the ends are trimmed, and the text is cut to
+// kFieldWidth characters.
 std::string book_value(std::string_view text);
 
 // A dump date MM/DD/YYYY (exactly two, two and four digits, a date of the

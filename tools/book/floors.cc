@@ -1,0 +1,66 @@
+#include "book/floors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include "base/text.h"
+
+namespace talven::tools {
+
+bool past_floor(int64_t bad, int64_t total) {
+  return bad > 10 && bad * 100 > total;
+}
+
+void tally_refusals(const std::vector<FileTally>& files,
+                    std::vector<std::string>& problems) {
+  for (const FileTally& file : files) {
+    const int64_t good = file.lines - file.malformed;
+    if (file.needs_lines && good <= 0) {
+      problems.push_back(file.name + ": no well-formed line in " +
+                         with_commas(file.lines) +
+                         " lines; the file is empty or not in the published "
+                         "layout, so it would empty the book (get the file again)");
+    } else if (past_floor(file.malformed, file.lines)) {
+      problems.push_back(file.name + ": " + with_commas(file.malformed) + " of " +
+                         with_commas(file.lines) +
+                         " lines are malformed, more than 1 %; the file is "
+                         "damaged or cut short (get the file again)");
+    }
+  }
+}
+
+int64_t records_in_book(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::vector<char> buffer(1 << 20);
+  int64_t records = 0;
+  char last = '\n';
+  ssize_t got;
+  while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
+    for (ssize_t i = 0; i < got; ++i) {
+      // A line feed ends a record unless the line was empty.
+      if (buffer[static_cast<size_t>(i)] == '\n' && last != '\n') ++records;
+      last = buffer[static_cast<size_t>(i)];
+    }
+  }
+  if (last != '\n') ++records;
+  close(fd);
+  return records;
+}
+
+std::string shrink_refusal(const std::string& path, int64_t old_records,
+                           int64_t new_records, bool allow_shrink) {
+  if (allow_shrink || old_records == 0 || new_records * 10 >= old_records * 9) {
+    return "";
+  }
+  return path + ": the new book would hold " + with_commas(new_records) +
+         " records, fewer than 90 % of the " + with_commas(old_records) +
+         " it replaces, so the input looks cut short; nothing was written "
+         "(--allow-shrink replaces the book all the same, for records that "
+         "were really removed)";
+}
+
+}  // namespace talven::tools

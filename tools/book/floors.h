@@ -1,0 +1,51 @@
+// The floors below which an import or a build is refused, so that a bad
+// dump or a cut record file never replaces a good book.
+//
+// A dump file with no well-formed line, or with more than 1 % of its lines
+// malformed (and more than 10 of them), is refused; so is an import in
+// which more than 1 % of the chosen licences (and more than 10 of them)
+// have no name and address; and a book that would hold fewer than 90 % of
+// the records of the book it replaces, unless the user says the records
+// were really removed.  A first import into an empty book is never refused
+// for its size.
+#ifndef TALVEN_TOOLS_BOOK_FLOORS_H_
+#define TALVEN_TOOLS_BOOK_FLOORS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace talven::tools {
+
+// True when `bad` of `total` passes the floor: more than 1 % of them, and
+// more than 10.
+bool past_floor(int64_t bad, int64_t total);
+
+// What one input file held: its lines that are not blank, and those of
+// them that could not be read.
+struct FileTally {
+  std::string name;
+  int64_t lines = 0;
+  int64_t malformed = 0;
+  // A file that must hold at least one well-formed line (a full dump's
+  // files; a daily file may hold none).
+  bool needs_lines = true;
+};
+
+// Appends to `problems` one refusal per file below a floor.
+void tally_refusals(const std::vector<FileTally>& files,
+                    std::vector<std::string>& problems);
+
+// The records (lines that are not empty) of the book at `path`, or 0 when
+// there is none.
+int64_t records_in_book(const std::string& path);
+
+// The refusal for a book at `path` that would go from `old_records` to
+// `new_records`, or "" when it may: it may when it keeps 90 % of them,
+// when the old book is empty or missing, and when `allow_shrink`.
+std::string shrink_refusal(const std::string& path, int64_t old_records,
+                           int64_t new_records, bool allow_shrink);
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_BOOK_FLOORS_H_
