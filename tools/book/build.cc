@@ -118,10 +118,10 @@ struct BookSize {
 
 BookSize book_size(const RecordLines& lines) {
   BookSize size;
-  lines.for_each([&](size_t, std::string_view text) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     size.last_line_start = size.bytes;
-    size.bytes += static_cast<int64_t>(text.size()) + 1;
-  });
+    size.bytes += static_cast<int64_t>(lines.length(i)) + 1;
+  }
   return size;
 }
 
@@ -251,6 +251,8 @@ BuildResult build_books(const std::string& root, BookLines& books,
     const auto& lines = books[book_index(kind)];
     if (lines && !write_book(kind, root, *lines, bytes[book_index(kind)], pending,
                              progress, result)) {
+      result.written.clear();
+      result.problems.push_back("nothing was switched in: the installation is as it was");
       return result;
     }
   }

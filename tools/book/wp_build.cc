@@ -109,6 +109,7 @@ BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
   PendingFile* records = index ? pending.open_in_set(wp_dir, "WP.SYS", &error) : nullptr;
   if (!records) {
     result.problems.push_back(error);
+    result.problems.push_back("nothing was switched in: the installation is as it was");
     return result;
   }
   Progress progress;

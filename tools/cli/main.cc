@@ -2,6 +2,8 @@
 // the talven program reads.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "cli/command.h"
@@ -55,9 +57,20 @@ int main(int argc, char** argv) {
     return talven::tools::kToolOk;
   }
   for (const Subcommand& command : kSubcommands) {
-    if (name == command.name) {
+    if (name != command.name) continue;
+    // Running out of memory, or a temporary file that cannot be written or
+    // read back, ends the command like any other failure: the pending
+    // files are removed as the stack unwinds, and nothing is switched in.
+    try {
       return command.run(talven::tools::Args(argv + 2, argv + argc));
+    } catch (const std::bad_alloc&) {
+      std::fprintf(stderr, "talven-book %s: out of memory; nothing was written\n",
+                   command.name);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "talven-book %s: %s; nothing was written\n", command.name,
+                   e.what());
     }
+    return talven::tools::kToolProblems;
   }
   std::fprintf(stderr, "talven-book: unknown command '%s'\n", argv[1]);
   print_help(stderr);

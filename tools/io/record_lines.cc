@@ -157,10 +157,22 @@ std::string_view RecordLines::view(size_t i, std::string& scratch) const {
   if (e.offset >= spilled_) {
     return std::string_view(memory_).substr(e.offset - spilled_, e.length);
   }
-  // In the spill: from the window when it holds the text, else a new
-  // window from the text on, so that lines read in the order they were
-  // added cost one read per window.
-  if (e.offset < window_start_ || e.offset + e.length > window_start_ + window_.size()) {
+  // In the spill: from the window when it holds the text.  A text that
+  // follows the one read before (lines read in the order they were added)
+  // starts a new window, so they cost one read per window; any other is
+  // read alone.
+  const bool in_window =
+      e.offset >= window_start_ && e.offset + e.length <= window_start_ + window_.size();
+  const bool follows = e.offset == next_offset_;
+  next_offset_ = e.offset + e.length;
+  if (!in_window) {
+    if (!follows) {
+      scratch.resize(e.length);
+      if (!read_exactly(spill_fd_, e.offset, scratch.data(), scratch.size())) {
+        throw std::runtime_error("cannot read a temporary file back");
+      }
+      return scratch;
+    }
     const uint64_t length = std::min<uint64_t>(kWindow, spilled_ - e.offset);
     window_.resize(static_cast<size_t>(std::max<uint64_t>(length, e.length)));
     if (!read_exactly(spill_fd_, e.offset, window_.data(), window_.size())) {
@@ -168,7 +180,6 @@ std::string_view RecordLines::view(size_t i, std::string& scratch) const {
     }
     window_start_ = e.offset;
   }
-  (void)scratch;
   return std::string_view(window_).substr(e.offset - window_start_, e.length);
 }
 

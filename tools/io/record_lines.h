@@ -60,6 +60,8 @@ class RecordLines {
   // The text of line i.  Throws std::runtime_error when the spill cannot
   // be read back.
   std::string text(size_t i) const;
+  // The length of the text of line i.
+  size_t length(size_t i) const { return entries_[i].length; }
   // Where line i came from: "NAME:N", "NAME", or "" for no file.
   std::string origin(size_t i) const;
   // Line i as a RecordLine.
@@ -68,8 +70,9 @@ class RecordLines {
   // Replaces the text of line i (its origin stays).
   void set_text(size_t i, std::string_view text);
 
-  // Calls `each(i, text)` for every line in order, reading the spill in
-  // large pieces; the view is valid during the call.
+  // Calls `each(i, text)` for every line in order; the view is valid
+  // during the call.  Lines in the order they were added are read from
+  // the spill in large pieces, others one by one.
   template <typename Each>
   void for_each(Each each) const {
     std::string piece;
@@ -142,6 +145,7 @@ class RecordLines {
   // The last piece of the spill read back, for reading in order.
   mutable std::string window_;
   mutable uint64_t window_start_ = 0;
+  mutable uint64_t next_offset_ = 0;  // where the text after the last one read starts
 };
 
 }  // namespace talven::tools

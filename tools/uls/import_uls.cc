@@ -69,7 +69,9 @@ bool granted_later(const Licence& a, const Licence& b) {
   return a.system_id > b.system_id;
 }
 
-bool key_before(const CallKey& a, const CallKey& b) { return a.bytes < b.bytes; }
+bool key_before(const CallKey& a, const CallKey& b) {
+  return std::memcmp(a.bytes.data(), b.bytes.data(), a.bytes.size()) < 0;
+}
 
 // The call a key stands for, as written: the key without its spaces.
 std::string call_of(const CallKey& key) {
@@ -144,9 +146,9 @@ bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed
   std::string held;  // a line with too few fields, waiting for the next
   int64_t held_line = 0;
   std::string why;
-  auto record = [&](std::string_view text, int64_t number) {
+  size_t held_fields = 0;
+  auto record = [&](const Fields& fields, int64_t number) {
     ++tally.lines;
-    const Fields fields = split_fields(text);
     const std::optional<uint64_t> id = check_line(fields, file, &why);
     if (!id) {
       malformed.add(tally, number, why);
@@ -161,31 +163,31 @@ bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed
       progress.update(reader.consumed(), reader.size());
     }
     if (trim_blanks(line).empty()) continue;
-    const size_t count = static_cast<size_t>(std::count(line.begin(), line.end(), '|')) + 1;
+    const Fields fields = split_fields(line);
     if (!held.empty()) {
-      const size_t held_count =
-          static_cast<size_t>(std::count(held.begin(), held.end(), '|')) + 1;
-      const size_t joined = held_count + count - 1;
-      const bool adds_up = whole > 0 ? joined == whole : joined >= needed && count < needed;
+      const size_t joined = held_fields + fields.count - 1;
+      const bool adds_up =
+          whole > 0 ? joined == whole : joined >= needed && fields.count < needed;
       if (adds_up) {
         held += ' ';
         held.append(line);
         ++stats.rejoined;
-        record(held, held_line);
+        record(split_fields(held), held_line);
         held.clear();
         continue;
       }
-      record(held, held_line);  // malformed: too few fields
+      record(split_fields(held), held_line);  // malformed: too few fields
       held.clear();
     }
-    if (count < needed || (whole > 0 && count < whole)) {
+    if (fields.count < needed || (whole > 0 && fields.count < whole)) {
       held.assign(line);
+      held_fields = fields.count;
       held_line = reader.line_number();
       continue;
     }
-    record(line, reader.line_number());
+    record(fields, reader.line_number());
   }
-  if (!held.empty()) record(held, held_line);
+  if (!held.empty()) record(split_fields(held), held_line);
   progress.finish();
   if (reader.failed()) {
     *error = reader.error();

@@ -9,17 +9,20 @@
 namespace talven::tools {
 
 Fields split_fields(std::string_view line) {
+  // Fields are short, so a plain walk beats a search call per field.
   Fields fields;
+  const char* const data = line.data();
+  const size_t size = line.size();
   size_t begin = 0;
-  for (;;) {
-    const size_t bar = line.find('|', begin);
-    const std::string_view field = line.substr(
-        begin, bar == std::string_view::npos ? std::string_view::npos : bar - begin);
-    if (fields.count < kKeptFields) fields.kept[fields.count] = field;
+  for (size_t i = 0; i <= size; ++i) {
+    if (i < size && data[i] != '|') continue;
+    if (fields.count < kKeptFields) {
+      fields.kept[fields.count] = std::string_view(data + begin, i - begin);
+    }
     ++fields.count;
-    if (bar == std::string_view::npos) return fields;
-    begin = bar + 1;
+    begin = i + 1;
   }
+  return fields;
 }
 
 std::optional<uint64_t> parse_system_id(std::string_view text) {

@@ -1,0 +1,294 @@
+// Updates of an installation that lookups read at the same moment: the
+// program sees the old set or the new one, never a mix; a write killed or
+// failing at any step leaves a whole installation; endless or huge input
+// and a full disk end in a clear refusal with the installation as it was.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using talven::testing::Installation;
+using talven::testing::read_file;
+using talven::testing::RunResult;
+using talven::testing::run_book_tool;
+using talven::testing::TempDir;
+using talven::testing::write_file;
+
+// Two versions of an installation's records: the same calls, lines of
+// other lengths (so the US blocks begin at other calls) and other texts.
+struct Versions {
+  std::vector<std::string> calls;  // in both versions: US and UK calls
+  std::string files[2];            // directory of each version's record files
+};
+
+Versions make_versions(const std::string& dir) {
+  Versions v;
+  std::mt19937 random(5);
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::map<std::string, bool> seen;
+  while (v.calls.size() < 1500) {
+    std::string call = std::string(1, "KNW"[random() % 3]) + std::to_string(random() % 10);
+    for (int i = 0; i < 3; ++i) call += letters[random() % 26];
+    if (!seen.emplace(call, true).second) continue;
+    v.calls.push_back(call);
+  }
+  for (int i = 0; i < 40; ++i) v.calls.push_back("G" + std::to_string(i % 10) + "A" + std::string(1, letters[static_cast<size_t>(i / 10)]));
+  for (int version = 0; version < 2; ++version) {
+    const std::string name = version == 0 ? "A" : "B";
+    v.files[version] = dir + "/" + name;
+    std::string us, uk, wp;
+    for (size_t i = 0; i < v.calls.size(); ++i) {
+      const std::string& call = v.calls[i];
+      // Version B's lines are longer by a varying amount.
+      const std::string filler(version == 0 ? i % 7 : 20 + i % 31, 'f');
+      const std::string line = call + ",NAME-" + name + "-" + call + ",,F," + filler +
+                               ",,,,STREET-" + name + ",CITY,,POST\n";
+      (call[0] == 'G' ? uk : us) += line;
+      wp += call + ",WP-" + name + "-" + call + "\n";
+    }
+    write_file(v.files[version] + "/us.txt", us);
+    write_file(v.files[version] + "/uk.txt", uk);
+    write_file(v.files[version] + "/wp.txt", wp);
+  }
+  return v;
+}
+
+// Builds version `version` (0 or 1) into the installation.
+RunResult build(const Installation& install, const Versions& v, int version,
+                const std::vector<std::string>& env = {}) {
+  const std::string& files = v.files[version];
+  RunResult books = run_book_tool({"build", install.root, "--us", files + "/us.txt", "--uk",
+                                   files + "/uk.txt", "--allow-shrink"},
+                                  "/", env);
+  if (books.status != 0) return books;
+  return run_book_tool({"wp", install.root, "--from", files + "/wp.txt"}, "/", env);
+}
+
+// What a lookup of `call` showed: its record's version ("A", "B"), its WP
+// text's version, or "" where the output is neither version's.
+struct Shown {
+  std::string record, wp;
+};
+
+Shown shown(const RunResult& run, const std::string& call) {
+  Shown s;
+  for (const char* version : {"A", "B"}) {
+    const std::string name = std::string("NAME-") + version + "-" + call;
+    if (run.out.find(name) != std::string::npos &&
+        run.out.find(std::string("STREET-") + version) != std::string::npos) {
+      s.record = version;
+    }
+    if (run.out.find(std::string("L18 WP-") + version + "-" + call + "\n\n") !=
+        std::string::npos) {
+      s.wp = version;
+    }
+  }
+  return s;
+}
+
+void lay_out(const Installation& install) {
+  install.write("DXBOOKS/ITALY.CBK", "");
+  install.write("DXBOOKS/CANADA.CBK", "");
+}
+
+// Readers look known calls up while the installation is rebuilt back and
+// forth: every answer is one version's record and one version's WP text.
+TEST(SafeUpdate, ReadersSeeTheOldSetOrTheNewNeverAMix) {
+  TempDir dir;
+  const Versions v = make_versions(dir.path);
+  Installation install;
+  lay_out(install);
+  { const RunResult first = build(install, v, 0); ASSERT_EQ(first.status, 0) << first.err; }
+
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> lookups{0}, wrong{0}, switches{0};
+  std::vector<std::string> wrong_answers;
+  std::mutex wrong_mutex;
+  const auto started = std::chrono::steady_clock::now();
+  const double limit = talven::testing::hang_limit(90);
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  };
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 4; ++r) {
+    readers.emplace_back([&, r] {
+      std::mt19937 random(static_cast<unsigned>(r));
+      while (!stop) {
+        const std::string& call = v.calls[random() % v.calls.size()];
+        const RunResult run = install.lookup(call);
+        const Shown s = shown(run, call);
+        ++lookups;
+        if (run.status != 0 || s.record.empty() || s.wp.empty()) {
+          ++wrong;
+          std::lock_guard<std::mutex> hold(wrong_mutex);
+          if (wrong_answers.size() < 3) wrong_answers.push_back(call + ":\n" + run.out);
+        }
+      }
+    });
+  }
+  int version = 0;
+  while ((lookups < 10000 || switches < 100) && elapsed() < limit) {
+    version = 1 - version;
+    ASSERT_EQ(build(install, v, version).status, 0);
+    ++switches;
+  }
+  stop = true;
+  for (std::thread& t : readers) t.join();
+  std::cout << "race: " << lookups << " lookups, " << switches << " switches, " << wrong
+            << " wrong answers in " << elapsed() << " s\n";
+  EXPECT_EQ(wrong, 0) << (wrong_answers.empty() ? "" : wrong_answers.front());
+  EXPECT_GE(lookups, 10000);
+  EXPECT_GE(switches, 100);
+}
+
+// A build killed at its Nth file operation, for every N, leaves each set
+// whole: lookups give the old answer or the new, the check finds no
+// problem, and the next build leaves no temporary behind.
+TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
+  TempDir dir;
+  const Versions v = make_versions(dir.path);
+  Installation install;
+  lay_out(install);
+  { const RunResult first = build(install, v, 0); ASSERT_EQ(first.status, 0) << first.err; }
+  int kills = 0;
+  for (int64_t step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    const RunResult killed =
+        build(install, v, 1, {"TALVEN_BOOK_KILL_AT=" + std::to_string(step)});
+    if (killed.status == 0) break;
+    ASSERT_EQ(killed.status, -1) << killed.err;  // killed, not refused
+    ++kills;
+    for (const std::string& call : {v.calls[0], v.calls[700], v.calls.back()}) {
+      const Shown s = shown(install.lookup(call), call);
+      EXPECT_FALSE(s.record.empty() || s.wp.empty()) << call;
+    }
+    const RunResult checked = run_book_tool({"check", install.root});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    { const RunResult first = build(install, v, 0); ASSERT_EQ(first.status, 0) << first.err; }
+    for (const auto& entry : fs::recursive_directory_iterator(install.root)) {
+      EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+  }
+  EXPECT_GT(kills, 10);
+}
+
+// A build whose Nth file operation fails, for every N, changes nothing a
+// reader sees and says that the installation is as it was.
+TEST(SafeUpdate, AFailedSwitchPutsBackWhatWasSwitched) {
+  TempDir dir;
+  const Versions v = make_versions(dir.path);
+  Installation install;
+  lay_out(install);
+  { const RunResult first = build(install, v, 0); ASSERT_EQ(first.status, 0) << first.err; }
+  const std::string us = install.path("CALLBK/CALLBKC.DAT");
+  const std::string index = install.path("CALLBK/CALLBKC.IDX");
+  const std::string uk = install.path("DXBOOKS/UK.CBK");
+  const std::string before = read_file(us) + read_file(index) + read_file(uk);
+  int failures = 0;
+  for (int64_t step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    const RunResult failed = run_book_tool(
+        {"build", install.root, "--us", v.files[1] + "/us.txt", "--uk", v.files[1] + "/uk.txt",
+         "--allow-shrink"},
+        "/", {"TALVEN_BOOK_FAIL_AT=" + std::to_string(step)});
+    if (failed.status == 0) break;
+    ++failures;
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.err.find("as it was"), std::string::npos) << failed.err;
+    EXPECT_EQ(read_file(us) + read_file(index) + read_file(uk), before);
+  }
+  EXPECT_GT(failures, 10);
+  EXPECT_NE(read_file(us) + read_file(index) + read_file(uk), before);  // switched at last
+}
+
+// Input without end, or far too long lines, is refused while it is read;
+// running out of memory is a failure like any other.  None of them changes
+// the installation or leaves a file behind.
+TEST(SafeUpdate, EndlessInputAndNoMemoryAreRefusedCleanly) {
+  TempDir dir;
+  Installation install;
+  write_file(dir.path + "/us.txt", "K3ABC,GOOD\n");
+  ASSERT_EQ(run_book_tool({"build", install.root, "--us", dir.path + "/us.txt"}).status, 0);
+  const std::string sparse = dir.path + "/sparse.txt";
+  write_file(sparse, "");
+  fs::resize_file(sparse, int64_t{4} << 30);
+  std::string big;
+  for (int i = 0; i < 200000; ++i) {
+    big += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 676 % 26) +
+           std::string(1, 'A' + i / 26 % 26) + std::string(1, 'A' + i % 26) + "," +
+           std::string(150, 'x') + "\n";
+  }
+  write_file(dir.path + "/big.txt", big);
+  const auto before = talven::testing::snapshot_files(install.dir.path);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {"a device", {"build", install.root, "--us", "/dev/zero"}, "not a regular file"},
+      {"a file of 4 GB without a line feed", {"build", install.root, "--us", sparse},
+       "sparse.txt:1: a line of more than 254 characters"},
+      {"WP texts from it", {"wp", install.root, "--from", sparse},
+       "sparse.txt:1: a line of more than 254 characters"},
+      {"no memory", {"sh", "-c", "ulimit -v 60000; exec " TALVEN_BOOK_BINARY " build " +
+                                     install.root + " --us " + dir.path + "/big.txt"},
+       "out of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = c.args[0] == "sh"
+                              ? talven::testing::run_process("/bin/sh", {c.args[1], c.args[2]},
+                                                             "/", "/usr/bin:/bin", 60)
+                              : run_book_tool(c.args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(talven::testing::snapshot_files(install.dir.path), before);
+  }
+}
+
+// A disk that fills up while the books are written: a clear error, the
+// installation as it was, no partial file.  It needs a small file system
+// of its own, which only root can mount.
+TEST(SafeUpdate, AFullDiskLeavesTheInstallationAsItWas) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  TempDir dir;
+  const std::string root = dir.path + "/small";
+  fs::create_directories(root);
+  if (mount("tmpfs", root.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  write_file(dir.path + "/small.txt", "K3ABC,GOOD\n");
+  std::string big;
+  for (int i = 0; i < 5000; ++i) {
+    big += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 260 % 26) +
+           std::string(1, 'A' + i / 10 % 26) + "," + std::string(100, 'x') + "\n";
+  }
+  write_file(dir.path + "/big.txt", big);
+  EXPECT_EQ(run_book_tool({"build", root, "--us", dir.path + "/small.txt"}).status, 0);
+  const auto before = talven::testing::snapshot_files(root);
+  const RunResult full = run_book_tool({"build", root, "--us", dir.path + "/big.txt"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+  EXPECT_NE(full.err.find("as it was"), std::string::npos) << full.err;
+  EXPECT_EQ(talven::testing::snapshot_files(root), before);
+  umount(root.c_str());
+}
+
+}  // namespace
+}  // namespace talven::tools
