@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "book/check.h"
+#include "io/zip_archive.h"
 #include "uls/import_uls.h"
 #include "uls/uls_fields.h"
 #include "format/record.h"
@@ -310,6 +313,188 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
     if (++looked_up == 20) break;
   }
   EXPECT_EQ(looked_up, 20);
+}
+
+// A good book is never replaced by a bad dump: each damaged dump is
+// refused with the file it lies in, and the book stays byte for byte;
+// a dump that really holds fewer licences goes in with --allow-shrink.
+TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
+  TempDir dir;
+  const std::string good = dir.path + "/good";
+  ASSERT_EQ(run_book_tool({"import-uls", "--write-synthetic-dump", good, "300"}).status, 0);
+  ASSERT_EQ(run_book_tool({"import-uls", "--write-synthetic-dump", dir.path + "/fewer", "200"})
+                .status, 0);
+  Installation install;
+  ASSERT_EQ(run_book_tool({"import-uls", good, install.root}).status, 0);
+  const std::string book = install.path("CALLBK/CALLBKC.DAT");
+  const std::string before = read_file(book);
+  ASSERT_FALSE(before.empty());
+  auto lines_of = [](const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      lines.push_back(text.substr(at, end - at + 1));
+      at = end + 1;
+    }
+    return lines;
+  };
+  struct Case {
+    const char* name;
+    const char* file;                                      // the file damaged
+    std::function<std::string(const std::string&)> damage;  // its new text
+    std::string message;
+  } cases[] = {
+      {"EN.dat empty", "EN.dat", [](const std::string&) { return std::string(); },
+       "EN.dat: no well-formed line"},
+      {"HD.dat empty", "HD.dat", [](const std::string&) { return std::string(); },
+       "HD.dat: no well-formed line"},
+      {"AM.dat empty", "AM.dat", [](const std::string&) { return std::string(); },
+       "AM.dat: no well-formed line"},
+      {"HD.dat binary garbage", "HD.dat",
+       [](const std::string& text) {
+         std::string garbage = text;
+         for (size_t i = 0; i < garbage.size(); ++i) {
+           if (garbage[i] != '\n') garbage[i] = static_cast<char>((i * 37) % 251);
+         }
+         return garbage;
+       },
+       "HD.dat: no well-formed line"},
+      {"AM.dat lines with too few fields", "AM.dat",
+       [&](const std::string& text) {
+         std::string cut;
+         for (const std::string& line : lines_of(text)) cut += line.substr(0, 24) + "\r\n";
+         return cut;
+       },
+       "AM.dat: no well-formed line"},
+      {"EN.dat cut in half", "EN.dat",
+       [](const std::string& text) { return text.substr(0, text.find('\n', text.size() / 2) + 1); },
+       "have no EN line, more than 1 %"},
+      {"a tenth of EN.dat's lines malformed", "EN.dat",
+       [&](const std::string& text) {
+         std::string damaged;
+         int n = 0;
+         for (const std::string& line : lines_of(text)) {
+           damaged += ++n % 10 == 0 ? "EN|x|y\r\n" : line;
+         }
+         return damaged;
+       },
+       "EN.dat: 33 of 336 lines are malformed, more than 1 %"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dump = dir.path + "/" + c.name;
+    std::filesystem::copy(good, dump);
+    write_file(dump + "/" + c.file, c.damage(read_file(dump + "/" + c.file)));
+    const RunResult run = run_book_tool({"import-uls", dump, install.root});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the book was left as it is"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(book), before);
+  }
+  const RunResult fewer = run_book_tool({"import-uls", dir.path + "/fewer", install.root});
+  EXPECT_EQ(fewer.status, 1);
+  EXPECT_NE(fewer.err.find("fewer than 90 %"), std::string::npos) << fewer.err;
+  EXPECT_NE(fewer.err.find("--allow-shrink"), std::string::npos) << fewer.err;
+  EXPECT_EQ(read_file(book), before);
+  EXPECT_EQ(run_book_tool({"import-uls", dir.path + "/fewer", install.root, "--allow-shrink"})
+                .status, 0);
+  EXPECT_NE(read_file(book), before);
+}
+
+// The lines of one licence in the dump's layout: HD (status, dates), AM
+// (class, previous call) and EN (names, address).
+struct Licence {
+  int id;
+  std::string call, status, first, last, street, city, state, zip, op_class, previous;
+  std::string hd() const {
+    return "HD|" + std::to_string(id) + "|F" + std::to_string(id) + "||" + call + "|" + status +
+           "|HA|01/15/2020|01/15/2030|||\r\n";
+  }
+  std::string am() const {
+    return "AM|" + std::to_string(id) + "|F" + std::to_string(id) + "||" + call + "|" + op_class +
+           "|D|1||||||||" + previous + "||\r\n";
+  }
+  std::string en() const {
+    return "EN|" + std::to_string(id) + "|F" + std::to_string(id) + "||" + call + "|L|L" +
+           std::to_string(id) + "|" + last + ", " + first + "|" + first + "||" + last +
+           "|||||" + street + "|" + city + "|" + state + "|" + zip + "||||0|I||||||\r\n";
+  }
+};
+
+// Zips the dump files of `dir` into `zip` with the zip command.
+void zip_dump(const std::string& dir, const std::string& zip) {
+  const std::string command = "cd '" + dir + "' && zip -q -X '" + zip + "' HD.dat AM.dat EN.dat";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The weekly full dump and a daily file, as downloaded, go into one book:
+// the daily file's licences replace the full dump's, a broken record is
+// joined again, UTF-8 names pass through as bytes, and a lookup from the
+// installation's directory shows the station as it is now.
+TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
+  if (!zip_support()) GTEST_SKIP() << zip_support_hint();
+  TempDir dir;
+  const std::vector<Licence> full = {
+      {201, "K1AAA", "A", "AMY", "ANDERSON", "1 OLD RD", "SALEM", "OR", "97301", "E", ""},
+      {202, "K2BBB", "A", "BOB", "BAKER", "2 OLD RD", "SALEM", "OR", "97301", "G", ""},
+      {203, "K3CCC", "A", "CAL", "CARTER", "3 OLD RD", "SALEM", "OR", "97301", "T", ""},
+      {204, "K4DDD", "A", "DEE", "DAVIS", "4 OLD RD", "SALEM", "OR", "97301", "A", ""},
+      {205, "K5EEE", "A", "EVE", "EVANS", "5 LONG BROKEN\nSTREET", "SALEM", "OR", "97301", "E", ""},
+      {206, "K6FFF", "A", "JOS\xc3\x89", "M\xc3\x9cLLER", "6 STRA\xc3\x9f" "E", "K\xc3\x96LN", "",
+       "", "G", ""},
+  };
+  const std::vector<Licence> daily = {
+      {202, "K2BBB", "C", "BOB", "BAKER", "2 OLD RD", "SALEM", "OR", "97301", "G", ""},
+      {203, "W3NEW", "A", "CAL", "CARTER", "3 OLD RD", "SALEM", "OR", "97301", "T", "K3CCC"},
+      {204, "K4DDD", "A", "DEE", "DAVIS", "44 NEW AVE", "EUGENE", "OR", "97401", "A", ""},
+      {207, "K7GGG", "A", "GUS", "GRANT", "7 NEW RD", "BEND", "OR", "97701", "T", ""},
+  };
+  for (const auto& [name, licences] : {std::pair{"full", full}, std::pair{"daily", daily}}) {
+    std::string hd, am, en;
+    for (const Licence& l : licences) {
+      hd += l.hd();
+      am += l.am();
+      en += l.en();
+    }
+    if (std::string(name) == "full") en += "EN|208|F208||K8HHH|L\r\n";  // broken for good
+    write_file(dir.path + "/" + name + "/HD.dat", hd);
+    write_file(dir.path + "/" + name + "/AM.dat", am);
+    write_file(dir.path + "/" + name + "/EN.dat", en);
+  }
+  zip_dump(dir.path + "/full", dir.path + "/l_amat.zip");
+  zip_dump(dir.path + "/daily", dir.path + "/l_am_mon.zip");
+
+  Installation install;
+  install_books(install);
+  const RunResult imported = run_book_tool(
+      {"import-uls", dir.path + "/l_amat.zip", dir.path + "/l_am_mon.zip", install.root});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_NE(imported.err.find("records joined from two broken lines                            1"),
+            std::string::npos) << imported.err;
+  EXPECT_NE(imported.err.find("l_amat.zip:EN.dat:8: 6 fields, 19 needed (call K8HHH)"),
+            std::string::npos) << imported.err;
+
+  const std::string not_found = "Call not found in the callbook.\n";
+  const std::string refers = "This call refers to another call:\n";
+  struct Case {
+    const char* call;
+    std::string shown;  // the output after the heading begins with it
+  } cases[] = {
+      {"K1AAA", "\nK1AAA    EXTRA\nAMY ANDERSON \n1 OLD RD\nSALEM, OR 97301\n"},
+      {"K2BBB", not_found},  // cancelled in the daily file
+      {"W3NEW", "\nW3NEW    TECH\nCAL CARTER \n"},  // a new call
+      {"K3CCC", refers + "\nW3NEW    TECH\n"},     // the old call refers to it
+      {"K4DDD", "\nK4DDD    ADV\nDEE DAVIS \n44 NEW AVE\nEUGENE, OR 97401\n"},
+      {"K5EEE", "\nK5EEE    EXTRA\nEVE EVANS \n5 LONG BROKEN STREET\n"},
+      {"K6FFF", "\nK6FFF    GEN\nJOS\xc3\x89 M\xc3\x9cLLER \n6 STRA\xc3\x9f" "E\nK\xc3\x96LN, \n"},
+      {"K7GGG", "\nK7GGG    TECH\nGUS GRANT \n7 NEW RD\nBEND, OR 97701\n"},
+      {"K8HHH", not_found},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    const std::string shown = record_of(install, c.call);
+    EXPECT_EQ(shown.substr(0, c.shown.size()), c.shown) << shown;
+  }
 }
 
 }  // namespace
