@@ -241,7 +241,8 @@ TEST(SafeUpdate, EndlessInputAndNoMemoryAreRefusedCleanly) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {"a device", {"build", install.root, "--us", "/dev/zero"}, "not a regular file"},
+      {"a device without end", {"build", install.root, "--us", "/dev/zero"},
+       "/dev/zero:1: a line of more than 254 characters"},
       {"a file of 4 GB without a line feed", {"build", install.root, "--us", sparse},
        "sparse.txt:1: a line of more than 254 characters"},
       {"WP texts from it", {"wp", install.root, "--from", sparse},

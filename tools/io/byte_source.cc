@@ -44,12 +44,15 @@ std::unique_ptr<ByteSource> open_file_source(const std::string& path,
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = path + ": not a regular file";
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    *error = path + ": a directory, not a file";
     close(fd);
     return nullptr;
   }
-  return std::make_unique<FileSource>(fd, static_cast<int64_t>(st.st_size), path);
+  // A device or a pipe is read like a file (/dev/null is an empty one); its
+  // size is not known beforehand.
+  const int64_t size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  return std::make_unique<FileSource>(fd, size, path);
 }
 
 }  // namespace talven::tools

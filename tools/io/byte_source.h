@@ -25,8 +25,9 @@ class ByteSource {
   std::string error_;
 };
 
-// Opens the regular file `path` as a stream.  Returns nullptr with `error`
-// set ("PATH: reason") when it cannot be opened or is not a regular file.
+// Opens the file `path` as a stream (a device or a pipe too).  Returns
+// nullptr with `error` set ("PATH: reason") when it cannot be opened or is
+// a directory.
 std::unique_ptr<ByteSource> open_file_source(const std::string& path,
                                              std::string* error);
 

@@ -71,8 +71,11 @@ TEST(LineReader, EndlessLineIsNotBuffered) {
   EXPECT_FALSE(reader.next(line));
   EXPECT_TRUE(reader.too_long());
   EXPECT_EQ(reader.consumed(), 0);
-  EXPECT_FALSE(reader.open("/dev/zero", &error));
-  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  // A device without end is read the same way.
+  LineReader device(255);
+  ASSERT_TRUE(device.open("/dev/zero", &error)) << error;
+  EXPECT_FALSE(device.next(line));
+  EXPECT_TRUE(device.too_long());
 }
 
 }  // namespace
