@@ -124,8 +124,9 @@ std::optional<size_t> find_list_entry(const ZipArchive& archive) {
   for (size_t i = 0; i < archive.names().size(); ++i) {
     const std::string& name = archive.names()[i];
     const size_t slash = name.rfind('/');
-    const std::string_view base =
-        slash == std::string::npos ? std::string_view(name) : std::string_view(name).substr(slash + 1);
+    const std::string_view base = slash == std::string::npos
+                                      ? std::string_view(name)
+                                      : std::string_view(name).substr(slash + 1);
     if (ascii_upper(base) == wanted) return i;
   }
   return std::nullopt;

@@ -42,6 +42,8 @@ const std::array<const char*, kIsedColumnCount> kIsedColumnNames = {
 std::vector<std::string_view> split_list_line(std::string_view line) {
   std::vector<std::string_view> fields;
   size_t begin = 0;
+  // Each turn takes the field from `begin` to the next ';' and moves past
+  // it, so the loop ends at the line's last field.
   for (;;) {
     const size_t semicolon = line.find(';', begin);
     if (semicolon == std::string_view::npos) {
