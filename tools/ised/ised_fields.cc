@@ -142,7 +142,10 @@ std::string list_record(const std::vector<std::string_view>& row,
   if (*club) {
     std::string name(club_name);
     const std::string_view second = value(IsedColumn::kClubName2);
-    if (!second.empty()) name += " " + std::string(second);
+    if (!second.empty()) {
+      name += ' ';
+      name += second;
+    }
     f[1] = list_value(name);
     f[8] = list_value(value(IsedColumn::kClubAddress));
     f[9] = list_value(value(IsedColumn::kClubCity));

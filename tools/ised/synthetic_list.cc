@@ -113,6 +113,13 @@ std::vector<std::string> certificate_row(int64_t n, const std::string& call) {
   return f;
 }
 
+// A US call made of a Canadian one: W, then its digit and suffix.
+std::string us_call(const std::string& call) {
+  std::string us(1, 'W');
+  us.append(call, 2);
+  return us;
+}
+
 void append_row(std::string& out, const std::vector<std::string>& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) out += ';';
@@ -140,7 +147,7 @@ bool write_synthetic_ised_list(const std::string& path, int64_t certificates,
     if (n % kRefusedEvery == kRefusedEvery - 1) {
       switch (n / kRefusedEvery % 3) {
         case 0: row.resize(kIsedColumnCount - 3); break;
-        case 1: row[static_cast<size_t>(IsedColumn::kCallsign)] = "W" + call.substr(2); break;
+        case 1: row[static_cast<size_t>(IsedColumn::kCallsign)] = us_call(call); break;
         default: break;  // the same call again
       }
       append_row(out, row);
