@@ -37,6 +37,9 @@ int run_check(const Args& args);
 // talven-book import-uls DUMP_DIR ROOT [--block-size N]
 // talven-book import-uls --write-synthetic-dump DIR COUNT
 int run_import_uls(const Args& args);
+// talven-book import-ised SOURCE ROOT
+// talven-book import-ised --write-synthetic-list FILE COUNT
+int run_import_ised(const Args& args);
 // talven-book synth ROOT [--records N] [--seed S] [--quiet]
 int run_synth(const Args& args);
 

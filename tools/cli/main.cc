@@ -21,6 +21,7 @@ constexpr Subcommand kSubcommands[] = {
      talven::tools::run_check},
     {"import-uls", "build the US book from the public US licence dump",
      talven::tools::run_import_uls},
+    {"import-ised", "build the Canada book from the public list", talven::tools::run_import_ised},
     {"synth", "generate a large installation for benchmarks",
      talven::tools::run_synth},
 };

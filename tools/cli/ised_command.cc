@@ -1,0 +1,97 @@
+// The command that builds the Canada book from Canada's public amateur
+// certificate list: import-ised.
+#include <cstdio>
+#include <optional>
+
+#include "base/decimal.h"
+#include "book/build.h"
+#include "cli/command.h"
+#include "format/call_key.h"
+#include "ised/import_ised.h"
+#include "ised/synthetic_list.h"
+
+namespace talven::tools {
+
+namespace {
+
+constexpr const char* kImportIsedHelp =
+    "Usage: talven-book import-ised SOURCE ROOT\n"
+    "       talven-book import-ised --write-synthetic-list FILE COUNT\n"
+    "\n"
+    "Builds the Canada book ROOT/DXBOOKS/CANADA.CBK from Canada's public\n"
+    "amateur certificate list.  SOURCE is the published zip\n"
+    "(amateur_delim.zip), the list amateur_delim.txt itself, or a directory\n"
+    "holding it; in a zip or a directory the name is matched without regard\n"
+    "to case.  The list is UTF-8 text with one header line and 18 fields a\n"
+    "row separated by ';', found by their header names; every value is\n"
+    "trimmed, and a '\"' is a character like any other.  The other books and\n"
+    "the WP files are left as they are.\n"
+    "\n"
+    "Each row becomes one record.  Record fields: 0 the call, 1 surname (for\n"
+    "a club the club's name, with its second line), 3 first name (empty for\n"
+    "a club), 8 street, 9 city, 10 province, 11 postal code (for a club the\n"
+    "club's address, not the trustee's), 12 the qualification: ADV\n"
+    "(Advanced), HONS (Basic with Honours) or BASIC (Basic), with '+' when a\n"
+    "Morse qualification (5 or 12 WPM) is held too.  UTF-8 text is kept as\n"
+    "it is; commas inside values become spaces, and long values are cut at a\n"
+    "character boundary so that every line stays under 256 characters.\n"
+    "\n"
+    "Counts of rows read, records written and clubs, and the rows refused by\n"
+    "reason (not as many fields as the header, a call that is not Canadian,\n"
+    "a call given by an earlier row, each listed as FILE:LINE) go to standard\n"
+    "error, with progress when it is a terminal.  A refused row is skipped;\n"
+    "a source that cannot be read, holds no list or whose header lacks a\n"
+    "column is an error and nothing is written.  The book is written beside\n"
+    "its place and renamed into it, as talven-book build does.\n"
+    "\n"
+    "  --write-synthetic-list FILE COUNT\n"
+    "                   writes a deterministic list of COUNT certificates (1 to\n"
+    "                   700000) of made-up people and clubs, with a few refused\n"
+    "                   rows, in the published layout to FILE, for measuring\n"
+    "                   the import\n"
+    "\n"
+    "Exit status: 0 when the book was written, 1 when the source cannot be\n"
+    "read or the book cannot be written, 2 on a usage error.\n";
+
+}  // namespace
+
+int run_import_ised(const Args& args) {
+  if (wants_help(args)) return print_help(kImportIsedHelp);
+  const char* kName = "import-ised";
+  if (!args.empty() && args[0] == "--write-synthetic-list") {
+    const std::optional<int64_t> count =
+        args.size() == 3 ? parse_in_range(args[2], 1, kMaxSyntheticCertificates)
+                         : std::nullopt;
+    if (!count) {
+      return usage_error(kName, "--write-synthetic-list takes FILE and a COUNT from 1 to " +
+                                    std::to_string(kMaxSyntheticCertificates));
+    }
+    std::string error;
+    if (!write_synthetic_ised_list(args[1], *count, &error)) return failure(kName, error);
+    return kToolOk;
+  }
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '-') return usage_error(kName, "unknown option " + arg);
+  }
+  if (args.size() != 2) return usage_error(kName, "needs SOURCE and ROOT");
+
+  BuildOptions options;
+  options.progress = progress_wanted();
+  IsedImport imported;
+  std::string error;
+  if (!read_ised_list(args[0], imported, &error, options.progress)) {
+    return failure(kName, error + "; nothing was written");
+  }
+  print_ised_stats(imported.stats);
+  BookLines books;
+  books[book_index(BookKind::BOOK_CANADA)] = std::move(imported.lines);
+  BuildResult result = build_books(args[1], books, options);
+  if (!result.ok()) {
+    report_problems(result.problems);
+    return failure(kName, "nothing was written");
+  }
+  for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
+  return kToolOk;
+}
+
+}  // namespace talven::tools

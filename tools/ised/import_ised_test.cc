@@ -1,0 +1,201 @@
+// Tests of talven-book import-ised: a small list in the published layout,
+// given as the zip, the text file or a directory, becomes a Canada book in
+// which the program finds people and clubs with their UTF-8 text intact;
+// refused rows are counted and named by line; a source without a usable
+// list writes nothing.
+#include "ised/import_ised.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "io/zip_archive.h"
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+using talven::testing::Installation;
+using talven::testing::RunResult;
+using talven::testing::read_file;
+using talven::testing::run_book_tool;
+using talven::testing::run_process;
+using talven::testing::snapshot_files;
+using talven::testing::TempDir;
+using talven::testing::write_file;
+
+const char* kHeader =
+    "callsign;first_name;surname;address_line;city;prov_cd;postal_code;qual_a;qual_b;"
+    "qual_c;qual_d;qual_e;club_name;club_name_2;club_address;club_city;club_prov_cd;"
+    "club_postal_code";
+
+// The list: a person with accents, padded names and a comma in the street
+// (line 2); a nickname in quotes, Advanced and Morse (3); a club with a
+// second name line whose trustee lives elsewhere (4); a row without
+// address or province (5); then a row cut short (6), a call that is not
+// Canadian (7), a blank line, and line 2's call again (9): seven rows.  CR LF ends.
+std::string list_text() {
+  const std::vector<std::string> rows = {
+      kHeader,
+      "VE2ABC; Émilie ;  Côté-Lévesque ;12, rue Saint-Jérôme;Trois-Rivières;QC;G9A 1B2;A;B;;;;"
+      ";;;;;",
+      "va3xyz;Robert \"Bob\";O'Neil;77 King St W;Toronto;ON;M5H 1A1;;;C;D;E;;;;;;",
+      "VE1AA;Jean;Trustee;1 Trustee Rd;Halifax;NS;B3H 1A1;;;;D;E;Club radioamateur \"Les Îles\";"
+      "de la Madeleine;C.P. 55;Cap-aux-Meules;QC;G4T 1A1",
+      "VO1NO;Zoë;Ng;;;;A1A 1A1;;;;;E;;;;;;",
+      "VE3BAD;Only;Three",
+      "W1AW;Hiram;Maxim;225 Main St;Newington;CT;06111;A;;;;;;;;;;",
+      "",
+      "VE2ABC;Other;Person;1 Other St;Laval;QC;H7A 1A1;A;;;;;;;;;;",
+  };
+  std::string text;
+  for (const std::string& row : rows) text += row + "\r\n";
+  return text;
+}
+
+// The book the list makes, in the book's order.
+const char* kBook =
+    "VA3XYZ,O'Neil,,Robert \"Bob\",,,,,77 King St W,Toronto,ON,M5H 1A1,ADV+,,\n"
+    "VE1AA,Club radioamateur \"Les Îles\" de la Madeleine,,,,,,,C.P. 55,Cap-aux-Meules,QC,"
+    "G4T 1A1,ADV,,\n"
+    "VE2ABC,Côté-Lévesque,,Émilie,,,,,12  rue Saint-Jérôme,Trois-Rivières,QC,G9A 1B2,BASIC+,,\n"
+    "VO1NO,Ng,,Zoë,,,,,,,,A1A 1A1,HONS,,\n";
+
+// An installation with empty US, UK and Italian books and WP files, so
+// that check looks at the Canada book alone.
+void lay_out_empty_books(const Installation& install) {
+  ASSERT_EQ(run_book_tool({"build", install.root, "--us", "/dev/null", "--uk", "/dev/null",
+                           "--italy", "/dev/null"}).status, 0);
+  ASSERT_EQ(run_book_tool({"wp", install.root, "--from", "/dev/null"}).status, 0);
+}
+
+// The zip as published: the list and two short readme files, the list's
+// name in another case.
+std::string make_zip(const std::string& dir) {
+  write_file(dir + "/zip/Amateur_Delim.TXT", list_text());
+  write_file(dir + "/zip/readme_amat_delim.txt", "Field names\r\n");
+  write_file(dir + "/zip/lisezmoi_amat_delim.txt", "Noms des champs\r\n");
+  const RunResult zip = run_process("/usr/bin/zip", {"-q", "-X", dir + "/amateur_delim.zip",
+                                                     "readme_amat_delim.txt", "Amateur_Delim.TXT",
+                                                     "lisezmoi_amat_delim.txt"},
+                                    dir + "/zip", "/usr/bin:/bin");
+  EXPECT_EQ(zip.status, 0) << zip.err;
+  return dir + "/amateur_delim.zip";
+}
+
+TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
+  TempDir sources;
+  write_file(sources.path + "/amateur_delim.txt", list_text());
+  write_file(sources.path + "/dir/AMATEUR_DELIM.TXT", list_text());
+  struct Source {
+    const char* name;
+    std::string path;
+    std::string file;  // the list's name in the messages
+  };
+  std::vector<Source> cases = {
+      {"text file", sources.path + "/amateur_delim.txt", "amateur_delim.txt"},
+      {"directory", sources.path + "/dir", "AMATEUR_DELIM.TXT"},
+  };
+  if (zip_support()) {
+    cases.push_back({"zip", make_zip(sources.path), "Amateur_Delim.TXT"});
+  } else {
+    std::fprintf(stderr, "zip case skipped: %s\n", zip_support_hint());
+  }
+
+  for (const Source& source : cases) {
+    SCOPED_TRACE(source.name);
+    Installation install;
+    lay_out_empty_books(install);
+    const RunResult imported = run_book_tool({"import-ised", source.path, install.root});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(read_file(install.path("DXBOOKS/CANADA.CBK")), kBook);
+    for (const std::string& expected : std::vector<std::string>{
+             "rows read                                                       7",
+             "refused: not as many fields as the header line                  1",
+             "refused: the call is not a Canadian call                        1",
+             "refused: the call is given by an earlier row                    1",
+             "records written                                                 4",
+             "  of them clubs                                                 1",
+             "refused: " + source.file + ":6: 3 fields, the header has 18",
+             "refused: " + source.file + ":7: call \"W1AW\" is not a Canadian call",
+             "refused: " + source.file + ":9: call VE2ABC already given at line 2",
+         }) {
+      EXPECT_NE(imported.err.find(expected), std::string::npos)
+          << "missing \"" << expected << "\" in:\n" << imported.err;
+    }
+    const RunResult check = run_book_tool({"check", install.root});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+
+    // As the program shows them: the person, the club under its own name
+    // and address, a call typed in small letters, a row without address.
+    const struct {
+      const char* call;
+      const char* shown;
+    } lookups[] = {
+        {"VE2ABC", "\nVE2ABC   BASIC+\nÉmilie Côté-Lévesque \n12  rue Saint-Jérôme\n"
+                   "Trois-Rivières, QC G9A 1B2\n"},
+        {"ve1aa", "\nVE1AA   ADV\n Club radioamateur \"Les Îles\" de la Madeleine \nC.P. 55\n"
+                  "Cap-aux-Meules, QC G4T 1A1\n"},
+        {"VA3XYZ", "\nVA3XYZ   ADV+\nRobert \"Bob\" O'Neil \n77 King St W\nToronto, ON M5H 1A1\n"},
+        {"VO1NO", "\nVO1NO   HONS\nZoë Ng \n\nA1A 1A1\n"},
+    };
+    for (const auto& lookup : lookups) {
+      const RunResult run = install.lookup(lookup.call);
+      EXPECT_EQ(run.status, 0) << lookup.call;
+      EXPECT_NE(run.out.find(lookup.shown), std::string::npos)
+          << lookup.call << " printed:\n" << run.out;
+    }
+    for (const char* refused : {"VE3BAD", "W1AW"}) {
+      const RunResult run = install.lookup(refused);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_NE(run.out.find("B5"), std::string::npos) << refused << ":\n" << run.out;
+    }
+  }
+}
+
+TEST(ImportIsed, NoUsableListWritesNothing) {
+  TempDir sources;
+  std::string no_column = list_text();
+  no_column.replace(no_column.find("prov_cd"), 7, "province");
+  write_file(sources.path + "/no_column.txt", no_column);
+  write_file(sources.path + "/empty.txt", "");
+  write_file(sources.path + "/dir/other.txt", list_text());
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // ROOT follows
+    int status;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {"header without prov_cd", {sources.path + "/no_column.txt"}, 1,
+       "no_column.txt:1: no column prov_cd"},
+      {"empty file", {sources.path + "/empty.txt"}, 1, "empty.txt: empty, no header line"},
+      {"missing file", {sources.path + "/absent.txt"}, 1, "absent.txt"},
+      {"directory without the list", {sources.path + "/dir"}, 1, "no amateur_delim.txt"},
+      {"one argument only", {}, 2, "needs SOURCE and ROOT"},
+      {"unknown option", {sources.path + "/empty.txt", "--block-size"}, 2, "unknown option"},
+  };
+  if (zip_support()) {
+    write_file(sources.path + "/zip/readme.txt", "Field names\r\n");
+    ASSERT_EQ(run_process("/usr/bin/zip", {"-q", sources.path + "/other.zip", "readme.txt"},
+                          sources.path + "/zip", "/usr/bin:/bin").status, 0);
+    cases.push_back({"zip without the list", {sources.path + "/other.zip"}, 1,
+                     "the archive holds no amateur_delim.txt"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir root;
+    std::vector<std::string> args = {"import-ised"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(root.path);
+    const RunResult run = run_book_tool(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(snapshot_files(root.path).empty());
+  }
+}
+
+}  // namespace
+}  // namespace talven::tools

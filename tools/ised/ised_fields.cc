@@ -1,0 +1,171 @@
+#include "ised/ised_fields.h"
+
+#include "base/ascii.h"
+#include "base/text.h"
+
+namespace talven::tools {
+
+namespace {
+
+// The byte-order mark some editors put before the first header name.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool same_name(std::string_view a, std::string_view b) {
+  return ascii_upper(a) == ascii_upper(b);
+}
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length a UTF-8 lead byte announces, or 0 for a byte that leads no
+// sequence of continuation bytes (ASCII, a continuation, an invalid byte).
+size_t announced_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+void drop_trailing_spaces(std::string& text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
+}  // namespace
+
+const std::array<const char*, kIsedColumnCount> kIsedColumnNames = {
+    "callsign",     "first_name",       "surname",   "address_line",
+    "city",         "prov_cd",          "postal_code", "qual_a",
+    "qual_b",       "qual_c",           "qual_d",    "qual_e",
+    "club_name",    "club_name_2",      "club_address", "club_city",
+    "club_prov_cd", "club_postal_code",
+};
+
+std::vector<std::string_view> split_list_line(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t begin = 0;
+  // Each turn takes the field from `begin` to the next ';' and moves past
+  // it, so the loop ends at the line's last field.
+  for (;;) {
+    const size_t semicolon = line.find(';', begin);
+    if (semicolon == std::string_view::npos) {
+      fields.push_back(line.substr(begin));
+      return fields;
+    }
+    fields.push_back(line.substr(begin, semicolon - begin));
+    begin = semicolon + 1;
+  }
+}
+
+std::optional<IsedLayout> read_list_header(std::string_view header,
+                                           std::string* error) {
+  if (header.starts_with(kByteOrderMark)) header.remove_prefix(kByteOrderMark.size());
+  const std::vector<std::string_view> names = split_list_line(header);
+  IsedLayout layout;
+  layout.field_count = names.size();
+  for (size_t column = 0; column < kIsedColumnCount; ++column) {
+    size_t at = 0;
+    while (at < names.size() && !same_name(trim_blanks(names[at]), kIsedColumnNames[column])) {
+      ++at;
+    }
+    if (at == names.size()) {
+      *error = std::string("no column ") + kIsedColumnNames[column] +
+               " in the header line (the list needs callsign, first_name, surname, "
+               "address_line, city, prov_cd, postal_code, qual_a to qual_e, club_name, "
+               "club_name_2, club_address, club_city, club_prov_cd and club_postal_code)";
+      return std::nullopt;
+    }
+    layout.position[column] = at;
+  }
+  return layout;
+}
+
+std::optional<std::string> canadian_call(std::string_view value) {
+  const std::string call = ascii_upper(trim_blanks(value));
+  if (call.size() < 4 || call.size() > 6) return std::nullopt;
+  const std::string_view prefix = std::string_view(call).substr(0, 2);
+  if (prefix != "VA" && prefix != "VE" && prefix != "VO" && prefix != "VY") {
+    return std::nullopt;
+  }
+  if (!is_ascii_digit(call[2])) return std::nullopt;
+  for (size_t i = 3; i < call.size(); ++i) {
+    if (!is_ascii_capital(call[i])) return std::nullopt;
+  }
+  return call;
+}
+
+std::string qualification_code(const Qualifications& held) {
+  std::string code = held.advanced ? "ADV" : held.honours ? "HONS" : "BASIC";
+  if (held.morse_5 || held.morse_12) code += '+';
+  return code;
+}
+
+void drop_cut_character(std::string& text) {
+  // The last sequence starts at the last byte that is no continuation byte,
+  // at most three bytes back (a sequence is at most four bytes long).
+  size_t start = text.size();
+  while (start > 0 && text.size() - start < 4 &&
+         is_continuation(static_cast<unsigned char>(text[start - 1]))) {
+    --start;
+  }
+  if (start == 0) return;
+  --start;
+  const size_t wanted = announced_length(static_cast<unsigned char>(text[start]));
+  if (wanted > text.size() - start) text.resize(start);
+}
+
+std::string list_value(std::string_view text) {
+  std::string value = book_value(text);
+  drop_cut_character(value);
+  drop_trailing_spaces(value);
+  return value;
+}
+
+void fit_list_line(RecordFields& fields) {
+  fit_line(fields);
+  for (size_t i = 1; i < fields.size(); ++i) {
+    drop_cut_character(fields[i]);
+    drop_trailing_spaces(fields[i]);
+  }
+}
+
+std::string list_record(const std::vector<std::string_view>& row,
+                        const IsedLayout& layout, const std::string& call,
+                        bool* club) {
+  auto value = [&](IsedColumn column) {
+    return trim_blanks(row[layout.position[static_cast<size_t>(column)]]);
+  };
+  auto held = [&](IsedColumn column) { return !value(column).empty(); };
+
+  RecordFields f;
+  f[0] = call;
+  const std::string_view club_name = value(IsedColumn::kClubName);
+  *club = !club_name.empty();
+  if (*club) {
+    std::string name(club_name);
+    const std::string_view second = value(IsedColumn::kClubName2);
+    if (!second.empty()) {
+      name += ' ';
+      name += second;
+    }
+    f[1] = list_value(name);
+    f[8] = list_value(value(IsedColumn::kClubAddress));
+    f[9] = list_value(value(IsedColumn::kClubCity));
+    f[10] = list_value(value(IsedColumn::kClubProvince));
+    f[11] = list_value(value(IsedColumn::kClubPostalCode));
+  } else {
+    f[1] = list_value(value(IsedColumn::kSurname));
+    f[3] = list_value(value(IsedColumn::kFirstName));
+    f[8] = list_value(value(IsedColumn::kAddressLine));
+    f[9] = list_value(value(IsedColumn::kCity));
+    f[10] = list_value(value(IsedColumn::kProvince));
+    f[11] = list_value(value(IsedColumn::kPostalCode));
+  }
+  f[12] = qualification_code({.basic = held(IsedColumn::kQualA),
+                              .morse_5 = held(IsedColumn::kQualB),
+                              .morse_12 = held(IsedColumn::kQualC),
+                              .advanced = held(IsedColumn::kQualD),
+                              .honours = held(IsedColumn::kQualE)});
+  fit_list_line(f);
+  return join_fields(f);
+}
+
+}  // namespace talven::tools
