@@ -150,18 +150,22 @@ RunResult run_book_tool(const std::vector<std::string>& args,
                      hang_limit(timeout_seconds), extra_env);
 }
 
-double hang_limit(double seconds) {
+bool built_with_sanitizers() {
 #if defined(__SANITIZE_ADDRESS__)
-  return seconds * 5;
+  return true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  return seconds * 5;
+  return true;
 #else
-  return seconds;
+  return false;
 #endif
 #else
-  return seconds;
+  return false;
 #endif
+}
+
+double hang_limit(double seconds) {
+  return built_with_sanitizers() ? seconds * 5 : seconds;
 }
 
 const char* const kMarkerMessages =

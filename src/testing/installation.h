@@ -57,6 +57,10 @@ RunResult run_book_tool(const std::vector<std::string>& args,
                         const std::vector<std::string>& extra_env = {},
                         double timeout_seconds = 120);
 
+// True in a build with AddressSanitizer, whose runs are many times slower
+// and reserve more address space than a memory limit allows.
+bool built_with_sanitizers();
+
 // How long a whole run may take before a test calls it hung: `seconds`, or
 // five times that in a build with sanitizers, whose runs are many times
 // slower on a small machine.

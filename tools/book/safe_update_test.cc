@@ -253,6 +253,8 @@ TEST(SafeUpdate, EndlessInputAndNoMemoryAreRefusedCleanly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // A memory limit leaves no room for the address sanitizer's shadow.
+    if (c.args[0] == "sh" && talven::testing::built_with_sanitizers()) continue;
     const RunResult run = c.args[0] == "sh"
                               ? talven::testing::run_process("/bin/sh", {c.args[1], c.args[2]},
                                                              "/", "/usr/bin:/bin", 60)
