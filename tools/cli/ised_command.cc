@@ -5,6 +5,7 @@
 
 #include "base/decimal.h"
 #include "book/build.h"
+#include "book/floors.h"
 #include "cli/command.h"
 #include "format/call_key.h"
 #include "ised/import_ised.h"
@@ -15,7 +16,7 @@ namespace talven::tools {
 namespace {
 
 constexpr const char* kImportIsedHelp =
-    "Usage: talven-book import-ised SOURCE ROOT\n"
+    "Usage: talven-book import-ised SOURCE ROOT [--allow-shrink]\n"
     "       talven-book import-ised --write-synthetic-list FILE COUNT\n"
     "\n"
     "Builds the Canada book ROOT/DXBOOKS/CANADA.CBK from Canada's public\n"
@@ -41,9 +42,15 @@ constexpr const char* kImportIsedHelp =
     "a call given by an earlier row, each listed as FILE:LINE) go to standard\n"
     "error, with progress when it is a terminal.  A refused row is skipped;\n"
     "a source that cannot be read, holds no list or whose header lacks a\n"
-    "column is an error and nothing is written.  The book is written beside\n"
-    "its place and renamed into it, as talven-book build does.\n"
+    "column is an error and nothing is written.  The import is refused, and\n"
+    "the book left as it is, when the list has no well-formed row, when more\n"
+    "than 1 % of its rows (and more than 10) are refused, or when the new book\n"
+    "would hold fewer than 90 % of the records of the book it replaces.  The\n"
+    "book is written beside its place and renamed into it, as talven-book\n"
+    "build does.\n"
     "\n"
+    "  --allow-shrink   replace the book even with fewer than 90 % of its\n"
+    "                   records, for certificates that were really removed\n"
     "  --write-synthetic-list FILE COUNT\n"
     "                   writes a deterministic list of COUNT certificates (1 to\n"
     "                   700000) of made-up people and clubs, with a few refused\n"
@@ -51,7 +58,8 @@ constexpr const char* kImportIsedHelp =
     "                   the import\n"
     "\n"
     "Exit status: 0 when the book was written, 1 when the source cannot be\n"
-    "read or the book cannot be written, 2 on a usage error.\n";
+    "read, the import was refused or the book cannot be written, 2 on a\n"
+    "usage error.\n";
 
 }  // namespace
 
@@ -70,27 +78,44 @@ int run_import_ised(const Args& args) {
     if (!write_synthetic_ised_list(args[1], *count, &error)) return failure(kName, error);
     return kToolOk;
   }
+  BuildOptions options = command_build_options();
+  std::vector<std::string> places;
   for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '-') return usage_error(kName, "unknown option " + arg);
+    if (arg == "--allow-shrink") {
+      options.allow_shrink = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usage_error(kName, "unknown option " + arg);
+    } else {
+      places.push_back(arg);
+    }
   }
-  if (args.size() != 2) return usage_error(kName, "needs SOURCE and ROOT");
+  if (places.size() != 2) return usage_error(kName, "needs SOURCE and ROOT");
 
-  BuildOptions options;
-  options.progress = progress_wanted();
   IsedImport imported;
   std::string error;
-  if (!read_ised_list(args[0], imported, &error, options.progress)) {
+  if (!read_ised_list(places[0], imported, &error, options.progress)) {
     return failure(kName, error + "; nothing was written");
   }
   print_ised_stats(imported.stats);
+  // The same floors as every import: a list that is empty or damaged
+  // never replaces a good book.
+  const IsedStats& stats = imported.stats;
+  std::vector<std::string> refusals;
+  tally_refusals({{places[0], stats.rows_read,
+                   stats.wrong_field_count + stats.not_canadian + stats.given_twice, true}},
+                 refusals);
+  if (!refusals.empty()) {
+    report_problems(refusals);
+    return failure(kName, "the book was left as it is");
+  }
   BookLines books;
   books[book_index(BookKind::BOOK_CANADA)] = std::move(imported.lines);
-  BuildResult result = build_books(args[1], books, options);
+  BuildResult result = build_books(places[1], books, options);
   if (!result.ok()) {
     report_problems(result.problems);
-    return failure(kName, "nothing was written");
+    return failure(kName, "the book was left as it is");
   }
-  for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
+  print_written(result);
   return kToolOk;
 }
 

@@ -60,7 +60,7 @@ const char* kBook =
     "VA3XYZ,O'Neil,,Robert \"Bob\",,,,,77 King St W,Toronto,ON,M5H 1A1,ADV+,,\n"
     "VE1AA,Club radioamateur \"Les Îles\" de la Madeleine,,,,,,,C.P. 55,Cap-aux-Meules,QC,"
     "G4T 1A1,ADV,,\n"
-    "VE2ABC,Côté-Lévesque,,Émilie,,,,,12  rue Saint-Jérôme,Trois-Rivières,QC,G9A 1B2,BASIC+,,\n"
+    "VE2ABC,Côté-Lévesque,,Émilie,,,,,12 rue Saint-Jérôme,Trois-Rivières,QC,G9A 1B2,BASIC+,,\n"
     "VO1NO,Ng,,Zoë,,,,,,,,A1A 1A1,HONS,,\n";
 
 // An installation with empty US, UK and Italian books and WP files, so
@@ -134,7 +134,7 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
       const char* call;
       const char* shown;
     } lookups[] = {
-        {"VE2ABC", "\nVE2ABC   BASIC+\nÉmilie Côté-Lévesque \n12  rue Saint-Jérôme\n"
+        {"VE2ABC", "\nVE2ABC   BASIC+\nÉmilie Côté-Lévesque \n12 rue Saint-Jérôme\n"
                    "Trois-Rivières, QC G9A 1B2\n"},
         {"ve1aa", "\nVE1AA   ADV\n Club radioamateur \"Les Îles\" de la Madeleine \nC.P. 55\n"
                   "Cap-aux-Meules, QC G4T 1A1\n"},
@@ -195,6 +195,54 @@ TEST(ImportIsed, NoUsableListWritesNothing) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_TRUE(snapshot_files(root.path).empty());
   }
+}
+
+// A good Canada book is never replaced by a bad list: an empty or damaged
+// list is refused and the book stays byte for byte; a list that really
+// holds fewer certificates goes in with --allow-shrink.
+TEST(ImportIsed, ABadListLeavesTheBookAsItWas) {
+  TempDir sources;
+  const std::string good = sources.path + "/good.txt";
+  ASSERT_EQ(run_book_tool({"import-ised", "--write-synthetic-list", good, "500"}).status, 0);
+  Installation install;
+  ASSERT_EQ(run_book_tool({"import-ised", good, install.root}).status, 0);
+  const std::string book = install.path("DXBOOKS/CANADA.CBK");
+  const std::string before = read_file(book);
+  std::vector<std::string> rows;
+  const std::string text = read_file(good);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    rows.push_back(text.substr(at, end + 1 - at));
+    at = end + 1;
+  }
+  auto list = [&](size_t count, bool cut_every_tenth) {
+    std::string out = rows[0];
+    for (size_t i = 1; i <= count && i < rows.size(); ++i) {
+      out += cut_every_tenth && i % 10 == 0 ? rows[i].substr(0, 12) + "\r\n" : rows[i];
+    }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string list;
+    const char* message;
+  } cases[] = {
+      {"the header alone", list(0, false), "no well-formed line"},
+      {"a tenth of the rows cut short", list(rows.size(), true), "are malformed, more than 1 %"},
+      {"six tenths of the rows", list(rows.size() * 6 / 10, false), "fewer than 90 %"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(sources.path + "/bad.txt", c.list);
+    const RunResult run = run_book_tool({"import-ised", sources.path + "/bad.txt", install.root});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the book was left as it is"), std::string::npos) << run.err;
+    EXPECT_EQ(read_file(book), before);
+  }
+  EXPECT_EQ(run_book_tool({"import-ised", sources.path + "/bad.txt", install.root,
+                           "--allow-shrink"}).status, 0);
+  EXPECT_NE(read_file(book), before);
 }
 
 }  // namespace

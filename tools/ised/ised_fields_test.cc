@@ -72,7 +72,7 @@ TEST(IsedFields, ValuesAreTrimmedAndCutAtCharacters) {
     std::string value;
   } cases[] = {
       {"  Côté-Lévesque ", "Côté-Lévesque"},
-      {"12, rue Saint-Jérôme", "12  rue Saint-Jérôme"},
+      {"12, rue Saint-Jérôme", "12 rue Saint-Jérôme"},
       {"Robert \"Bob\"\tJr", "Robert \"Bob\" Jr"},
       // é is two bytes: 78 + 2 fit the 80 the display shows, 79 + 2 do not.
       {a78 + "é" + "z", a78 + "é"},
