@@ -207,6 +207,7 @@ FaultPlan fault_plan_from_environment() {
   };
   plan.kill_at = read("TALVEN_BOOK_KILL_AT");
   plan.fail_at = read("TALVEN_BOOK_FAIL_AT");
+  plan.no_exchange = read("TALVEN_BOOK_NO_EXCHANGE") != 0;
   return plan;
 }
 
@@ -478,8 +479,11 @@ bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
     step.other_path.clear();
   } else {
     if (!operation(error)) return false;
-    if (renameat2(AT_FDCWD, set.temp_dir.c_str(), AT_FDCWD, set.final_dir.c_str(),
-                  RENAME_EXCHANGE) == 0) {
+    const bool exchanged =
+        faults_.no_exchange ? (errno = EINVAL, false)
+                            : renameat2(AT_FDCWD, set.temp_dir.c_str(), AT_FDCWD,
+                                        set.final_dir.c_str(), RENAME_EXCHANGE) == 0;
+    if (exchanged) {
       step.kind = Step::kExchanged;
       step.done = true;
       step.other_path = set.temp_dir;  // holds the old set now

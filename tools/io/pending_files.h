@@ -43,10 +43,12 @@ namespace talven::tools {
 struct FaultPlan {
   int64_t kill_at = 0;
   int64_t fail_at = 0;
+  // Switches sets as on a file system that cannot exchange directories.
+  bool no_exchange = false;
 };
 
-// TALVEN_BOOK_KILL_AT and TALVEN_BOOK_FAIL_AT from the environment, for the
-// tests that stop a write at each of its steps.
+// TALVEN_BOOK_KILL_AT, TALVEN_BOOK_FAIL_AT and TALVEN_BOOK_NO_EXCHANGE from
+// the environment, for the tests that stop a write at each of its steps.
 FaultPlan fault_plan_from_environment();
 
 struct PendingFile {

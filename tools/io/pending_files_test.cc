@@ -99,6 +99,26 @@ TEST(PendingFiles, ASetIsExchangedWholeAndItsPreviousGenerationKept) {
   EXPECT_TRUE(temporaries(dir.path).empty());
 }
 
+// Where directories cannot be exchanged, a set is renamed away and the new
+// one renamed in, and the commit says that a lookup in between could have
+// found no files; the result is the same.
+TEST(PendingFiles, WithoutAnExchangeASetIsSwitchedByTwoRenames) {
+  TempDir dir;
+  ASSERT_TRUE(write_version(dir.path, "1"));
+  PendingFiles pending({.no_exchange = true});
+  std::string error;
+  PendingFile* a = pending.open_in_set(dir.path + "/SET", "A", &error);
+  ASSERT_NE(a, nullptr) << error;
+  PendingFiles::write(*a, "A-2");
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pending.commit(errors));
+  EXPECT_EQ(read_file(dir.path + "/SET/A"), "A-2");
+  EXPECT_EQ(read_file(dir.path + "/SET/B"), "B-1");  // the set's other file stays
+  ASSERT_EQ(pending.notes().size(), 1u);
+  EXPECT_NE(pending.notes()[0].find("could have found no files"), std::string::npos);
+  EXPECT_TRUE(temporaries(dir.path).empty());
+}
+
 // Every file operation of a write, failing, leaves what a reader sees as
 // it was and nothing of the write behind, and the last message says so.
 TEST(PendingFiles, AFailureAtAnyStepPutsEverythingBack) {
