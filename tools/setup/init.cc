@@ -202,6 +202,22 @@ bool none_there(const std::vector<std::string>& paths, const std::string& how,
   return false;
 }
 
+// A directory that files are written into by the name the program
+// composes.  One there by that name in other case would be hidden by a
+// new one beside it: the program takes a name that exists as written.
+void check_directory_case(const std::string& directory,
+                          std::vector<std::string>& refusals) {
+  std::error_code ec;
+  if (fs::exists(directory, ec)) return;
+  if (std::optional<std::string> found = existing(directory)) {
+    const std::string name = fs::path(directory).filename();
+    refusals.push_back(*found + " is named in other case than " + name +
+                       ", and the files init writes in " + directory +
+                       " would hide it from the program; rename it " + name +
+                       " and run talven-book init again");
+  }
+}
+
 // Writes one of the small text files unless it is there.
 void write_new(const std::string& path, const std::string& text,
                InitResult& result) {
@@ -278,14 +294,8 @@ InitResult init_installation(const InitRequest& request) {
       }
     }
   }
-  if (!refusals.empty()) return result;
 
-  fs::create_directories(root, ec);
-  if (ec) {
-    result.failures.push_back("cannot make the directory " + root + ": " +
-                              ec.message());
-    return result;
-  }
+  // What to build, decided before anything is written.
   const InstallationFiles files = files_below(root);
   BookLines books;
   const size_t us = book_index(BookKind::BOOK_US);
@@ -301,15 +311,34 @@ InitResult init_installation(const InitRequest& request) {
       books[k].emplace();
     }
   }
+  const bool wp = none_there({files.wp_index, files.wp_records},
+                             "build the WP files with talven-book wp ROOT "
+                             "--from FILE, which writes both",
+                             result);
+  std::vector<std::string> directories;
+  for (BookKind kind : kBookKinds) {
+    if (books[book_index(kind)]) {
+      directories.push_back(fs::path(files.books[book_index(kind)]).parent_path());
+    }
+  }
+  if (wp) directories.push_back(fs::path(files.wp_index).parent_path());
+  for (const std::string& directory : directories) {
+    check_directory_case(directory, refusals);
+  }
+  if (!refusals.empty()) return result;
+
+  fs::create_directories(root, ec);
+  if (ec) {
+    result.failures.push_back("cannot make the directory " + root + ": " +
+                              ec.message());
+    return result;
+  }
   const BuildOptions options;
   if (std::any_of(books.begin(), books.end(),
                   [](const auto& book) { return book.has_value(); })) {
     note_build(build_books(root, books, options), result);
   }
-  if (none_there({files.wp_index, files.wp_records},
-                 "build the WP files with talven-book wp ROOT --from FILE, "
-                 "which writes both",
-                 result)) {
+  if (wp) {
     std::vector<WpLine> none;
     note_build(build_wp(root, none, options), result);
   }
