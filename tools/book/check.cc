@@ -251,18 +251,17 @@ void check_index(const std::string& path, const BookScan& book,
   if (length < kIndexHeaderSize ||
       read_at(file, 0, raw, kIndexHeaderSize) != kIndexHeaderSize) {
     problem("the header is only " + std::to_string(length) +
-                         " bytes long; it needs 48");
+            " bytes long; it needs 48");
     return;
   }
   const IndexHeader header = parse_index_header(raw);
   if (!index_header_in_range(header)) {
     problem("header out of range: block size " +
-                         std::to_string(header.block_size) +
-                         " (byte 16; 1 to 2147483647), entry count " +
-                         std::to_string(header.entry_count) +
-                         " (byte 24; 0 to 32767), entry length " +
-                         std::to_string(header.entry_length) +
-                         " (byte 32; 6 to 8)");
+            std::to_string(header.block_size) +
+            " (byte 16; 1 to 2147483647), entry count " +
+            std::to_string(header.entry_count) +
+            " (byte 24; 0 to 32767), entry length " +
+            std::to_string(header.entry_length) + " (byte 32; 6 to 8)");
     return;
   }
   int64_t count = header.entry_count;
@@ -270,25 +269,22 @@ void check_index(const std::string& path, const BookScan& book,
   int64_t whole = (length - kIndexHeaderSize) / width;
   if (whole < count) {
     problem("the header names " + std::to_string(count) +
-                         " entries, but the file ends at byte " +
-                         std::to_string(length) + " after " +
-                         std::to_string(whole) + " whole ones");
+            " entries, but the file ends at byte " + std::to_string(length) +
+            " after " + std::to_string(whole) + " whole ones");
     count = whole;
   }
   if (!book.present) return;
   int64_t last_start = book.starts.empty() ? 0 : book.starts.back();
   int64_t needed = index_entries_needed(last_start, header.block_size);
   if (count < needed) {
-    problem("the entries do not cover the book: " +
-                         std::to_string(count) + " entries of block size " +
-                         std::to_string(header.block_size) + " reach byte " +
-                         std::to_string(count * header.block_size) +
-                         ", the last line starts at byte " +
-                         std::to_string(last_start) + " (" +
-                         std::to_string(needed) + " entries needed)");
+    problem("the entries do not cover the book: " + std::to_string(count) +
+            " entries of block size " + std::to_string(header.block_size) +
+            " reach byte " + std::to_string(count * header.block_size) +
+            ", the last line starts at byte " + std::to_string(last_start) +
+            " (" + std::to_string(needed) + " entries needed)");
   } else if (header.entry_count > needed) {
     problem("entries from " + std::to_string(needed) +
-                         " on stand for blocks in which no line begins");
+            " on stand for blocks in which no line begins");
   }
   std::vector<char> entries(static_cast<size_t>(count * width));
   if (count > 0 &&
@@ -313,12 +309,11 @@ void check_index(const std::string& path, const BookScan& book,
     if (std::memcmp(entry, book.keys[line].bytes.data(), kCallFieldLength) != 0) {
       std::string held(entry, kCallFieldLength);
       problem("entry " + std::to_string(i) + " (byte " +
-                           std::to_string(kIndexHeaderSize + i * width) +
-                           ") holds " + in_quotes(held) +
-                           ", but the first line after byte " +
-                           std::to_string(i * header.block_size) + " is line " +
-                           std::to_string(line + 1) + " of " + book.path +
-                           ", " + in_quotes(book.keys[line].text()));
+              std::to_string(kIndexHeaderSize + i * width) + ") holds " +
+              in_quotes(held) + ", but the first line after byte " +
+              std::to_string(i * header.block_size) + " is line " +
+              std::to_string(line + 1) + " of " + book.path + ", " +
+              in_quotes(book.keys[line].text()));
     }
   }
 }
@@ -347,8 +342,8 @@ void check_wp(const std::string& index_path, const std::string& records_path,
   int64_t count = length / kWpEntrySize;
   if (length % kWpEntrySize != 0) {
     problem("ends with a part entry of " +
-                               std::to_string(length % kWpEntrySize) +
-                               " bytes, which is never matched");
+            std::to_string(length % kWpEntrySize) +
+            " bytes, which is never matched");
   }
   int64_t record_count =
       records.is_open() ? records.length() / kWpRecordSize : -1;
@@ -370,16 +365,16 @@ void check_wp(const std::string& index_path, const std::string& records_path,
       int c = compare_wp_key(before, entry);
       if (c > 0) {
         problem(where + " sorts before the entry above it, " +
-                                   in_quotes(before) + "; the search can miss either");
+                in_quotes(before) + "; the search can miss either");
       } else if (c == 0) {
         problem(where + " repeats the key of the entry above it");
       }
     }
     int32_t number = wp_entry_record(entry);
     if (record_count >= 0 && number >= record_count) {
-      problem(where + " names record " + std::to_string(number) +
-                                 ", but " + records_path + " holds " +
-                                 std::to_string(record_count) + " records");
+      problem(where + " names record " + std::to_string(number) + ", but " +
+              records_path + " holds " + std::to_string(record_count) +
+              " records");
     }
     std::memcpy(before, key, sizeof before);
   }
@@ -521,7 +516,9 @@ CheckResult check_files(const InstallationFiles& files,
   }
   check_index(files.index, books[book_index(BookKind::BOOK_US)], report);
   check_cross_references(books, report);
-  if (!files.wp_index.empty()) check_wp(files.wp_index, files.wp_records, report);
+  if (!files.wp_index.empty()) {
+    check_wp(files.wp_index, files.wp_records, report);
+  }
   return report.finish();
 }
 

@@ -121,9 +121,9 @@ int run_init(const Args& args) {
                     {"--text-c", &InitRequest::text_c},
                     {"--text-v", &InitRequest::text_v},
                     {"--messages", &InitRequest::message_source}};
-    const auto* option = std::find_if(
-        std::begin(kOptions), std::end(kOptions),
-        [&](const auto& o) { return arg == o.flag; });
+    const auto* option =
+        std::find_if(std::begin(kOptions), std::end(kOptions),
+                     [&](const auto& o) { return arg == o.flag; });
     if (option != std::end(kOptions)) {
       const std::string* value = option_value("init", args, i);
       if (value == nullptr) return kToolUsage;
@@ -175,8 +175,8 @@ int run_check(const Args& args) {
     return print_check(args[1], check.result);
   }
   if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
-    return usage_error("check", args.empty() ? "no ROOT given"
-                                             : "takes exactly one ROOT");
+    return usage_error(
+        "check", args.empty() ? "no ROOT given" : "takes exactly one ROOT");
   }
   const std::string& root = args[0];
   const std::filesystem::path mapped = map_path(root);

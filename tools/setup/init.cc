@@ -85,7 +85,7 @@ void check_call(const std::string& call, std::vector<std::string>& refusals) {
 struct PathValue {
   std::string what;  // "value 1 of talven.CFG, the station file", ...
   std::string text;
-  size_t longest;    // the most characters the reader takes as one value
+  size_t longest;  // the most characters the reader takes as one value
 };
 
 // ROOT as it stands in the configuration and station files: short enough
@@ -136,8 +136,9 @@ void check_root(const std::string& root, const std::vector<PathValue>& values,
 std::string config_text(const std::string& station,
                          const std::string& book_root,
                          const std::string& messages) {
-  // Comment lines stay under 80 characters: a longer one would be read
-  // in two pieces, and the second taken as a value.
+  // Each comment line fits in one piece of 80 characters with its line
+  // feed: the rest of a longer one would be read as a piece of its own
+  // and taken for a value.
   return "; talven configuration, written by talven-book init.\n"
          "; Value 1: the station file.  Value 2: the book root, put directly\n"
          "; in front of CALLBK\\CALLBKC.DAT and the other book names.\n"
@@ -240,19 +241,26 @@ void note_build(const BuildResult& built, InitResult& result) {
                          built.problems.end());
 }
 
-}  // namespace
+// The paths of the files init writes itself.
+struct Layout {
+  std::string station;
+  std::string book_root;
+  std::string messages;
+  std::string config;
+  explicit Layout(const std::string& root) {
+    const std::string base = root == "/" ? "" : root;
+    station = base + "/" + kStationFileName;
+    book_root = base + "/";
+    messages = base + "/" + kMessageFileName;
+    config = base + "/" + kConfigFileName;
+  }
+};
 
-InitResult init_installation(const InitRequest& request) {
-  InitResult result;
-  std::vector<std::string>& refusals = result.refusals;
-  result.root = absolute_root(request.root);
-  const std::string& root = result.root;
-  const std::string base = root == "/" ? "" : root;
-  const std::string station = base + "/" + kStationFileName;
-  const std::string book_root = base + "/";
-  const std::string messages = base + "/" + kMessageFileName;
-  const std::string config = base + "/" + kConfigFileName;
-
+// Everything in the request that the program could not read, into
+// `refusals`; the message file to copy into `message_bytes`.
+void check_request(const InitRequest& request, const std::string& root,
+                   const Layout& layout, std::string& message_bytes,
+                   std::vector<std::string>& refusals) {
   check_call(request.own_call, refusals);
   check_text("the text of $c", request.text_c, refusals);
   check_text("the text of $V", request.text_v, refusals);
@@ -262,71 +270,86 @@ InitResult init_installation(const InitRequest& request) {
   // station line may take one character fewer than its piece: the line
   // feed would otherwise be a counted line of its own.
   const std::string in_config = std::string(" of ") + kConfigFileName;
-  const std::vector<PathValue> values = {
-      {"value 1" + in_config + ", the station file", station,
-       kFirstReadingPiece},
-      {"value 2" + in_config + ", the book root", book_root,
-       kFirstReadingPiece},
-      {"value 3" + in_config + ", the message file", messages,
-       kSecondReadingPiece},
-      {std::string("line 4 of ") + kStationFileName + ", the WP home", root,
-       kStationPiece - 1},
-  };
-  check_root(root, values, refusals);
+  check_root(root,
+             {{"value 1" + in_config + ", the station file", layout.station,
+               kFirstReadingPiece},
+              {"value 2" + in_config + ", the book root", layout.book_root,
+               kFirstReadingPiece},
+              {"value 3" + in_config + ", the message file", layout.messages,
+               kSecondReadingPiece},
+              {std::string("line 4 of ") + kStationFileName + ", the WP home",
+               root, kStationPiece - 1}},
+             refusals);
   std::error_code ec;
   if (fs::exists(root, ec) && !fs::is_directory(root, ec)) {
     refusals.push_back(root + " is there and is not a directory; give the "
                        "directory to lay the installation out in");
   }
-  std::string message_bytes;
-  {
-    std::ifstream in(request.message_source, std::ios::binary);
-    if (!fs::is_regular_file(request.message_source, ec) || !in) {
-      refusals.push_back(
-          "the message file " + request.message_source +
-          " cannot be read; give one with --messages FILE (the default one "
-          "is installed with the tool under share/talven)");
-    } else {
-      message_bytes.assign(std::istreambuf_iterator<char>(in), {});
-      if (in.bad()) {
-        refusals.push_back("the message file " + request.message_source +
-                           " cannot be read");
-      }
-    }
+  std::ifstream in(request.message_source, std::ios::binary);
+  if (fs::is_regular_file(request.message_source, ec) && in) {
+    message_bytes.assign(std::istreambuf_iterator<char>(in), {});
   }
+  if (!fs::is_regular_file(request.message_source, ec) || !in || in.bad()) {
+    refusals.push_back(
+        "the message file " + request.message_source +
+        " cannot be read; give one with --messages FILE (the default one is "
+        "installed with the tool under share/talven)");
+  }
+}
 
-  // What to build, decided before anything is written.
-  const InstallationFiles files = files_below(root);
+// What init builds of the books and the WP files: what is missing.  Keeps
+// what is there, names as failures the files missing beside one that is
+// kept, and refuses a directory to write in that is there in other case.
+struct Builds {
   BookLines books;
+  bool wp = false;
+};
+Builds plan_builds(const InstallationFiles& files, InitResult& result) {
+  Builds builds;
   const size_t us = book_index(BookKind::BOOK_US);
   if (none_there({files.books[us], files.index},
                  "build the US book with talven-book build ROOT --us FILE (or "
                  "talven-book import-uls), which writes both",
                  result)) {
-    books[us].emplace();
+    builds.books[us].emplace();
   }
   for (BookKind kind : kBookKinds) {
     const size_t k = book_index(kind);
     if (kind != BookKind::BOOK_US && none_there({files.books[k]}, "", result)) {
-      books[k].emplace();
+      builds.books[k].emplace();
     }
   }
-  const bool wp = none_there({files.wp_index, files.wp_records},
-                             "build the WP files with talven-book wp ROOT "
-                             "--from FILE, which writes both",
-                             result);
+  builds.wp = none_there({files.wp_index, files.wp_records},
+                         "build the WP files with talven-book wp ROOT --from "
+                         "FILE, which writes both",
+                         result);
   std::vector<std::string> directories;
   for (BookKind kind : kBookKinds) {
-    if (books[book_index(kind)]) {
-      directories.push_back(fs::path(files.books[book_index(kind)]).parent_path());
+    if (builds.books[book_index(kind)]) {
+      directories.push_back(
+          fs::path(files.books[book_index(kind)]).parent_path());
     }
   }
-  if (wp) directories.push_back(fs::path(files.wp_index).parent_path());
+  if (builds.wp) directories.push_back(fs::path(files.wp_index).parent_path());
   for (const std::string& directory : directories) {
-    check_directory_case(directory, refusals);
+    check_directory_case(directory, result.refusals);
   }
-  if (!refusals.empty()) return result;
+  return builds;
+}
 
+}  // namespace
+
+InitResult init_installation(const InitRequest& request) {
+  InitResult result;
+  result.root = absolute_root(request.root);
+  const std::string& root = result.root;
+  const Layout layout(root);
+  std::string message_bytes;
+  check_request(request, root, layout, message_bytes, result.refusals);
+  Builds builds = plan_builds(files_below(root), result);
+  if (!result.refusals.empty()) return result;
+
+  std::error_code ec;
   fs::create_directories(root, ec);
   if (ec) {
     result.failures.push_back("cannot make the directory " + root + ": " +
@@ -334,18 +357,21 @@ InitResult init_installation(const InitRequest& request) {
     return result;
   }
   const BuildOptions options;
-  if (std::any_of(books.begin(), books.end(),
+  if (std::any_of(builds.books.begin(), builds.books.end(),
                   [](const auto& book) { return book.has_value(); })) {
-    note_build(build_books(root, books, options), result);
+    note_build(build_books(root, builds.books, options), result);
   }
-  if (wp) {
+  if (builds.wp) {
     std::vector<WpLine> none;
     note_build(build_wp(root, none, options), result);
   }
-  write_new(messages, message_bytes, result);
-  write_new(station, station_text(request, root), result);
+  write_new(layout.messages, message_bytes, result);
+  write_new(layout.station, station_text(request, root), result);
+  // Last, and only when everything it names is in place.
   if (result.failures.empty()) {
-    write_new(config, config_text(station, book_root, messages), result);
+    write_new(layout.config,
+              config_text(layout.station, layout.book_root, layout.messages),
+              result);
   }
   return result;
 }

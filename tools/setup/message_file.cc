@@ -26,7 +26,8 @@ const Use kBlocks[] = {
     {number_of(MessageBlock::kNotFound), "the notice of a call not found"},
     {number_of(MessageBlock::kCrossReference),
      "printed before the call a cross-reference leads to"},
-    {number_of(MessageBlock::kDamaged), "the notice of a damaged book or index"},
+    {number_of(MessageBlock::kDamaged),
+     "the notice of a damaged book or index"},
     {number_of(MessageBlock::kHeading), "the heading"},
 };
 
