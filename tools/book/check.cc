@@ -181,8 +181,8 @@ void scan_book(const std::string& path, BookKind kind, BookScan& scan,
                "the book is " + std::to_string(length) +
                    " bytes long; the program's positions reach only "
                    "2147483647",
-               "split the records among fewer calls or shorter lines; the "
-               "program cannot search a book this long");
+               "keep fewer or shorter records in the book, which the program "
+               "can search only up to that length");
   }
   progress.start("checking " + scan.path);
   bool ok = for_each_line(
@@ -232,7 +232,7 @@ void scan_book(const std::string& path, BookKind kind, BookScan& scan,
   progress.finish();
   if (!ok) {
     report.add(scan.path, "cannot be read",
-               "copy the book again from where it was built");
+               "look at the disk it is on, or build the book again");
   }
 }
 

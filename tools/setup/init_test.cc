@@ -147,6 +147,7 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
 TEST(Init, RefusesWhatTheProgramCouldNotRead) {
   TempDir dir;
   // /STATION.DAT after ROOT takes 12 of the 80 characters of value 1.
+  ASSERT_LT(dir.path.size(), 67u) << "the temporary directory is too long";
   std::string long_root = dir.path + "/";
   long_root += std::string(80 - 12 - long_root.size(), 'x');
   struct Case {
