@@ -22,37 +22,65 @@ namespace talven::tools {
 
 namespace {
 
-// Collects the messages, at most `limit` per file.
+// Collects the problems, showing at most `limit` messages per file, and
+// what to do about each file's problems.
 class Report {
  public:
   explicit Report(int limit) : limit_(limit) {}
 
-  void add(const std::string& path, const std::string& message) {
-    if (++counts_[path] <= limit_) {
-      messages_.push_back(path + ": " + message);
-    }
+  // One problem of `path`, "PATH: message"; `remedy` says what mends it
+  // and is shown once for the file, however many problems give it.
+  void add(const std::string& path, const std::string& message,
+           const std::string& remedy) {
+    record(path, path + ": " + message, remedy);
   }
+  // One problem of line `line` of `path`, "PATH:LINE: message".
   void add_line(const std::string& path, int64_t line,
-                const std::string& message) {
-    add(path, message);
-    if (counts_[path] <= limit_) {
-      messages_.back() = path + ":" + std::to_string(line) + ": " + message;
-    }
+                const std::string& message, const std::string& remedy) {
+    record(path, path + ":" + std::to_string(line) + ": " + message, remedy);
   }
-  std::vector<std::string> finish() {
-    for (const auto& [path, count] : counts_) {
-      if (count > limit_) {
-        messages_.push_back(path + ": " + std::to_string(count - limit_) +
-                            " more problems not shown");
+
+  CheckResult finish() {
+    CheckResult result;
+    result.messages = std::move(messages_);
+    for (const std::string& path : order_) {
+      const FileProblems& file = files_.at(path);
+      if (file.count > limit_) {
+        result.messages.push_back(path + ": " +
+                                  std::to_string(file.count - limit_) +
+                                  " more problems not shown");
+      }
+      for (const std::string& remedy : file.remedies) {
+        result.messages.push_back(path + ": to mend it, " + remedy);
       }
     }
-    return std::move(messages_);
+    result.problems = total_;
+    return result;
   }
 
  private:
-  int limit_;
-  std::map<std::string, int> counts_;
+  struct FileProblems {
+    int64_t count = 0;
+    std::vector<std::string> remedies;
+  };
+  void record(const std::string& path, std::string text,
+              const std::string& remedy) {
+    auto [at, inserted] = files_.try_emplace(path);
+    if (inserted) order_.push_back(path);
+    FileProblems& file = at->second;
+    ++total_;
+    if (++file.count <= limit_) messages_.push_back(std::move(text));
+    if (std::find(file.remedies.begin(), file.remedies.end(), remedy) ==
+        file.remedies.end()) {
+      file.remedies.push_back(remedy);
+    }
+  }
+
+  int64_t limit_;
+  std::map<std::string, FileProblems> files_;
+  std::vector<std::string> order_;  // paths in the order of their first problem
   std::vector<std::string> messages_;
+  int64_t total_ = 0;
 };
 
 // Calls `line` for every line of the file: its number (from 1), the byte
@@ -92,6 +120,41 @@ bool for_each_line(const FileHandle& file, Progress& progress,
   return true;
 }
 
+// What mends each kind of fault, shown once for each file that has it.
+// ROOT and FILE stand for the user's installation and record file.
+const char* build_flag(BookKind kind) {
+  static constexpr const char* kFlags[kBookKindCount] = {"--us", "--uk",
+                                                         "--italy", "--canada"};
+  return kFlags[book_index(kind)];
+}
+
+std::string rebuild_book(BookKind kind) {
+  return std::string("build the ") + book_label(kind) +
+         " book again from its record file with talven-book build ROOT " +
+         build_flag(kind) + " FILE" +
+         (kind == BookKind::BOOK_US ? " (or talven-book import-uls)" : "");
+}
+
+std::string make_book(BookKind kind) {
+  return std::string("build it from a record file with talven-book build "
+                     "ROOT ") +
+         build_flag(kind) + " FILE" +
+         (kind == BookKind::BOOK_US ? " (or talven-book import-uls)" : "") +
+         ", or make an empty one with talven-book init ROOT";
+}
+
+constexpr const char* kRebuildIndex =
+    "build the US book again (talven-book build ROOT --us FILE, or "
+    "talven-book import-uls), which writes the index with it";
+constexpr const char* kMendReference =
+    "correct the cross-reference, or the record it leads to, in the record "
+    "file and build the book again";
+constexpr const char* kRebuildWp =
+    "build the WP files again with talven-book wp ROOT --from FILE";
+constexpr const char* kMakeWp =
+    "build the WP files with talven-book wp ROOT --from FILE, or make empty "
+    "ones with talven-book init ROOT";
+
 struct BookScan {
   bool present = false;
   std::vector<CallKey> keys;                    // one per line
@@ -100,28 +163,33 @@ struct BookScan {
   std::string path;
 };
 
-void scan_book(const std::string& root, BookKind kind, BookScan& scan,
+void scan_book(const std::string& path, BookKind kind, BookScan& scan,
                Report& report, Progress& progress) {
-  scan.path = book_host_path(root, book_file_name(kind));
+  scan.path = path;
   FileHandle file = open_read_only(scan.path);
   if (!file.is_open()) {
-    report.add(scan.path, std::string("cannot be opened; every lookup in the ") +
-                              book_label(kind) + " book ends in a failure notice");
+    report.add(scan.path,
+               std::string("cannot be opened; every lookup in the ") +
+                   book_label(kind) + " book ends in a failure notice",
+               make_book(kind));
     return;
   }
   scan.present = true;
   int64_t length = file.length();
   if (length > kMaxBookBytes) {
-    report.add(scan.path, "the book is " + std::to_string(length) +
-                              " bytes long; the program's positions reach only "
-                              "2147483647");
+    report.add(scan.path,
+               "the book is " + std::to_string(length) +
+                   " bytes long; the program's positions reach only "
+                   "2147483647",
+               "keep fewer or shorter records in the book, which the program "
+               "can search only up to that length");
   }
   progress.start("checking " + scan.path);
   bool ok = for_each_line(
       file, progress,
       [&](int64_t number, int64_t start, std::string_view text, bool feed) {
         auto problem = [&](const std::string& message) {
-          report.add_line(scan.path, number, message);
+          report.add_line(scan.path, number, message, rebuild_book(kind));
         };
         std::vector<std::string> found;
         byte_problems(text, found);
@@ -162,66 +230,67 @@ void scan_book(const std::string& root, BookKind kind, BookScan& scan,
         return text.find('\x1a') == std::string_view::npos;
       });
   progress.finish();
-  if (!ok) report.add(scan.path, "cannot be read");
+  if (!ok) {
+    report.add(scan.path, "cannot be read",
+               "look at the disk it is on, or build the book again");
+  }
 }
 
-void check_index(const std::string& root, const BookScan& book, Report& report) {
-  std::string path = book_host_path(root, kIndexFileName);
+void check_index(const std::string& path, const BookScan& book,
+                 Report& report) {
+  auto problem = [&](const std::string& message) {
+    report.add(path, message, kRebuildIndex);
+  };
   FileHandle file = open_read_only(path);
   if (!file.is_open()) {
-    report.add(path, "cannot be opened; every US lookup ends in a failure "
-                     "notice");
+    problem("cannot be opened; every US lookup ends in a failure notice");
     return;
   }
   int64_t length = file.length();
   char raw[kIndexHeaderSize];
   if (length < kIndexHeaderSize ||
       read_at(file, 0, raw, kIndexHeaderSize) != kIndexHeaderSize) {
-    report.add(path, "the header is only " + std::to_string(length) +
-                         " bytes long; it needs 48");
+    problem("the header is only " + std::to_string(length) +
+            " bytes long; it needs 48");
     return;
   }
   const IndexHeader header = parse_index_header(raw);
   if (!index_header_in_range(header)) {
-    report.add(path, "header out of range: block size " +
-                         std::to_string(header.block_size) +
-                         " (byte 16; 1 to 2147483647), entry count " +
-                         std::to_string(header.entry_count) +
-                         " (byte 24; 0 to 32767), entry length " +
-                         std::to_string(header.entry_length) +
-                         " (byte 32; 6 to 8)");
+    problem("header out of range: block size " +
+            std::to_string(header.block_size) +
+            " (byte 16; 1 to 2147483647), entry count " +
+            std::to_string(header.entry_count) +
+            " (byte 24; 0 to 32767), entry length " +
+            std::to_string(header.entry_length) + " (byte 32; 6 to 8)");
     return;
   }
   int64_t count = header.entry_count;
   int64_t width = header.entry_length;
   int64_t whole = (length - kIndexHeaderSize) / width;
   if (whole < count) {
-    report.add(path, "the header names " + std::to_string(count) +
-                         " entries, but the file ends at byte " +
-                         std::to_string(length) + " after " +
-                         std::to_string(whole) + " whole ones");
+    problem("the header names " + std::to_string(count) +
+            " entries, but the file ends at byte " + std::to_string(length) +
+            " after " + std::to_string(whole) + " whole ones");
     count = whole;
   }
   if (!book.present) return;
   int64_t last_start = book.starts.empty() ? 0 : book.starts.back();
   int64_t needed = index_entries_needed(last_start, header.block_size);
   if (count < needed) {
-    report.add(path, "the entries do not cover the book: " +
-                         std::to_string(count) + " entries of block size " +
-                         std::to_string(header.block_size) + " reach byte " +
-                         std::to_string(count * header.block_size) +
-                         ", the last line starts at byte " +
-                         std::to_string(last_start) + " (" +
-                         std::to_string(needed) + " entries needed)");
+    problem("the entries do not cover the book: " + std::to_string(count) +
+            " entries of block size " + std::to_string(header.block_size) +
+            " reach byte " + std::to_string(count * header.block_size) +
+            ", the last line starts at byte " + std::to_string(last_start) +
+            " (" + std::to_string(needed) + " entries needed)");
   } else if (header.entry_count > needed) {
-    report.add(path, "entries from " + std::to_string(needed) +
-                         " on stand for blocks in which no line begins");
+    problem("entries from " + std::to_string(needed) +
+            " on stand for blocks in which no line begins");
   }
   std::vector<char> entries(static_cast<size_t>(count * width));
   if (count > 0 &&
       read_at(file, kIndexHeaderSize, entries.data(), entries.size()) !=
           static_cast<int64_t>(entries.size())) {
-    report.add(path, "cannot be read");
+    problem("cannot be read");
     return;
   }
   if (book.keys.empty()) return;
@@ -239,44 +308,49 @@ void check_index(const std::string& root, const BookScan& book, Report& report) 
     const char* entry = entries.data() + i * width;
     if (std::memcmp(entry, book.keys[line].bytes.data(), kCallFieldLength) != 0) {
       std::string held(entry, kCallFieldLength);
-      report.add(path, "entry " + std::to_string(i) + " (byte " +
-                           std::to_string(kIndexHeaderSize + i * width) +
-                           ") holds " + in_quotes(held) +
-                           ", but the first line after byte " +
-                           std::to_string(i * header.block_size) + " is line " +
-                           std::to_string(line + 1) + " of " + book.path +
-                           ", " + in_quotes(book.keys[line].text()));
+      problem("entry " + std::to_string(i) + " (byte " +
+              std::to_string(kIndexHeaderSize + i * width) + ") holds " +
+              in_quotes(held) + ", but the first line after byte " +
+              std::to_string(i * header.block_size) + " is line " +
+              std::to_string(line + 1) + " of " + book.path + ", " +
+              in_quotes(book.keys[line].text()));
     }
   }
 }
 
-void check_wp(const std::string& root, Report& report) {
-  std::string index_path = wp_index_host_path(root);
-  std::string records_path = wp_records_host_path(root);
+void check_wp(const std::string& index_path, const std::string& records_path,
+              Report& report) {
+  auto problem = [&](const std::string& message) {
+    report.add(index_path, message, kRebuildWp);
+  };
   FileHandle index = open_read_only(index_path);
   FileHandle records = open_read_only(records_path);
   if (!index.is_open()) {
-    report.add(index_path, "cannot be opened; every record found is followed "
-                           "by a failure notice");
+    report.add(index_path,
+               "cannot be opened; every record found is followed by a "
+               "failure notice",
+               kMakeWp);
   }
   if (!records.is_open()) {
-    report.add(records_path, "cannot be opened; every WP text found ends in "
-                             "a failure notice");
+    report.add(records_path,
+               "cannot be opened; every WP text found ends in a failure "
+               "notice",
+               kMakeWp);
   }
   if (!index.is_open()) return;
   int64_t length = index.length();
   int64_t count = length / kWpEntrySize;
   if (length % kWpEntrySize != 0) {
-    report.add(index_path, "ends with a part entry of " +
-                               std::to_string(length % kWpEntrySize) +
-                               " bytes, which is never matched");
+    problem("ends with a part entry of " +
+            std::to_string(length % kWpEntrySize) +
+            " bytes, which is never matched");
   }
   int64_t record_count =
       records.is_open() ? records.length() / kWpRecordSize : -1;
   std::vector<unsigned char> bytes(static_cast<size_t>(count * kWpEntrySize));
   if (count > 0 && read_at(index, 0, bytes.data(), bytes.size()) !=
                        static_cast<int64_t>(bytes.size())) {
-    report.add(index_path, "cannot be read");
+    problem("cannot be read");
     return;
   }
   char before[kWpKeyLength + 1] = {};
@@ -290,17 +364,17 @@ void check_wp(const std::string& root, Report& report) {
     if (i > 0) {
       int c = compare_wp_key(before, entry);
       if (c > 0) {
-        report.add(index_path, where + " sorts before the entry above it, " +
-                                   in_quotes(before) + "; the search can miss either");
+        problem(where + " sorts before the entry above it, " +
+                in_quotes(before) + "; the search can miss either");
       } else if (c == 0) {
-        report.add(index_path, where + " repeats the key of the entry above it");
+        problem(where + " repeats the key of the entry above it");
       }
     }
     int32_t number = wp_entry_record(entry);
     if (record_count >= 0 && number >= record_count) {
-      report.add(index_path, where + " names record " + std::to_string(number) +
-                                 ", but " + records_path + " holds " +
-                                 std::to_string(record_count) + " records");
+      problem(where + " names record " + std::to_string(number) + ", but " +
+              records_path + " holds " + std::to_string(record_count) +
+              " records");
     }
     std::memcpy(before, key, sizeof before);
   }
@@ -321,17 +395,33 @@ int64_t line_found(const BookScans& books, BookKind kind, const CallKey& key) {
 }
 
 // Follows the chain of cross-references that starts at `line` of `book`
-// as the program would, and reports where it goes wrong.
+// as the program would, and reports where it goes wrong.  A reference
+// that goes wrong further down the chain is named with the line it stands
+// on, so the message of every line that leads to it points at the one to
+// mend.
 void follow_chain(const BookScans& books, BookKind book_kind, size_t line,
                   Report& report) {
   const BookScan& book = books[book_index(book_kind)];
   auto problem = [&](const std::string& message) {
-    report.add_line(book.path, static_cast<int64_t>(line) + 1, message);
+    report.add_line(book.path, static_cast<int64_t>(line) + 1, message,
+                    kMendReference);
   };
   std::vector<std::pair<BookKind, int64_t>> chain = {
       {book_kind, static_cast<int64_t>(line)}};
   std::string path_text = in_quotes(book.keys[line].text());
   std::string target = book.references.at(line);
+  // What went wrong with `target`, said of the line that names it: this
+  // line, or the last line of the chain so far.
+  auto broken = [&](const std::string& what) {
+    if (chain.size() == 1) {
+      problem("cross-reference to " + in_quotes(target) + ", " + what);
+      return;
+    }
+    const auto [kind, at] = chain.back();
+    problem("cross-reference chain " + path_text + " breaks at line " +
+            std::to_string(at + 1) + " of " + books[book_index(kind)].path +
+            ": its cross-reference to " + in_quotes(target) + ", " + what);
+  };
   // Each step either ends the walk or adds a line to the chain, which the
   // depth limit bounds.
   for (;;) {
@@ -339,16 +429,15 @@ void follow_chain(const BookScans& books, BookKind book_kind, size_t line,
     path_text += " -> " + in_quotes(target);
     const std::optional<SearchForm> form = search_form(target, &why);
     if (!form) {
-      problem("cross-reference to " + in_quotes(target) +
-              ", which the program cannot look up: " + why);
+      broken("which the program cannot look up: " + why);
       return;
     }
     const BookScan& next_book = books[book_index(form->kind)];
     const int64_t found =
         next_book.present ? line_found(books, form->kind, form->key) : -1;
     if (found < 0) {
-      problem("cross-reference to " + in_quotes(target) + ", which the " +
-              book_label(form->kind) + " book does not hold");
+      broken(std::string("which the ") + book_label(form->kind) +
+             " book does not hold");
       return;
     }
     const std::pair<BookKind, int64_t> step{form->kind, found};
@@ -379,19 +468,63 @@ void check_cross_references(const BookScans& books, Report& report) {
 
 }  // namespace
 
-std::vector<std::string> check_installation(const std::string& root,
-                                            const CheckOptions& options) {
+void CheckResult::add(const std::string& path, const std::string& message) {
+  messages.push_back(path + ": " + message);
+  ++problems;
+}
+
+void CheckResult::append(CheckResult other) {
+  messages.insert(messages.end(),
+                  std::make_move_iterator(other.messages.begin()),
+                  std::make_move_iterator(other.messages.end()));
+  problems += other.problems;
+}
+
+InstallationFiles files_below(const std::string& root) {
+  InstallationFiles files;
+  for (BookKind kind : kBookKinds) {
+    files.books[book_index(kind)] = book_host_path(root, book_file_name(kind));
+  }
+  files.index = book_host_path(root, kIndexFileName);
+  files.wp_index = wp_index_host_path(root);
+  files.wp_records = wp_records_host_path(root);
+  return files;
+}
+
+InstallationFiles files_as_composed(const std::string& book_root,
+                                    const std::string& wp_home) {
+  InstallationFiles files;
+  for (BookKind kind : kBookKinds) {
+    files.books[book_index(kind)] = book_root + book_file_name(kind);
+  }
+  files.index = book_root + kIndexFileName;
+  const std::string wp_dir = wp_home + kWpDirectoryName;
+  files.wp_index = wp_dir + kWpIndexName;
+  files.wp_records = wp_dir + kWpRecordsName;
+  return files;
+}
+
+CheckResult check_files(const InstallationFiles& files,
+                        const CheckOptions& options) {
   Report report(options.max_per_file);
   Progress progress;
   progress.enabled = options.progress;
   BookScans books;
   for (BookKind kind : kBookKinds) {
-    scan_book(root, kind, books[book_index(kind)], report, progress);
+    scan_book(files.books[book_index(kind)], kind, books[book_index(kind)],
+              report, progress);
   }
-  check_index(root, books[book_index(BookKind::BOOK_US)], report);
+  check_index(files.index, books[book_index(BookKind::BOOK_US)], report);
   check_cross_references(books, report);
-  check_wp(root, report);
+  if (!files.wp_index.empty()) {
+    check_wp(files.wp_index, files.wp_records, report);
+  }
   return report.finish();
+}
+
+std::vector<std::string> check_installation(const std::string& root,
+                                            const CheckOptions& options) {
+  return check_files(files_below(root), options).messages;
 }
 
 }  // namespace talven::tools

@@ -115,6 +115,16 @@ TEST(Check, NamesEachDamage) {
          write_file(root + uk, text.replace(at, 18, "G3AAA,G4XYZ"));
        },
        uk + ":2: cross-reference cycle: \"G3AAA\" -> \"G4XYZ\" -> \"G3AAA\""},
+      {"a reference that breaks further down a chain",
+       [&](const std::string& root) {
+         std::string text = read_file(root + uk);
+         size_t at = text.find("G3AAA,BROWN,,DAVID");
+         write_file(root + uk, text.replace(at, 18, "G3AAA,G9ZZZ"));
+       },
+       // G0USA, G3AAA, G4XYZ: G4XYZ leads to G3AAA on line 2, which names
+       // a call no book holds.
+       uk + ":3: cross-reference chain \"G4XYZ\" -> \"G3AAA\" -> \"G9ZZZ\" "
+            "breaks at line 2 of "},
       {"WP keys out of order",
        [&](const std::string& root) {
          write_file(root + wp_index, wp_index_of({{"K0AA", 0}, {"G3AAA", 1}}));
@@ -151,6 +161,36 @@ TEST(Check, NamesEachDamage) {
     EXPECT_NE(run.out.find(copy.path + c.message), std::string::npos) << run.out;
     EXPECT_EQ(snapshot_files(copy.path), before);
   }
+}
+
+// The closing line counts every problem, the ones not shown too, and a
+// root that is not there is said in one line.
+TEST(Check, CountsEveryProblemAndNamesAMissingRoot) {
+  GoodInstallation good;
+  std::string uk;
+  for (int i = 0; i < 60; ++i) {
+    uk += "G0A" + std::string(1, static_cast<char>('A' + i / 26)) +
+          std::string(1, static_cast<char>('A' + i % 26)) + ",NAME,,JOHN\r\n";
+  }
+  write_file(good.root + "/DXBOOKS/UK.CBK", uk);
+  RunResult run = run_book_tool({"check", good.root});
+  EXPECT_EQ(run.status, 1);
+  const std::string path = good.root + "/DXBOOKS/UK.CBK";
+  EXPECT_NE(run.out.find("\n" + path + ": 10 more problems not shown\n"),
+            std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n" + path + ": to mend it, build the UK book again"),
+            std::string::npos) << run.out;
+  // 60 carriage returns; the US cross-reference W2GB -> G3AAA and the UK
+  // ones now lead nowhere, but G4XYZ and G0USA are gone with the old book.
+  const std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+  EXPECT_EQ(last, good.root + ": 61 problems found\n");
+
+  run = run_book_tool({"check", good.dir.path + "/none"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "talven-book check: " + good.dir.path +
+                         "/none does not exist; give the directory that holds "
+                         "CALLBK/, DXBOOKS/ and wp/ (or check --config FILE)\n");
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
-// The commands that build and check an installation from record files:
-// build, wp and check.
+// The commands that build an installation from record files: build and
+// wp.
 #include <array>
 #include <cstdio>
 #include <optional>
 
 #include "base/decimal.h"
 #include "book/build.h"
-#include "book/check.h"
 #include "book/wp_build.h"
 #include "cli/command.h"
 #include "format/block_index.h"
@@ -73,23 +72,6 @@ constexpr const char* kWpHelp =
     "\n"
     "Exit status: 0 when the files were written, 1 when a line was refused or\n"
     "a file could not be read or written, 2 on a usage error.\n";
-
-constexpr const char* kCheckHelp =
-    "Usage: talven-book check ROOT\n"
-    "\n"
-    "Checks the installation under ROOT against everything the program's\n"
-    "search relies on and prints each problem as PATH:LINE: message (or\n"
-    "PATH: message) on standard output: lines out of order for their book,\n"
-    "carriage returns, NUL or 0x1A bytes, lines of 256 characters or more, a\n"
-    "last line without a line feed, US field 0 not in key form, an index\n"
-    "header out of range, index entries that do not match the first line\n"
-    "after their block start or do not cover the book, WP keys unsorted or\n"
-    "given twice, WP record numbers beyond WP.SYS, cross-references to a\n"
-    "call found in no book, in a cycle or in a chain deeper than 16, and\n"
-    "missing files.  It never changes a file.\n"
-    "\n"
-    "Exit status: 0 when no problem was found, 1 when problems were found,\n"
-    "2 on a usage error.\n";
 
 // Reads one record file into `lines`, reporting failures on stderr.
 bool read_or_report(const std::string& path, RecordLines& lines) {
@@ -189,27 +171,6 @@ int run_wp(const Args& args) {
   if (!result.ok()) return report_problems(result.problems);
   print_written(result);
   return kToolOk;
-}
-
-int run_check(const Args& args) {
-  if (wants_help(args)) return print_help(kCheckHelp);
-  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
-    return usage_error("check", args.empty() ? "no ROOT given"
-                                             : "takes exactly one ROOT");
-  }
-  CheckOptions options;
-  options.progress = progress_wanted();
-  std::vector<std::string> problems = check_installation(args[0], options);
-  for (const std::string& problem : problems) {
-    std::printf("%s\n", problem.c_str());
-  }
-  if (problems.empty()) {
-    std::printf("%s: no problems found\n", args[0].c_str());
-    return kToolOk;
-  }
-  std::printf("%s: %zu problem%s found\n", args[0].c_str(), problems.size(),
-              problems.size() == 1 ? "" : "s");
-  return kToolProblems;
 }
 
 }  // namespace talven::tools

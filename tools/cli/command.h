@@ -32,8 +32,10 @@ struct Subcommand {
 int run_build(const Args& args);
 // talven-book wp ROOT --from FILE
 int run_wp(const Args& args);
-// talven-book check ROOT
+// talven-book check ROOT | check --config FILE
 int run_check(const Args& args);
+// talven-book init ROOT --call CALL [--text-c TEXT] [--text-v TEXT] [--messages FILE]
+int run_init(const Args& args);
 // talven-book import-uls DUMP_DIR ROOT [--block-size N]
 // talven-book import-uls --write-synthetic-dump DIR COUNT
 int run_import_uls(const Args& args);

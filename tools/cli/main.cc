@@ -14,6 +14,7 @@ using talven::tools::Subcommand;
 
 // One line per subcommand.
 constexpr Subcommand kSubcommands[] = {
+    {"init", "lay out a new installation", talven::tools::run_init},
     {"build", "build the books and the US block index from record files",
      talven::tools::run_build},
     {"wp", "build the WP files from CALL,TEXT lines", talven::tools::run_wp},
@@ -30,6 +31,7 @@ void print_help(std::FILE* out) {
   std::fputs(
       "Usage: talven-book COMMAND ARGUMENTS...\n"
       "       talven-book COMMAND --help\n"
+      "       talven-book --version\n"
       "\n"
       "Builds and checks the callbook installations that talven reads.\n"
       "\n"
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
   std::string name = argv[1];
   if (name == "--help" || name == "-h" || name == "help") {
     print_help(stdout);
+    return talven::tools::kToolOk;
+  }
+  if (name == "--version") {
+    std::printf("talven-book %s\n", TALVEN_VERSION);
     return talven::tools::kToolOk;
   }
   for (const Subcommand& command : kSubcommands) {

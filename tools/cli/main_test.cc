@@ -37,5 +37,13 @@ TEST(Help, EveryCommandExplainsItselfAndItsExitStatus) {
   EXPECT_EQ(run_book_tool({"frobnicate"}).status, 2);
 }
 
+TEST(Version, IsTheProjectsVersion) {
+  const RunResult run = run_book_tool({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("talven-book ") + TALVEN_VERSION + "\n");
+  EXPECT_NE(run_book_tool({"--help"}).out.find("talven-book --version"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace talven::tools

@@ -1,0 +1,195 @@
+// The commands that lay an installation out and check it: init and check.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iterator>
+
+#include "base/ascii.h"
+#include "book/check.h"
+#include "cli/command.h"
+#include "platform/path.h"
+#include "platform/self_path.h"
+#include "setup/config_check.h"
+#include "setup/init.h"
+#include "setup/message_file.h"
+
+namespace talven::tools {
+
+namespace {
+
+constexpr const char* kInitHelp =
+    "Usage: talven-book init ROOT --call CALL [--text-c TEXT] [--text-v TEXT]\n"
+    "                        [--messages FILE]\n"
+    "\n"
+    "Lays out a complete installation in the directory ROOT (made when\n"
+    "missing), so that a run of talven started in ROOT finds everything:\n"
+    "\n"
+    "  ROOT/talven.CFG     the configuration: ROOT/STATION.DAT, ROOT/ and\n"
+    "                      ROOT/MESSAGES.TXT, as absolute paths\n"
+    "  ROOT/STATION.DAT    the own call, the texts of $c and $V, and ROOT as\n"
+    "                      the WP home\n"
+    "  ROOT/MESSAGES.TXT   the default message file\n"
+    "  ROOT/CALLBK/, ROOT/DXBOOKS/, ROOT/wp/\n"
+    "                      empty books, US block index and WP files\n"
+    "\n"
+    "A file that is there already (by its name in any case, as the program\n"
+    "opens it) is kept and never overwritten; each one kept is named.  The\n"
+    "configuration file is written last, and only when all the others are in\n"
+    "place.  Refused, before anything is written: a path the configuration\n"
+    "or station file cannot hold (values 1 and 2 are read in pieces of 80\n"
+    "characters, so ROOT may have at most 68; no ';', '#', '\\' or control\n"
+    "characters), a call of other characters than letters and digits, a\n"
+    "text with ';', '#' or a control character or of more than 80\n"
+    "characters.\n"
+    "\n"
+    "  --call CALL       the station's own call, printed by $O\n"
+    "  --text-c TEXT     printed by $c (the default heading: after the call;\n"
+    "                    a place, say); empty by default\n"
+    "  --text-v TEXT     printed by $V (the default heading: the next line);\n"
+    "                    empty by default\n"
+    "  --messages FILE   the message file to copy instead of the default,\n"
+    "                    which is installed with the tool under\n"
+    "                    share/talven/MESSAGES.TXT\n"
+    "\n"
+    "A talven.CFG beside the program wins over the one in ROOT: the program\n"
+    "looks beside itself first, then in the directory it runs in, then\n"
+    "along PATH.\n"
+    "\n"
+    "Exit status: 0 when the installation is complete, 1 when it was\n"
+    "refused or a file could not be written or made, 2 on a usage error.\n";
+
+constexpr const char* kCheckHelp =
+    "Usage: talven-book check ROOT\n"
+    "       talven-book check --config FILE\n"
+    "\n"
+    "Checks an installation against everything the program relies on and\n"
+    "prints each problem as PATH:LINE: message (or PATH: message) on\n"
+    "standard output, and for each file with problems what mends them: lines\n"
+    "out of order for their book, carriage returns, NUL or 0x1A bytes, lines\n"
+    "of 256 characters or more, a last line without a line feed, US field 0\n"
+    "not in key form, an index header out of range, index entries that do\n"
+    "not match the first line after their block start or do not cover the\n"
+    "book, WP keys unsorted or given twice, WP record numbers beyond WP.SYS,\n"
+    "cross-references to a call found in no book, in a cycle or in a chain\n"
+    "deeper than 16, and missing files.  The last line counts the problems.\n"
+    "It never changes a file.\n"
+    "\n"
+    "check ROOT looks at the books below the directory ROOT and at the WP\n"
+    "files in ROOT/wp.\n"
+    "\n"
+    "check --config FILE looks at the installation as the program opens it\n"
+    "through its configuration file FILE: it reads FILE and the station file\n"
+    "with the program's own readers (DOS paths, names in any case), prints\n"
+    "the values it found, and checks the station file, the message file (the\n"
+    "blocks and lines the program prints, missing or empty), the books and\n"
+    "the index below the book root and the WP files below the station's WP\n"
+    "home, each by the path the program composes for it.  Relative paths\n"
+    "are taken from the current directory, as the program takes them.\n"
+    "\n"
+    "Exit status: 0 when no problem was found, 1 when problems were found or\n"
+    "ROOT is not a directory, 2 on a usage error.\n";
+
+void print_lines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+}
+
+// Prints the problems and the closing count; returns the exit status.
+int print_check(const std::string& subject, const CheckResult& result) {
+  print_lines(result.messages);
+  if (result.ok()) {
+    std::printf("%s: no problems found\n", subject.c_str());
+    return kToolOk;
+  }
+  std::printf("%s: %lld problem%s found\n", subject.c_str(),
+              static_cast<long long>(result.problems),
+              result.problems == 1 ? "" : "s");
+  return kToolProblems;
+}
+
+}  // namespace
+
+int run_init(const Args& args) {
+  if (wants_help(args)) return print_help(kInitHelp);
+  InitRequest request;
+  bool have_call = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    static constexpr struct {
+      const char* flag;
+      std::string InitRequest::*field;
+    } kOptions[] = {{"--call", &InitRequest::own_call},
+                    {"--text-c", &InitRequest::text_c},
+                    {"--text-v", &InitRequest::text_v},
+                    {"--messages", &InitRequest::message_source}};
+    const auto* option =
+        std::find_if(std::begin(kOptions), std::end(kOptions),
+                     [&](const auto& o) { return arg == o.flag; });
+    if (option != std::end(kOptions)) {
+      const std::string* value = option_value("init", args, i);
+      if (value == nullptr) return kToolUsage;
+      request.*(option->field) = *value;
+      have_call = have_call || option->field == &InitRequest::own_call;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usage_error("init", "unknown option " + arg);
+    } else if (request.root.empty()) {
+      request.root = arg;
+    } else {
+      return usage_error("init", "more than one ROOT: " + arg);
+    }
+  }
+  if (request.root.empty()) return usage_error("init", "no ROOT given");
+  if (!have_call) return usage_error("init", "no --call CALL given");
+  if (request.message_source.empty()) {
+    request.message_source = default_message_file(program_path(nullptr));
+  }
+  const InitResult result = init_installation(request);
+  for (const std::string& refusal : result.refusals) failure("init", refusal);
+  if (!result.refusals.empty()) return kToolProblems;
+  for (const std::string& path : result.written) {
+    std::printf("wrote %s\n", path.c_str());
+  }
+  for (const std::string& kept : result.kept) {
+    std::printf("kept %s: it is there, and init never overwrites a file\n",
+                kept.c_str());
+  }
+  for (const std::string& message : result.failures) failure("init", message);
+  if (!result.ok()) return kToolProblems;
+  const char* root = result.root.c_str();
+  std::printf(
+      "Look a call up with the installed program:  cd %s && talven - - - - %s\n"
+      "Check the installation:  talven-book check --config %s/%s\n",
+      root, ascii_upper(request.own_call).c_str(), root, kConfigFileName);
+  return kToolOk;
+}
+
+int run_check(const Args& args) {
+  if (wants_help(args)) return print_help(kCheckHelp);
+  CheckOptions options;
+  options.progress = progress_wanted();
+  if (!args.empty() && args[0] == "--config") {
+    if (args.size() != 2) {
+      return usage_error("check", "--config takes exactly one FILE");
+    }
+    const ConfigCheck check = check_configuration(args[1], options);
+    print_lines(check.found);
+    return print_check(args[1], check.result);
+  }
+  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
+    return usage_error(
+        "check", args.empty() ? "no ROOT given" : "takes exactly one ROOT");
+  }
+  const std::string& root = args[0];
+  const std::filesystem::path mapped = map_path(root);
+  std::error_code ec;
+  if (!std::filesystem::is_directory(mapped, ec)) {
+    return failure("check", root +
+                                (std::filesystem::exists(mapped, ec)
+                                     ? " is not a directory"
+                                     : " does not exist") +
+                                "; give the directory that holds CALLBK/, "
+                                "DXBOOKS/ and wp/ (or check --config FILE)");
+  }
+  return print_check(root, check_files(files_below(root), options));
+}
+
+}  // namespace talven::tools

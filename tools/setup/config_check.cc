@@ -1,0 +1,134 @@
+#include "setup/config_check.h"
+
+#include "app/config.h"
+#include "app/settings.h"
+#include "app/station.h"
+#include "base/comment.h"
+#include "base/text.h"
+#include "platform/self_path.h"
+#include "platform/text_file.h"
+#include "setup/message_file.h"
+
+namespace talven::tools {
+
+namespace {
+
+// The message file the configuration names: the program's choice for
+// `settings.message_set`, cleaned, with the configuration file's values 1
+// and 2 read into `settings` first, as a run reads them.
+std::string read_configuration(TextFile& config, Settings& settings) {
+  read_config_value(config, settings.station_path);
+  read_config_value(config, settings.book_root);
+  std::string chosen;
+  choose_message_file(config, settings.message_set, chosen);
+  return clean_value(chosen);
+}
+
+void check_messages(const std::string& config_path, const std::string& path,
+                    CheckResult& result) {
+  const std::string standard = default_message_file(program_path(nullptr));
+  if (path.empty()) {
+    result.add(config_path,
+               "has no value 3, the message file, so every run ends on "
+               "\"Cannot open \"; write the message file's path on the "
+               "third value line (the default one is " + standard + ")");
+    return;
+  }
+  TextFile messages;
+  if (!messages.open(path)) {
+    result.add(path, "cannot be opened (value 3 of " + config_path +
+                         "), so every run ends on \"Cannot open " + path +
+                         "\"; put a message file there (the default one is " +
+                         standard + ") or correct value 3");
+    return;
+  }
+  const std::vector<std::string> problems = message_file_problems(messages);
+  for (const std::string& problem : problems) result.add(path, problem);
+  if (!problems.empty()) {
+    result.messages.push_back(path + ": to mend it, give it the blocks and "
+                              "lines the program prints, as the default "
+                              "message file " + standard + " has them");
+  }
+}
+
+// Reads the station file into `settings`; false when it cannot be opened.
+bool check_station(const std::string& config_path, Settings& settings,
+                   CheckResult& result) {
+  const std::string& path = settings.station_path;
+  if (path.empty()) {
+    result.add(config_path,
+               "has no value 1, the station file, so every run ends before "
+               "the heading; write the station file's path on the first "
+               "value line");
+    return false;
+  }
+  if (!load_station_file(path, settings)) {
+    result.add(path, "cannot be opened (value 1 of " + config_path +
+                         "), so every run ends before the heading; put the "
+                         "station file there (talven-book init writes one) "
+                         "or correct value 1");
+    return false;
+  }
+  if (settings.texts.own_call.empty()) {
+    result.add(path,
+               "counted line 0 gives no own call, so $O prints nothing; "
+               "write the call at the start of the first line that does not "
+               "begin with '#'");
+  }
+  return true;
+}
+
+}  // namespace
+
+ConfigCheck check_configuration(const std::string& config_path,
+                                const CheckOptions& options) {
+  ConfigCheck check;
+  CheckResult& result = check.result;
+  auto found = [&](const std::string& path, const std::string& what,
+                   const std::string& value) {
+    check.found.push_back(path + ": " + what + ": " + in_quotes(value));
+  };
+  Settings settings;
+  settings.config_path = config_path;
+  std::string message_path;
+  {
+    TextFile config;
+    if (!config.open(config_path)) {
+      result.add(config_path,
+                 "cannot be opened; give the configuration file that the "
+                 "program reads (its own name with .CFG, beside it or in "
+                 "the directory it runs in)");
+      return check;
+    }
+    message_path = read_configuration(config, settings);
+  }
+  found(config_path, "value 1, the station file", settings.station_path);
+  found(config_path, "value 2, the book root", settings.book_root);
+  found(config_path, "value 3, the message file", message_path);
+  if (settings.book_root.empty()) {
+    result.add(config_path,
+               "has no value 2, the book root, so every run looks for the "
+               "books below the directory it runs in; write the book root, "
+               "ending with / or \\, on the second value line");
+  }
+  check_messages(config_path, message_path, result);
+  const bool station = check_station(config_path, settings, result);
+  if (station) {
+    const std::string& path = settings.station_path;
+    found(path, "line 0, the own call ($O)", settings.texts.own_call);
+    found(path, "line 3, the text of $c", settings.texts.text_c);
+    found(path, "line 4, the WP home", settings.wp_home);
+    found(path, "line 10, the text of $V", settings.texts.text_v);
+  }
+  InstallationFiles files =
+      files_as_composed(settings.book_root, settings.wp_home);
+  if (!station) {
+    // Without the station file there is no WP home to look below.
+    files.wp_index.clear();
+    files.wp_records.clear();
+  }
+  result.append(check_files(files, options));
+  return check;
+}
+
+}  // namespace talven::tools

@@ -1,0 +1,379 @@
+#include "setup/init.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "app/config.h"
+#include "app/station.h"
+#include "base/ascii.h"
+#include "base/text.h"
+#include "book/build.h"
+#include "book/check.h"
+#include "book/wp_build.h"
+#include "platform/path.h"
+#include "setup/message_file.h"
+#include "setup/new_file.h"
+
+namespace talven::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ROOT as an absolute path without a trailing '/' (unless it is "/").
+std::string absolute_root(const std::string& root) {
+  std::string path = fs::absolute(root).lexically_normal().string();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// The name something is there by when the program opens `path` (names
+// matched without regard to case), or nullopt when nothing is.
+std::optional<std::string> existing(const std::string& path) {
+  const std::string found = map_path(path);
+  std::error_code ec;
+  if (fs::symlink_status(found, ec).type() == fs::file_type::not_found) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+bool has_control_byte(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
+// A text of the station file: its reader ends a line's value at ';' or
+// '#' and at the line feed.
+void check_text(const char* what, const std::string& text,
+                std::vector<std::string>& refusals) {
+  if (text.find_first_of(";#") != std::string::npos) {
+    refusals.push_back(std::string(what) + " " + in_quotes(text) +
+                       " holds ';' or '#', where the station file's reader "
+                       "ends a text; leave them out");
+  }
+  if (has_control_byte(text)) {
+    refusals.push_back(std::string(what) + " " + in_quotes(text) +
+                       " holds a control character; the station file keeps "
+                       "each text on one line");
+  }
+  if (text.size() > kStationTextWidth) {
+    refusals.push_back(std::string(what) + " has " +
+                       std::to_string(text.size()) +
+                       " characters; the station's texts hold at most " +
+                       std::to_string(kStationTextWidth));
+  }
+}
+
+void check_call(const std::string& call, std::vector<std::string>& refusals) {
+  if (call.empty() || !std::all_of(call.begin(), call.end(), is_ascii_alnum)) {
+    refusals.push_back("the own call " + in_quotes(call) +
+                       " is not made of letters and digits only; the "
+                       "program takes the own call up to the first other "
+                       "character");
+  } else {
+    check_text("the own call", call, refusals);
+  }
+}
+
+// A path below ROOT as a value of one of the program's small files.  A
+// value is read in pieces of a greatest length, so it must fit in one.
+struct PathValue {
+  std::string what;  // "value 1 of talven.CFG, the station file", ...
+  std::string text;
+  size_t longest;  // the most characters the reader takes as one value
+};
+
+// ROOT as it stands in the configuration and station files: short enough
+// for every value that holds it, and without the bytes their readers take
+// for something else.
+void check_root(const std::string& root, const std::vector<PathValue>& values,
+                std::vector<std::string>& refusals) {
+  const PathValue* too_long = nullptr;
+  size_t room = root.size();
+  for (const PathValue& value : values) {
+    const size_t rest = value.text.size() - root.size();
+    room = std::min(room, value.longest > rest ? value.longest - rest : 0);
+    if (too_long == nullptr && value.text.size() > value.longest) {
+      too_long = &value;
+    }
+  }
+  if (too_long != nullptr) {
+    refusals.push_back(
+        too_long->what + ", " + too_long->text + ", would be " +
+        std::to_string(too_long->text.size()) +
+        " characters long, but the program reads it in pieces of " +
+        std::to_string(too_long->longest) +
+        " characters and could not name it.  Choose a ROOT of at most " +
+        std::to_string(room) +
+        " characters: a shorter directory, or a link to this one (ln -s " +
+        root + " /srv/calls, then talven-book init /srv/calls ...)");
+  }
+  struct Forbidden {
+    bool (*found)(std::string_view);
+    const char* why;
+  };
+  static constexpr Forbidden kForbidden[] = {
+      {[](std::string_view t) { return t.find_first_of(";#") != t.npos; },
+       "';' or '#', which begin a comment in the configuration and station "
+       "files"},
+      {[](std::string_view t) { return t.find('\\') != t.npos; },
+       "'\\', which the program reads as a directory separator"},
+      {has_control_byte, "a control character, which the files cannot hold"},
+  };
+  for (const Forbidden& forbidden : kForbidden) {
+    if (forbidden.found(root)) {
+      refusals.push_back("ROOT " + in_quotes(root) + " holds " +
+                         forbidden.why + "; choose a ROOT without it");
+    }
+  }
+}
+
+std::string config_text(const std::string& station,
+                         const std::string& book_root,
+                         const std::string& messages) {
+  // Each comment line fits in one piece of 80 characters with its line
+  // feed: the rest of a longer one would be read as a piece of its own
+  // and taken for a value.
+  return "; talven configuration, written by talven-book init.\n"
+         "; Value 1: the station file.  Value 2: the book root, put directly\n"
+         "; in front of CALLBK\\CALLBKC.DAT and the other book names.\n"
+         "; Value 3: the message file.\n" +
+         station + "\n" + book_root + "\n" + messages + "\n";
+}
+
+std::string station_text(const InitRequest& request, const std::string& root) {
+  // Lines beginning with '#' are not counted; every other line is.
+  std::string text =
+      "# Station file, written by talven-book init.  Counted lines (comment\n"
+      "# lines like these are not counted): 0 the own call, 3 the text of\n"
+      "# $c, 4 the WP home (the directory below which wp/ lies), 10 the\n"
+      "# text of $V; the others are not used.\n";
+  for (int line = 0; line <= 10; ++line) {
+    switch (line) {
+      case 0: text += ascii_upper(request.own_call); break;
+      case 3: text += request.text_c; break;
+      case 4: text += root; break;
+      case 10: text += request.text_v; break;
+      default: text += "line " + std::to_string(line) + " (not used)"; break;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+// Keeps what is there by `found`; a failure when the program cannot open
+// it as a file.
+void keep(const std::string& found, InitResult& result) {
+  std::error_code ec;
+  if (fs::is_regular_file(found, ec)) {
+    result.kept.push_back(found);
+  } else {
+    result.failures.push_back(found + " is there but is not a file, so the "
+                              "program cannot open it; remove it and run "
+                              "talven-book init again");
+  }
+}
+
+// The files written together by one builder: all of them when none is
+// there.  Returns true when they are to be written; else keeps those that
+// are there and names each missing one as a failure, with `how` to make
+// it.
+bool none_there(const std::vector<std::string>& paths, const std::string& how,
+                InitResult& result) {
+  std::vector<std::optional<std::string>> found;
+  for (const std::string& path : paths) found.push_back(existing(path));
+  if (std::none_of(found.begin(), found.end(),
+                   [](const auto& f) { return f.has_value(); })) {
+    return true;
+  }
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (found[i]) {
+      keep(*found[i], result);
+    } else {
+      result.failures.push_back(paths[i] +
+                                " is missing, and it is written only with "
+                                "the files kept beside it: " + how);
+    }
+  }
+  return false;
+}
+
+// A directory that files are written into by the name the program
+// composes.  One there by that name in other case would be hidden by a
+// new one beside it: the program takes a name that exists as written.
+void check_directory_case(const std::string& directory,
+                          std::vector<std::string>& refusals) {
+  std::error_code ec;
+  if (fs::exists(directory, ec)) return;
+  if (std::optional<std::string> found = existing(directory)) {
+    const std::string name = fs::path(directory).filename();
+    refusals.push_back(*found + " is named in other case than " + name +
+                       ", and the files init writes in " + directory +
+                       " would hide it from the program; rename it " + name +
+                       " and run talven-book init again");
+  }
+}
+
+// Writes one of the small text files unless it is there.
+void write_new(const std::string& path, const std::string& text,
+               InitResult& result) {
+  if (std::optional<std::string> found = existing(path)) {
+    keep(*found, result);
+    return;
+  }
+  std::string error;
+  switch (create_new_file(path, text, &error)) {
+    case NewFile::kCreated: result.written.push_back(path); break;
+    case NewFile::kExists: result.kept.push_back(path); break;
+    case NewFile::kFailed: result.failures.push_back(error); break;
+  }
+}
+
+void note_build(const BuildResult& built, InitResult& result) {
+  result.written.insert(result.written.end(), built.written.begin(),
+                        built.written.end());
+  result.failures.insert(result.failures.end(), built.problems.begin(),
+                         built.problems.end());
+}
+
+// The paths of the files init writes itself.
+struct Layout {
+  std::string station;
+  std::string book_root;
+  std::string messages;
+  std::string config;
+  explicit Layout(const std::string& root) {
+    const std::string base = root == "/" ? "" : root;
+    station = base + "/" + kStationFileName;
+    book_root = base + "/";
+    messages = base + "/" + kMessageFileName;
+    config = base + "/" + kConfigFileName;
+  }
+};
+
+// Everything in the request that the program could not read, into
+// `refusals`; the message file to copy into `message_bytes`.
+void check_request(const InitRequest& request, const std::string& root,
+                   const Layout& layout, std::string& message_bytes,
+                   std::vector<std::string>& refusals) {
+  check_call(request.own_call, refusals);
+  check_text("the text of $c", request.text_c, refusals);
+  check_text("the text of $V", request.text_v, refusals);
+  // The configuration's values 1 and 2 are read in pieces of 80
+  // characters, value 3 in pieces of 255; a value that fills its piece is
+  // still whole, as the line feed after it reads as an empty piece.  A
+  // station line may take one character fewer than its piece: the line
+  // feed would otherwise be a counted line of its own.
+  const std::string in_config = std::string(" of ") + kConfigFileName;
+  check_root(root,
+             {{"value 1" + in_config + ", the station file", layout.station,
+               kFirstReadingPiece},
+              {"value 2" + in_config + ", the book root", layout.book_root,
+               kFirstReadingPiece},
+              {"value 3" + in_config + ", the message file", layout.messages,
+               kSecondReadingPiece},
+              {std::string("line 4 of ") + kStationFileName + ", the WP home",
+               root, kStationPiece - 1}},
+             refusals);
+  std::error_code ec;
+  if (fs::exists(root, ec) && !fs::is_directory(root, ec)) {
+    refusals.push_back(root + " is there and is not a directory; give the "
+                       "directory to lay the installation out in");
+  }
+  std::ifstream in(request.message_source, std::ios::binary);
+  if (fs::is_regular_file(request.message_source, ec) && in) {
+    message_bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (!fs::is_regular_file(request.message_source, ec) || !in || in.bad()) {
+    refusals.push_back(
+        "the message file " + request.message_source +
+        " cannot be read; give one with --messages FILE (the default one is "
+        "installed with the tool under share/talven)");
+  }
+}
+
+// What init builds of the books and the WP files: what is missing.  Keeps
+// what is there, names as failures the files missing beside one that is
+// kept, and refuses a directory to write in that is there in other case.
+struct Builds {
+  BookLines books;
+  bool wp = false;
+};
+Builds plan_builds(const InstallationFiles& files, InitResult& result) {
+  Builds builds;
+  const size_t us = book_index(BookKind::BOOK_US);
+  if (none_there({files.books[us], files.index},
+                 "build the US book with talven-book build ROOT --us FILE (or "
+                 "talven-book import-uls), which writes both",
+                 result)) {
+    builds.books[us].emplace();
+  }
+  for (BookKind kind : kBookKinds) {
+    const size_t k = book_index(kind);
+    if (kind != BookKind::BOOK_US && none_there({files.books[k]}, "", result)) {
+      builds.books[k].emplace();
+    }
+  }
+  builds.wp = none_there({files.wp_index, files.wp_records},
+                         "build the WP files with talven-book wp ROOT --from "
+                         "FILE, which writes both",
+                         result);
+  std::vector<std::string> directories;
+  for (BookKind kind : kBookKinds) {
+    if (builds.books[book_index(kind)]) {
+      directories.push_back(
+          fs::path(files.books[book_index(kind)]).parent_path());
+    }
+  }
+  if (builds.wp) directories.push_back(fs::path(files.wp_index).parent_path());
+  for (const std::string& directory : directories) {
+    check_directory_case(directory, result.refusals);
+  }
+  return builds;
+}
+
+}  // namespace
+
+InitResult init_installation(const InitRequest& request) {
+  InitResult result;
+  result.root = absolute_root(request.root);
+  const std::string& root = result.root;
+  const Layout layout(root);
+  std::string message_bytes;
+  check_request(request, root, layout, message_bytes, result.refusals);
+  Builds builds = plan_builds(files_below(root), result);
+  if (!result.refusals.empty()) return result;
+
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) {
+    result.failures.push_back("cannot make the directory " + root + ": " +
+                              ec.message());
+    return result;
+  }
+  const BuildOptions options;
+  if (std::any_of(builds.books.begin(), builds.books.end(),
+                  [](const auto& book) { return book.has_value(); })) {
+    note_build(build_books(root, builds.books, options), result);
+  }
+  if (builds.wp) {
+    std::vector<WpLine> none;
+    note_build(build_wp(root, none, options), result);
+  }
+  write_new(layout.messages, message_bytes, result);
+  write_new(layout.station, station_text(request, root), result);
+  // Last, and only when everything it names is in place.
+  if (result.failures.empty()) {
+    write_new(layout.config,
+              config_text(layout.station, layout.book_root, layout.messages),
+              result);
+  }
+  return result;
+}
+
+}  // namespace talven::tools

@@ -1,0 +1,153 @@
+#include "setup/message_file.h"
+
+#include <filesystem>
+#include <map>
+
+#include "base/comment.h"
+#include "display/messages.h"
+
+namespace talven::tools {
+
+namespace {
+
+struct Use {
+  int number;
+  const char* what;
+};
+
+int number_of(MessageBlock block) { return static_cast<int>(block); }
+int number_of(MessageLine line) { return static_cast<int>(line); }
+
+// The blocks the program prints, and what for.
+const Use kBlocks[] = {
+    {number_of(MessageBlock::kFailureEnd), "which closes every failure notice"},
+    {number_of(MessageBlock::kCannotOpen),
+     "printed after the path of a file that cannot be opened"},
+    {number_of(MessageBlock::kNotFound), "the notice of a call not found"},
+    {number_of(MessageBlock::kCrossReference),
+     "printed before the call a cross-reference leads to"},
+    {number_of(MessageBlock::kDamaged),
+     "the notice of a damaged book or index"},
+    {number_of(MessageBlock::kHeading), "the heading"},
+};
+
+// The message lines after the twelve month names.
+const Use kLabels[] = {
+    {number_of(MessageLine::kFirstDate),
+     "the label of the first date, also printed for a day past the year's end"},
+    {number_of(MessageLine::kSecondDate), "the label of the second date"},
+    {number_of(MessageLine::kThirdDate), "the label of the third date"},
+    {number_of(MessageLine::kField13), "the label of field 13"},
+    {number_of(MessageLine::kField14), "the label of field 14"},
+    {number_of(MessageLine::kWpText), "the label of the WP text"},
+};
+constexpr int kMonths = 12;
+constexpr int kLastLineInUse = static_cast<int>(MessageLine::kWpText);
+
+bool is_separator(const char* piece) {
+  return piece[0] == '#' || piece[0] == ';';
+}
+
+bool is_blank(std::string_view text) {
+  return text.find_first_not_of(" \t\n") == std::string_view::npos;
+}
+
+std::string count_of(int n, const char* thing) {
+  return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
+}
+
+// The message lines in use, by number, with what each is for.
+std::map<int, std::string> lines_in_use() {
+  std::map<int, std::string> lines;
+  for (int month = 1; month <= kMonths; ++month) {
+    lines[month] = "the name of month " + std::to_string(month);
+  }
+  for (const Use& label : kLabels) lines[label.number] = label.what;
+  return lines;
+}
+
+}  // namespace
+
+std::string default_message_file(const std::string& tool_path) {
+  const size_t slash = tool_path.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : tool_path.substr(0, slash);
+  // The tool's path comes with its links resolved, so "DIR/.." is DIR's
+  // parent and may be shortened as text.
+  return std::filesystem::path(dir + "/../" TALVEN_DATA_DIR "/" +
+                               kMessageFileName)
+      .lexically_normal()
+      .string();
+}
+
+std::vector<std::string> message_file_problems(TextFile& file) {
+  // One pass numbers the ordinary lines both ways, as the program's
+  // show_block and show_line count them.
+  struct Block {
+    bool has_text = false;
+    int first_line_in_use = 0;  // the first of lines 1 to 18 in it, or 0
+  };
+  std::map<int, Block> blocks;     // by number, only the ones in use
+  std::map<int, bool> line_blank;  // by number, lines 1 to 18
+  std::map<int, bool> printed;     // block numbers in use
+  for (const Use& block : kBlocks) printed[block.number] = true;
+  int block = 0;
+  int line = 0;
+  bool in_block = false;
+  file.rewind();
+  char piece[kMessagePiece + 1];
+  while (file.read_piece(piece, kMessagePiece) > 0) {
+    if (is_separator(piece)) {
+      in_block = false;
+      continue;
+    }
+    if (!in_block) {
+      in_block = true;
+      ++block;
+    }
+    ++line;
+    if (printed.count(block) != 0) {
+      Block& b = blocks[block];
+      b.has_text = b.has_text || !is_blank(piece);
+      if (line <= kLastLineInUse && b.first_line_in_use == 0) {
+        b.first_line_in_use = line;
+      }
+    }
+    if (line <= kLastLineInUse) line_blank[line] = is_blank(cut_comment(piece));
+  }
+
+  const std::map<int, std::string> lines = lines_in_use();
+  std::vector<std::string> problems;
+  for (const auto& [number, what] : lines) {
+    const std::string name =
+        "message line " + std::to_string(number) + " (" + what + ")";
+    if (number > line) {
+      problems.push_back(name + " is missing: the file has " +
+                         count_of(line, "message line"));
+    } else if (line_blank.at(number)) {
+      problems.push_back(name + " is empty");
+    }
+  }
+  for (const Use& use : kBlocks) {
+    const std::string name =
+        "block " + std::to_string(use.number) + " (" + use.what + ")";
+    if (use.number > block) {
+      problems.push_back(name + " is missing: the file has " +
+                         count_of(block, "block"));
+      continue;
+    }
+    const Block& b = blocks.at(use.number);
+    if (b.first_line_in_use != 0) {
+      problems.push_back(
+          name + " holds message line " + std::to_string(b.first_line_in_use) +
+          " (" + lines.at(b.first_line_in_use) +
+          "): message lines 1 to 18 belong together in block 1, before "
+          "the first separator line");
+    } else if (!b.has_text) {
+      problems.push_back(name + " is empty");
+    }
+  }
+  return problems;
+}
+
+}  // namespace talven::tools

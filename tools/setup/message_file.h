@@ -1,0 +1,48 @@
+// The message file as the tool knows it: where the default one is, and
+// a check for the blocks and lines the program prints.
+//
+// The program holds no wording of its own: the heading, the notices, the
+// date labels and the month names come from the message file by number
+// (display/messages.h), and a number the file does not reach prints
+// nothing.  The check reads the file as the program does (text mode,
+// pieces of 255 bytes, a line beginning with '#' or ';' a separator) and
+// names every block and line in use that is missing or empty, and every
+// printed block that holds one of the first 18 lines (which all belong in
+// block 1: a separator among them, or a line too few, gives every later
+// block another number).
+//
+// The default message file is installed with the tool: under
+// share/talven/ beside the directory the tool is in (PREFIX/bin and
+// PREFIX/share/talven; the build tree keeps a copy in the same place,
+// BUILD/share/talven for BUILD/tools).
+#ifndef TALVEN_TOOLS_SETUP_MESSAGE_FILE_H_
+#define TALVEN_TOOLS_SETUP_MESSAGE_FILE_H_
+
+#include <string>
+#include <vector>
+
+#include "platform/text_file.h"
+
+namespace talven::tools {
+
+// The file name of the message file in an installation and under
+// share/talven.
+inline constexpr const char* kMessageFileName = "MESSAGES.TXT";
+
+// The default message file for the tool at `tool_path` (the tool's own
+// path, platform/self_path.h): DIR/../share/talven/MESSAGES.TXT for a tool
+// in DIR, whether or not it is there.
+std::string default_message_file(const std::string& tool_path);
+
+// Reads the open message file `file` from its start and returns one
+// message per problem, in the order of the numbers: "block N (what it
+// is) is missing: the file has M blocks", "block N (...) is empty", the
+// same for "message line N", and "block N (...) holds message line L
+// (...)".  A block is empty when its lines hold nothing but blanks and
+// line feeds; a message line when it holds nothing but blanks before its
+// comment.  Empty when the file serves every number in use.
+std::vector<std::string> message_file_problems(TextFile& file);
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_SETUP_MESSAGE_FILE_H_
