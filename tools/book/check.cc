@@ -1,6 +1,7 @@
 #include "book/check.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -15,10 +16,14 @@
 #include "format/call_key.h"
 #include "format/record.h"
 #include "format/wp_format.h"
+#include "io/pending_files.h"
 #include "io/progress.h"
 #include "platform/file.h"
+#include "platform/path.h"
 
 namespace talven::tools {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -504,6 +509,39 @@ InstallationFiles files_as_composed(const std::string& book_root,
   return files;
 }
 
+namespace {
+
+// The temporaries that killed writes left where a write of these files
+// makes its own: beside each book, and beside the directories of the two
+// sets (CALLBK and wp).
+std::vector<std::string> stale_warnings(const InstallationFiles& files) {
+  std::vector<std::string> dirs;
+  auto add = [&dirs](const std::string& path, int up) {
+    if (path.empty()) return;
+    fs::path dir = fs::path(map_path(path));
+    for (int i = 0; i < up; ++i) dir = dir.parent_path();
+    const std::string text = dir.empty() ? "." : dir.string();
+    if (std::find(dirs.begin(), dirs.end(), text) == dirs.end()) dirs.push_back(text);
+  };
+  add(files.books[book_index(BookKind::BOOK_US)], 2);
+  for (BookKind kind : kBookKinds) {
+    if (kind != BookKind::BOOK_US) add(files.books[book_index(kind)], 1);
+  }
+  add(files.wp_index, 2);
+  std::vector<std::string> warnings;
+  for (const std::string& dir : dirs) {
+    for (const StaleTemporary& stale : stale_temporaries(dir)) {
+      warnings.push_back(stale.path + ": left by a write that was stopped (" +
+                         with_commas(stale.bytes) +
+                         " bytes); the next talven-book write removes it, or remove it "
+                         "yourself");
+    }
+  }
+  return warnings;
+}
+
+}  // namespace
+
 CheckResult check_files(const InstallationFiles& files,
                         const CheckOptions& options) {
   Report report(options.max_per_file);
@@ -519,7 +557,9 @@ CheckResult check_files(const InstallationFiles& files,
   if (!files.wp_index.empty()) {
     check_wp(files.wp_index, files.wp_records, report);
   }
-  return report.finish();
+  CheckResult result = report.finish();
+  result.warnings = stale_warnings(files);
+  return result;
 }
 
 std::vector<std::string> check_installation(const std::string& root,

@@ -60,6 +60,9 @@ InstallationFiles files_as_composed(const std::string& book_root,
 struct CheckResult {
   std::vector<std::string> messages;
   int64_t problems = 0;
+  // Not problems: temporary files left by a write that was killed, "PATH:
+  // ..." with their size; the next write removes them.
+  std::vector<std::string> warnings;
   bool ok() const { return problems == 0; }
   // Adds one problem, "PATH: message".
   void add(const std::string& path, const std::string& message);
@@ -79,7 +82,8 @@ struct CheckResult {
 // call that is in no book, that form a cycle or a chain of more than 16
 // (a reference that goes wrong further down a chain is named with the line
 // it stands on); WP keys out of order or given twice, a part entry at the
-// end of WP_SYS.NDX, and record numbers beyond the end of WP.SYS.
+// end of WP_SYS.NDX, and record numbers beyond the end of WP.SYS.  The
+// temporaries of killed writes beside the files are listed as warnings.
 CheckResult check_files(const InstallationFiles& files,
                         const CheckOptions& options);
 

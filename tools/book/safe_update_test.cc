@@ -167,6 +167,7 @@ TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
   lay_out(install);
   { const RunResult first = build(install, v, 0); ASSERT_EQ(first.status, 0) << first.err; }
   int kills = 0;
+  int warned = 0;  // checks that listed what a killed write left
   for (int64_t step = 1;; ++step) {
     SCOPED_TRACE(step);
     const RunResult killed =
@@ -180,12 +181,15 @@ TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
     }
     const RunResult checked = run_book_tool({"check", install.root});
     EXPECT_EQ(checked.status, 0) << checked.out;
+    warned += checked.out.find("warning: ") != std::string::npos &&
+              checked.out.find("left by a write that was stopped") != std::string::npos;
     { const RunResult first = build(install, v, 0); ASSERT_EQ(first.status, 0) << first.err; }
     for (const auto& entry : fs::recursive_directory_iterator(install.root)) {
       EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
     }
   }
   EXPECT_GT(kills, 10);
+  EXPECT_GT(warned, 0);
 }
 
 // A build whose Nth file operation fails, for every N, changes nothing a

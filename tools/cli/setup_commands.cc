@@ -96,6 +96,9 @@ void print_lines(const std::vector<std::string>& lines) {
 // Prints the problems and the closing count; returns the exit status.
 int print_check(const std::string& subject, const CheckResult& result) {
   print_lines(result.messages);
+  for (const std::string& warning : result.warnings) {
+    std::printf("warning: %s\n", warning.c_str());
+  }
   if (result.ok()) {
     std::printf("%s: no problems found\n", subject.c_str());
     return kToolOk;
