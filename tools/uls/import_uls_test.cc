@@ -427,10 +427,12 @@ void zip_dump(const std::string& dir, const std::string& zip) {
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
-// The weekly full dump and a daily file, as downloaded, go into one book:
-// the daily file's licences replace the full dump's, a broken record is
-// joined again, UTF-8 names pass through as bytes, and a lookup from the
-// installation's directory shows the station as it is now.
+// From nothing to a current callbook: `init`, then the weekly full dump
+// and a daily file as downloaded.  The daily file's licences replace the
+// full dump's (a vanity change, a cancellation, an address change, a new
+// licence), a broken record is joined again and one that stays broken is
+// named with its call, UTF-8 names pass through as bytes, and a lookup from
+// the installation's directory shows each station as it is now.
 TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
   if (!zip_support()) GTEST_SKIP() << zip_support_hint();
   TempDir dir;
@@ -464,15 +466,19 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
   zip_dump(dir.path + "/full", dir.path + "/l_amat.zip");
   zip_dump(dir.path + "/daily", dir.path + "/l_am_mon.zip");
 
-  Installation install;
-  install_books(install);
+  // A new installation, the two zips, and the program run from the
+  // installation's directory (a copy with no configuration beside it).
+  const std::string root = dir.path + "/calls";
+  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN", "--text-c", "Shack"}).status, 0);
   const RunResult imported = run_book_tool(
-      {"import-uls", dir.path + "/l_amat.zip", dir.path + "/l_am_mon.zip", install.root});
+      {"import-uls", dir.path + "/l_amat.zip", dir.path + "/l_am_mon.zip", root});
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_NE(imported.err.find("records joined from two broken lines                            1"),
             std::string::npos) << imported.err;
   EXPECT_NE(imported.err.find("l_amat.zip:EN.dat:8: 6 fields, 19 needed (call K8HHH)"),
             std::string::npos) << imported.err;
+  std::filesystem::create_directories(dir.path + "/bin");
+  std::filesystem::copy_file(TALVEN_BINARY, dir.path + "/bin/talven");
 
   const std::string not_found = "Call not found in the callbook.\n";
   const std::string refers = "This call refers to another call:\n";
@@ -492,9 +498,24 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    const std::string shown = record_of(install, c.call);
-    EXPECT_EQ(shown.substr(0, c.shown.size()), c.shown) << shown;
+    const RunResult run = talven::testing::run_process(
+        dir.path + "/bin/talven", {"A", "B", "C", "D", c.call}, root, "/nonexistent");
+    EXPECT_EQ(run.status, 0);
+    // The heading: the own call and the $c text, then the $V line.
+    const size_t heading = run.out.find('\n', run.out.find('\n') + 1) + 1;
+    EXPECT_EQ(run.out.rfind("Callbook lookup at W9OWN, Shack\n", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.substr(heading, c.shown.size()), c.shown) << run.out;
   }
+
+  // The whole installation as the program opens it passes the check; with
+  // its UK book gone, the check names it by the path the program composes.
+  const RunResult good = run_book_tool({"check", "--config", root + "/talven.CFG"});
+  EXPECT_EQ(good.status, 0) << good.out;
+  std::filesystem::remove(root + "/DXBOOKS/UK.CBK");
+  const RunResult damaged = run_book_tool({"check", "--config", root + "/talven.CFG"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.out.find(root + "/DXBOOKS\\UK.CBK: cannot be opened"), std::string::npos)
+      << damaged.out;
 }
 
 }  // namespace
