@@ -35,6 +35,7 @@ int run_check(const Args& args);
 // talven-book import-uls DUMP_DIR ROOT [--block-size N]
 // talven-book import-uls --write-synthetic-dump DIR COUNT
 int run_import_uls(const Args& args);
+int run_update(const Args& args);  // talven-book update ROOT [--source URL] [--canada] ...
 // talven-book synth ROOT [--records N] [--seed S] [--quiet]
 int run_synth(const Args& args);
 

@@ -19,6 +19,7 @@ constexpr Subcommand kSubcommands[] = {
      talven::tools::run_check},
     {"import-uls", "build the US book from the public US licence dump",
      talven::tools::run_import_uls},
+    {"update", "fetch the public licence data and import what is new", talven::tools::run_update},
     {"synth", "generate a large installation for benchmarks",
      talven::tools::run_synth},
 };
