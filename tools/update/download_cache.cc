@@ -181,11 +181,13 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
     request.if_none_match = old->etag;
     request.if_modified_since = old->last_modified;
   }
-  // A part of the same version is resumed; any other part is of no use.
+  // A part of the same version is resumed; any other part, and one that
+  // is already as long as the file (a run ended before its rename), is
+  // fetched anew.
   const std::optional<FileStamp> part_stamp = read_info(part_info);
   int64_t part_size = file_size(part);
   if (part_size > 0 && part_stamp && same_version(*part_stamp, remote) &&
-      !resume_validator(*part_stamp).empty()) {
+      (remote.size < 0 || part_size < remote.size) && !resume_validator(*part_stamp).empty()) {
     request.range_from = part_size;
     request.if_range = resume_validator(*part_stamp);
   } else {
@@ -242,7 +244,9 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   if (!answer.ok || !sink_error.empty()) {
     result.error = (sink_error.empty() ? answer.error : label + ": " + sink_error) + "; ";
     const int64_t have = file_size(part);
-    if (have > 0 && file_size(part_info) > 0 && sink_error.empty()) {
+    // 416: the server has no bytes past the part, which is of no use then.
+    if (have > 0 && file_size(part_info) > 0 && sink_error.empty() &&
+        answer.head.status != 416) {
       result.error += std::to_string(have) + " bytes are kept in " + part +
                       " for the next update to resume; ";
     } else {

@@ -106,8 +106,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 start = int(wanted[6:-1])
             except ValueError:
                 start = 0
-            if not 0 < start < len(body):
-                start = 0
+            if start >= len(body):
+                self.answer(416, [("Content-Range", f"bytes */{len(body)}"),
+                                  ("Content-Length", "0")])
+                return
         headers = list(validators)
         if start:
             status = 206

@@ -100,7 +100,7 @@ struct World {
     settings.canada = true;
     settings.dry_run = dry_run;
     settings.limits.connect_seconds = 5;
-    settings.limits.stall_seconds = 2;
+    settings.limits.stall_seconds = 3;
     Updater updater(settings);
     Run run;
     run.fetched = updater.fetch();
