@@ -262,7 +262,13 @@ FetchReport Updater::fetch() {
     for (size_t i : book.files) book.paths.push_back(cache_.path(report.files[i].name));
     book.signature = signature_of(report.files, book.files);
     const auto last = applied.find(book.book);
-    book.changed = last == applied.end() || last->second != book.signature;
+    // A file fetched now is new to the book even where the server gave no
+    // ETag or date to tell its versions apart.
+    const bool fetched_now = std::any_of(book.files.begin(), book.files.end(), [&](size_t i) {
+      return report.files[i].state == UpdateFile::State::kFetched ||
+             report.files[i].state == UpdateFile::State::kResumed;
+    });
+    book.changed = fetched_now || last == applied.end() || last->second != book.signature;
   }
   report.ok = true;
   return report;

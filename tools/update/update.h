@@ -97,7 +97,8 @@ struct BookFiles {
   std::vector<size_t> files;        // indices into FetchReport::files
   std::vector<std::string> paths;   // their places in the cache
   std::string signature;            // the files' names and versions, one line
-  bool changed = false;             // not what the book was last built from
+  bool changed = false;             // not what the book was last built from,
+                                    // or a file of it was fetched now
 };
 
 struct FetchReport {
