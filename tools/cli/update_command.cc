@@ -185,6 +185,7 @@ int run_update(const Args& args) {
   const FetchReport fetched = updater.fetch();
   for (const UpdateFile& file : fetched.files) print_file(file);
   if (!fetched.ok) {
+    std::fflush(stdout);  // the lines above come first where both go to one log
     return failure(kName, fetched.error + "; nothing was imported, the books are as they were");
   }
 
