@@ -34,11 +34,11 @@ TEST(UpdateCommand, RefusesWhatItCannotUse) {
       {{dir.path, "--timeout", "0"}, 2, "--timeout takes a number of seconds"},
       {{dir.path, "--fast"}, 2, "unknown option --fast"},
       {{dir.path, dir.path}, 2, "unexpected argument"},
-      {{dir.path + "/none", "--source", "http://127.0.0.1:1/"}, 1,
-       "none is not a directory; make the installation first"},
+      {{dir.path + "/none"}, 1, "none is not a directory; make the installation first"},
   };
   for (const Refusal& refusal : refusals) {
-    std::vector<std::string> args = {"update"};
+    // Should a refusal fail to come, the run still goes nowhere but here.
+    std::vector<std::string> args = {"update", "--source", "http://127.0.0.1:1/"};
     args.insert(args.end(), refusal.args.begin(), refusal.args.end());
     const RunResult run = run_book_tool(args);
     EXPECT_EQ(run.status, refusal.status) << run.err;
