@@ -42,6 +42,8 @@ int run_import_uls(const Args& args);
 // talven-book import-ised SOURCE ROOT
 // talven-book import-ised --write-synthetic-list FILE COUNT
 int run_import_ised(const Args& args);
+// talven-book update ROOT [--source URL] [--canada] [--dry-run] [--timeout S]
+int run_update(const Args& args);
 // talven-book synth ROOT [--records N] [--seed S] [--quiet]
 int run_synth(const Args& args);
 

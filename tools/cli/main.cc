@@ -23,6 +23,7 @@ constexpr Subcommand kSubcommands[] = {
     {"import-uls", "build the US book from the public US licence dump",
      talven::tools::run_import_uls},
     {"import-ised", "build the Canada book from the public list", talven::tools::run_import_ised},
+    {"update", "fetch the public licence data and import what is new", talven::tools::run_update},
     {"synth", "generate a large installation for benchmarks",
      talven::tools::run_synth},
 };

@@ -1,0 +1,233 @@
+// The update command: an installation brought up to date from the public
+// download sites, through the same imports as import-uls and import-ised.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "base/decimal.h"
+#include "base/text.h"
+#include "cli/command.h"
+#include "update/http_client.h"
+#include "update/update.h"
+
+namespace talven::tools {
+
+namespace {
+
+constexpr const char* kUpdateHelp =
+    "Usage: talven-book update ROOT [--source URL] [--canada] [--dry-run]\n"
+    "                          [--timeout SECONDS]\n"
+    "\n"
+    "Brings the installation under ROOT up to date from the public download\n"
+    "sites.  From the US licensing authority's address,\n"
+    "https://data.fcc.gov/download/pub/uls/, it takes the weekly file of the\n"
+    "whole licence database, complete/l_amat.zip, and of the daily files\n"
+    "daily/l_am_sun.zip ... daily/l_am_sat.zip those that the server last\n"
+    "modified after it, oldest first (the others are of the week before).\n"
+    "With --canada it takes Canada's list as well,\n"
+    "https://apc-cap.ic.gc.ca/datafiles/amateur_delim.zip.\n"
+    "\n"
+    "Downloads are kept in ROOT/cache.  Each file is asked for on condition\n"
+    "that it changed (ETag, If-Modified-Since), so one that is held and has\n"
+    "not changed is not fetched again; a download cut short is resumed where\n"
+    "it ended by the next update; every zip is read whole and checked (its\n"
+    "entries and their CRCs) before it is used.  Then the US book is imported\n"
+    "from the weekly and daily files as import-uls does, and the Canada book\n"
+    "from the list as import-ised does, each only when its files are not the\n"
+    "ones it was last built from.  A download that fails, is cut short or is\n"
+    "damaged ends the update before any book is touched.  Standard output\n"
+    "says what was fetched, what was imported and what is now in place.\n"
+    "\n"
+    "  --source URL       a mirror instead: the US files in the same layout\n"
+    "                     below URL, Canada's as canada/amateur_delim.zip\n"
+    "  --canada           Canada's list too\n"
+    "  --dry-run          ask the server and say what would be fetched and\n"
+    "                     imported; nothing is downloaded or written\n"
+    "  --timeout SECONDS  give up on a server that does not connect, or sends\n"
+    "                     nothing, for this long (1 to 3600; default 60)\n"
+    "\n"
+    "ROOT/update.conf may hold the same settings, one a line, as\n"
+    "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
+    "Without libcurl in the build, update says how to do it all by hand.\n"
+    "\n"
+    "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
+    "the server was asked), 1 when a download or an import failed (the books\n"
+    "are then as they were) or this talven-book cannot download, 2 on a usage\n"
+    "error.\n";
+
+const char* kName = "update";
+
+const char* book_title(const std::string& book) {
+  return book == "us" ? "US callbook" : "Canada book";
+}
+
+std::string modified_note(const UpdateFile& file) {
+  return file.stamp.last_modified.empty() ? std::string()
+                                          : " (modified " + file.stamp.last_modified + ")";
+}
+
+std::string bytes_text(int64_t bytes) {
+  return bytes < 0 ? std::string("size not given") : with_commas(bytes) + " bytes";
+}
+
+void print_file(const UpdateFile& file) {
+  using State = UpdateFile::State;
+  std::string what;
+  switch (file.state) {
+    case State::kUnchanged:
+      what = "unchanged" + modified_note(file);
+      break;
+    case State::kFetched:
+      what = "fetched, " + bytes_text(file.bytes) + modified_note(file);
+      break;
+    case State::kResumed:
+      what = "resumed, " + bytes_text(file.bytes) + " more, " + bytes_text(file.stamp.size) +
+             " in all" + modified_note(file);
+      break;
+    case State::kWouldFetch:
+      what = "would fetch, " + bytes_text(file.stamp.size) + modified_note(file);
+      break;
+    case State::kLeftOut:
+      what = "left out, not newer than the weekly file" + modified_note(file);
+      break;
+    case State::kAbsent:
+      what = "not on the server";
+      break;
+    case State::kFailed:
+      what = "failed";
+      break;
+    case State::kAsked:
+    case State::kNotAsked:
+      return;
+  }
+  std::printf("%s: %s\n", file.path.c_str(), what.c_str());
+}
+
+// "complete/l_amat.zip (modified ...), daily/l_am_mon.zip (modified ...)"
+std::string files_text(const FetchReport& report, const BookFiles& book) {
+  std::string text;
+  for (size_t i : book.files) {
+    if (!text.empty()) text += ", ";
+    text += report.files[i].path + modified_note(report.files[i]);
+  }
+  return text;
+}
+
+std::string names_text(const FetchReport& report, const BookFiles& book) {
+  std::string text;
+  for (size_t i : book.files) {
+    if (!text.empty()) text += ", ";
+    text += report.files[i].name;
+  }
+  return text;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int run_update(const Args& args) {
+  if (wants_help(args)) return print_help(kUpdateHelp);
+  UpdateSettings settings;
+  std::optional<std::string> source;
+  bool canada = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--source") {
+      const std::string* value = option_value(kName, args, i);
+      if (value == nullptr) return kToolUsage;
+      source = *value;
+    } else if (arg == "--canada") {
+      canada = true;
+    } else if (arg == "--dry-run") {
+      settings.dry_run = true;
+    } else if (arg == "--timeout") {
+      const std::string* value = option_value(kName, args, i);
+      if (value == nullptr) return kToolUsage;
+      const std::optional<int64_t> seconds = parse_in_range(*value, 1, 3600);
+      if (!seconds) return usage_error(kName, "--timeout takes a number of seconds from 1 to 3600");
+      settings.limits.connect_seconds = static_cast<int>(*seconds);
+      settings.limits.stall_seconds = static_cast<int>(*seconds);
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usage_error(kName, "unknown option " + arg);
+    } else if (settings.root.empty()) {
+      settings.root = arg;
+    } else {
+      return usage_error(kName, "unexpected argument " + arg);
+    }
+  }
+  if (settings.root.empty()) return usage_error(kName, "no ROOT given");
+  std::string error;
+  if (source && !set_update_source(settings, *source, &error)) return usage_error(kName, error);
+  if (!is_directory(settings.root)) {
+    return failure(kName, settings.root +
+                              " is not a directory; make the installation first "
+                              "(talven-book init ROOT --call CALL)");
+  }
+  if (!read_update_settings(settings, &error)) return failure(kName, error);
+  // The command line comes before the settings file.
+  if (source) set_update_source(settings, *source, &error);
+  settings.canada = settings.canada || canada;
+  settings.progress = progress_wanted();
+
+  if (!http_support()) {
+    failure(kName, std::string(http_support_hint()) + ".");
+    std::fputs(manual_update_steps(settings).c_str(), stderr);
+    return kToolProblems;
+  }
+
+  Updater updater(settings);
+  const FetchReport fetched = updater.fetch();
+  for (const UpdateFile& file : fetched.files) print_file(file);
+  if (!fetched.ok) {
+    std::fflush(stdout);  // the lines above come first where both go to one log
+    return failure(kName, fetched.error + "; nothing was imported, the books are as they were");
+  }
+
+  Appliers appliers;
+  appliers.us = [&](const std::vector<std::string>& zips) {
+    std::string names;
+    for (const std::string& zip : zips) names += (names.empty() ? "" : ", ") + zip.substr(zip.rfind('/') + 1);
+    std::printf("US callbook: importing %s\n", names.c_str());
+    std::fflush(stdout);
+    Args import(zips);
+    import.push_back(settings.root);
+    return run_import_uls(import) == kToolOk;
+  };
+  appliers.canada = [&](const std::vector<std::string>& zips) {
+    std::fflush(stdout);
+    failure(kName, "this talven-book has no import of Canada's list yet; the verified list is " +
+                       zips.front());
+    return false;
+  };
+  const ApplyReport applied = updater.apply(fetched, appliers);
+  for (size_t i = 0; i < applied.books.size(); ++i) {
+    const ApplyReport::Entry& entry = applied.books[i];
+    const BookFiles& book = fetched.books[i];
+    const char* title = book_title(entry.book);
+    switch (entry.outcome) {
+      case ApplyReport::Outcome::kApplied:
+        std::printf("%s: in place, from %s\n", title, files_text(fetched, book).c_str());
+        break;
+      case ApplyReport::Outcome::kCurrent:
+        std::printf("%s: nothing new; in place, from %s\n", title,
+                    files_text(fetched, book).c_str());
+        break;
+      case ApplyReport::Outcome::kWouldApply:
+        std::printf("%s: would import %s\n", title, names_text(fetched, book).c_str());
+        break;
+      case ApplyReport::Outcome::kFailed:
+        std::fflush(stdout);
+        failure(kName, std::string(title) + ": " + entry.note);
+        break;
+    }
+  }
+  return applied.ok ? kToolOk : kToolProblems;
+}
+
+}  // namespace talven::tools

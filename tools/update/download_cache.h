@@ -1,0 +1,101 @@
+// The downloads an installation keeps, in ROOT/cache/:
+//
+//   NAME              a whole download whose zip archive passed its checks
+//   NAME.info         where it came from and what the server said of it
+//   .NAME.part        a download under way or cut short, to be resumed
+//   .NAME.part.info   the same, for the version the part belongs to
+//   applied           which downloads each book was last built from
+//   .lock             locked while an update runs
+//
+// A download goes to its part file.  Only when it is whole and its zip
+// archive passes `ZipArchive::verify` is it synced and renamed to NAME, and
+// its info written after it, so NAME is always a verified file: the new
+// one or the one held before.  (Should the run end between the two, the
+// old info no longer matches the new file, and the file is fetched again.)
+// A part cut short stays, with its info, and the next download of the same
+// version asks the server for the rest only.
+#ifndef TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_
+#define TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "io/progress.h"
+#include "update/http_client.h"
+
+namespace talven::tools {
+
+// One version of a file, as the server described it.
+struct FileStamp {
+  std::string url;
+  std::string etag;           // empty when the server gave none
+  std::string last_modified;  // as the server wrote it; empty when none
+  int64_t modified = -1;      // the same in seconds since 1970; -1 unknown
+  int64_t size = -1;          // bytes; -1 unknown
+};
+
+// True when `a` and `b` are known to be the same version: equal ETags
+// where both have one, else equal Last-Modified texts and no sizes that
+// differ.  Without either it cannot be told, and the answer is false.
+bool same_version(const FileStamp& a, const FileStamp& b);
+
+// How `DownloadCache::download` ended.
+struct Download {
+  enum class How { kHeld, kFetched, kResumed };
+  bool ok = false;
+  How how = How::kHeld;  // kHeld: the server said the held copy is current
+  int64_t bytes = 0;     // bytes that came over the network
+  FileStamp stamp;       // of the file held now (ok only)
+  std::string error;     // when !ok: what went wrong and what was kept
+};
+
+class DownloadCache {
+ public:
+  // The cache in directory `dir`; nothing is made or read yet.
+  explicit DownloadCache(std::string dir);
+  ~DownloadCache();  // releases the lock
+  DownloadCache(const DownloadCache&) = delete;
+  DownloadCache& operator=(const DownloadCache&) = delete;
+
+  // Makes the directory when missing and locks it for this process.
+  // Returns false with `error` set when it cannot be made or another
+  // update holds it.
+  bool lock(std::string* error);
+
+  // The path of the whole download `name`.
+  std::string path(std::string_view name) const;
+
+  // The stamp of the whole download `name`, when it is held and its info
+  // can be read and matches the file's size; nullopt otherwise.
+  std::optional<FileStamp> held(std::string_view name) const;
+
+  // Brings download `name` to the version that `remote` (a probe of
+  // remote.url) describes: resumes a part of that version, or fetches the
+  // whole file, asking the server to answer "not modified" when the held
+  // copy is still current, and shows the bytes that came on `progress`.
+  // Requires `lock`.  A failed download leaves the
+  // held copy as it was; what was fetched of it before a cut stays for the
+  // next try, while a file that fails its checks is removed.
+  Download download(HttpClient& http, const std::string& name, const FileStamp& remote,
+                    Progress& progress);
+
+  // What `record_applied` recorded, by book; empty when nothing was.
+  std::map<std::string, std::string> applied() const;
+
+  // Records that `book` was last built from the downloads `signature`
+  // names (one line of text).  Returns false with `error` set when the
+  // record cannot be written; the one before then stays.
+  bool record_applied(const std::string& book, const std::string& signature,
+                      std::string* error);
+
+ private:
+  std::string dir_;
+  int lock_fd_ = -1;
+};
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_

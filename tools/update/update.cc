@@ -1,0 +1,341 @@
+#include "update/update.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "base/text.h"
+#include "io/progress.h"
+#include "io/record_file.h"
+
+namespace talven::tools {
+
+namespace {
+
+constexpr const char* kDays[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+constexpr size_t kDailyCount = sizeof kDays / sizeof kDays[0];
+constexpr const char* kWeeklyPath = "complete/l_amat.zip";
+constexpr const char* kCanadaName = "amateur_delim.zip";
+
+std::string daily_path(const char* day) { return std::string("daily/l_am_") + day + ".zip"; }
+
+// The last part of a path.
+std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+UpdateFile make_file(UpdateFile::Role role, const std::string& base, const std::string& path) {
+  UpdateFile file;
+  file.role = role;
+  file.path = path;
+  file.name = file_name(path);
+  file.url = base + path;
+  return file;
+}
+
+// Every file of an update, in the report's order.
+std::vector<UpdateFile> files_of(const UpdateSettings& settings) {
+  std::vector<UpdateFile> files;
+  files.push_back(make_file(UpdateFile::Role::kWeekly, settings.uls_base, kWeeklyPath));
+  for (const char* day : kDays) {
+    files.push_back(make_file(UpdateFile::Role::kDaily, settings.uls_base, daily_path(day)));
+  }
+  if (settings.canada) {
+    UpdateFile canada;
+    if (settings.canada_url.starts_with(settings.uls_base)) {
+      canada = make_file(UpdateFile::Role::kCanada, settings.uls_base,
+                         settings.canada_url.substr(settings.uls_base.size()));
+    } else {
+      canada = make_file(UpdateFile::Role::kCanada, "", settings.canada_url);
+    }
+    canada.name = kCanadaName;
+    files.push_back(canada);
+  }
+  return files;
+}
+
+// Asks the server about `file` (HEAD, conditional on the copy held) and
+// sets its state: kUnchanged, kAsked, or kAbsent for a daily file the
+// server does not have.  Returns false with `error` set when the server
+// cannot be asked or lacks a file that must be there.
+bool probe(HttpClient& http, const DownloadCache& cache, UpdateFile& file, std::string* error) {
+  const std::optional<FileStamp> held = cache.held(file.name);
+  HttpRequest request;
+  request.url = file.url;
+  request.head_only = true;
+  if (held) {
+    request.if_none_match = held->etag;
+    request.if_modified_since = held->last_modified;
+  }
+  const HttpResult answer = http.fetch(request, {});
+  const int status = answer.head.status;
+  if (!answer.ok) {
+    if (file.role == UpdateFile::Role::kDaily && (status == 404 || status == 410)) {
+      file.state = UpdateFile::State::kAbsent;
+      return true;
+    }
+    *error = status == 404 || status == 410
+                 ? "the server has no " + file.path + " (" + file.url + " answered " +
+                       std::to_string(status) + ")"
+                 : answer.error;
+    return false;
+  }
+  if (status == 304) {
+    if (!held) {
+      *error = file.url + ": the server answered \"not modified\" for a file not held";
+      return false;
+    }
+    file.stamp = *held;
+    file.state = UpdateFile::State::kUnchanged;
+    return true;
+  }
+  file.stamp = FileStamp{file.url, answer.head.etag, answer.head.last_modified,
+                         answer.head.modified, answer.head.length};
+  file.state = held && same_version(*held, file.stamp) ? UpdateFile::State::kUnchanged
+                                                        : UpdateFile::State::kAsked;
+  if (file.state == UpdateFile::State::kUnchanged) file.stamp = *held;
+  return true;
+}
+
+std::string signature_of(const std::vector<UpdateFile>& files, const std::vector<size_t>& order) {
+  std::string signature;
+  for (size_t i : order) {
+    const UpdateFile& file = files[i];
+    if (!signature.empty()) signature += ' ';
+    signature += file.name + " " + (file.stamp.etag.empty() ? "-" : file.stamp.etag) + " " +
+                 std::to_string(file.stamp.modified) + " " + std::to_string(file.stamp.size);
+  }
+  return signature;
+}
+
+bool is_http_address(std::string_view url) {
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool set_update_source(UpdateSettings& settings, std::string_view url, std::string* error) {
+  if (!is_http_address(url)) {
+    *error = "the source must be an http:// or https:// address, not " + in_quotes(url);
+    return false;
+  }
+  settings.uls_base = std::string(url);
+  if (!settings.uls_base.ends_with('/')) settings.uls_base += '/';
+  settings.canada_url = settings.uls_base + kMirrorCanadaPath;
+  return true;
+}
+
+std::string update_cache_dir(const UpdateSettings& settings) { return settings.root + "/cache"; }
+
+bool read_update_settings(UpdateSettings& settings, std::string* error) {
+  const std::string path = settings.root + "/" + kUpdateSettingsFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) return true;
+  RecordLines lines;
+  if (!read_record_file(path, lines, error)) return false;
+  for (const RecordLine& record : lines) {
+    const std::string_view line = trim_blanks(record.text);
+    if (line.empty() || line[0] == '#') continue;
+    const std::string where = record.origin + ": ";
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      *error = where + "expected KEY = VALUE";
+      return false;
+    }
+    const std::string_view key = trim_blanks(line.substr(0, equals));
+    const std::string_view value = trim_blanks(line.substr(equals + 1));
+    if (key == "source") {
+      std::string why;
+      if (!set_update_source(settings, value, &why)) {
+        *error = where + why;
+        return false;
+      }
+    } else if (key == "canada") {
+      if (value != "yes" && value != "no") {
+        *error = where + "canada takes yes or no";
+        return false;
+      }
+      settings.canada = value == "yes";
+    } else {
+      *error = where + "unknown setting " + in_quotes(key) + " (known: source, canada)";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
+                        std::vector<size_t>& chosen, std::string* error) {
+  chosen.clear();
+  const auto undated = [error](const UpdateFile& file) {
+    *error = "the server gave no Last-Modified date for " + file.path +
+             ", so which daily files came after the weekly one cannot be told";
+    return false;
+  };
+  if (weekly.stamp.modified < 0) return undated(weekly);
+  for (size_t i = 0; i < dailies.size(); ++i) {
+    UpdateFile& daily = dailies[i];
+    if (daily.state == UpdateFile::State::kAbsent) continue;
+    if (daily.stamp.modified < 0) return undated(daily);
+    if (daily.stamp.modified > weekly.stamp.modified) {
+      chosen.push_back(i);
+    } else {
+      daily.state = UpdateFile::State::kLeftOut;
+    }
+  }
+  std::stable_sort(chosen.begin(), chosen.end(), [&dailies](size_t a, size_t b) {
+    return dailies[a].stamp.modified < dailies[b].stamp.modified;
+  });
+  return true;
+}
+
+Updater::Updater(UpdateSettings settings)
+    : settings_(std::move(settings)), cache_(update_cache_dir(settings_)) {}
+
+FetchReport Updater::fetch() {
+  FetchReport report;
+  report.files = files_of(settings_);
+  if (!http_support()) {
+    report.error = http_support_hint();
+    return report;
+  }
+  if (!settings_.dry_run && !cache_.lock(&report.error)) return report;
+  HttpClient http(settings_.limits);
+  for (UpdateFile& file : report.files) {
+    if (!probe(http, cache_, file, &report.error)) {
+      file.state = UpdateFile::State::kFailed;
+      file.note = report.error;
+      return report;
+    }
+  }
+  std::vector<size_t> chosen;
+  if (!choose_daily_files(report.files[0], std::span(report.files).subspan(1, kDailyCount),
+                          chosen, &report.error)) {
+    return report;
+  }
+  BookFiles us;
+  us.book = "us";
+  us.files.push_back(0);
+  for (size_t day : chosen) us.files.push_back(1 + day);
+  report.books.push_back(us);
+  if (settings_.canada) {
+    BookFiles canada;
+    canada.book = "canada";
+    canada.files.push_back(1 + kDailyCount);
+    report.books.push_back(canada);
+  }
+
+  Progress progress;
+  progress.enabled = settings_.progress;
+  for (const BookFiles& book : report.books) {
+    for (size_t i : book.files) {
+      UpdateFile& file = report.files[i];
+      if (file.state != UpdateFile::State::kAsked) continue;
+      if (settings_.dry_run) {
+        file.state = UpdateFile::State::kWouldFetch;
+        continue;
+      }
+      progress.start("fetching " + file.path);
+      const Download got = cache_.download(http, file.name, file.stamp, progress);
+      progress.finish();
+      file.bytes = got.bytes;
+      if (!got.ok) {
+        file.state = UpdateFile::State::kFailed;
+        file.note = got.error;
+        report.error = got.error;
+        for (UpdateFile& later : report.files) {
+          if (later.state == UpdateFile::State::kAsked) later.state = UpdateFile::State::kNotAsked;
+        }
+        report.books.clear();
+        return report;
+      }
+      file.stamp = got.stamp;
+      file.state = got.how == Download::How::kFetched   ? UpdateFile::State::kFetched
+                   : got.how == Download::How::kResumed ? UpdateFile::State::kResumed
+                                                        : UpdateFile::State::kUnchanged;
+    }
+  }
+
+  const std::map<std::string, std::string> applied = cache_.applied();
+  for (BookFiles& book : report.books) {
+    for (size_t i : book.files) book.paths.push_back(cache_.path(report.files[i].name));
+    book.signature = signature_of(report.files, book.files);
+    const auto last = applied.find(book.book);
+    // A file fetched now is new to the book even where the server gave no
+    // ETag or date to tell its versions apart.
+    const bool fetched_now = std::any_of(book.files.begin(), book.files.end(), [&](size_t i) {
+      return report.files[i].state == UpdateFile::State::kFetched ||
+             report.files[i].state == UpdateFile::State::kResumed;
+    });
+    book.changed = fetched_now || last == applied.end() || last->second != book.signature;
+  }
+  report.ok = true;
+  return report;
+}
+
+ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers) {
+  ApplyReport report;
+  for (const BookFiles& book : fetched.books) {
+    ApplyReport::Entry entry;
+    entry.book = book.book;
+    if (!book.changed) {
+      entry.outcome = ApplyReport::Outcome::kCurrent;
+    } else if (settings_.dry_run) {
+      entry.outcome = ApplyReport::Outcome::kWouldApply;
+    } else {
+      const auto& import = book.book == "us" ? appliers.us : appliers.canada;
+      std::string error;
+      if (!import || !import(book.paths)) {
+        entry.outcome = ApplyReport::Outcome::kFailed;
+        entry.note = "the import failed, so the book is as it was; the files stay in " +
+                     update_cache_dir(settings_) + " and the next update tries again";
+      } else if (!cache_.record_applied(book.book, book.signature, &error)) {
+        // The book is new, but the next update will not know it and
+        // imports the same files again.
+        entry.outcome = ApplyReport::Outcome::kFailed;
+        entry.note = "the book was imported, but " + error;
+      } else {
+        entry.outcome = ApplyReport::Outcome::kApplied;
+      }
+    }
+    report.books.push_back(entry);
+    if (entry.outcome == ApplyReport::Outcome::kFailed) {
+      report.ok = false;
+      break;
+    }
+  }
+  return report;
+}
+
+std::string manual_update_steps(const UpdateSettings& settings) {
+  std::error_code ec;
+  std::string root = std::filesystem::absolute(settings.root, ec).lexically_normal().string();
+  if (ec || root.empty()) root = settings.root;
+  if (root.size() > 1 && root.ends_with('/')) root.pop_back();
+  std::string steps =
+      "To do the same by hand, download the weekly file and the seven daily\n"
+      "files into " + root + "/cache, keeping the server's dates (wget -N does):\n"
+      "\n"
+      "  mkdir -p " + root + "/cache && cd " + root + "/cache\n"
+      "  wget -N " + settings.uls_base + kWeeklyPath + "\n";
+  for (const char* day : kDays) steps += "  wget -N " + settings.uls_base + daily_path(day) + "\n";
+  steps +=
+      "\n"
+      "then import the weekly file and, oldest first, the daily files that are\n"
+      "newer than it (the others are of the week before):\n"
+      "\n"
+      "  talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip \\\n"
+      "      -printf '%T@ %p\\n' | sort -n | cut -d' ' -f2) " + root + "\n";
+  if (settings.canada) {
+    steps +=
+        "\n"
+        "and Canada's list:\n"
+        "\n"
+        "  wget -N " + settings.canada_url + "\n"
+        "  talven-book import-ised " + kCanadaName + " " + root + "\n";
+  }
+  return steps;
+}
+
+}  // namespace talven::tools

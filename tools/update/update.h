@@ -1,0 +1,163 @@
+// Bringing an installation up to date from the public download sites.
+//
+// The US licensing authority publishes its amateur licence database below
+// one base address (kUlsBase): the whole of it weekly as
+// complete/l_amat.zip, and the changes of each day as daily/l_am_sun.zip
+// ... daily/l_am_sat.zip, each replaced a week later.  The US book is made
+// from the weekly file and the daily files that the server last modified
+// after it, oldest first; a daily file not newer than the weekly one is of
+// the week before and is left out.  Canada publishes its whole list nightly
+// as one zip (kCanadaUrl).  A mirror holds the US files in the same layout
+// below its own address, and Canada's file as canada/amateur_delim.zip
+// below it.
+//
+// An update runs in two steps.  `Updater::fetch` asks the server about
+// every file (HEAD, conditional on the copy held), downloads into the
+// installation's cache (download_cache.h) what is new and needed, and says
+// which files make each book.  `Updater::apply` hands the files of every
+// book whose files differ from those it was last built from to that book's
+// import (the `Appliers`, which the command line points at the import
+// commands), and records them once the import succeeded.  Nothing but the
+// cache is written before the imports, and nothing at all for a dry run,
+// so a failed download leaves the books as they were.
+#ifndef TALVEN_TOOLS_UPDATE_UPDATE_H_
+#define TALVEN_TOOLS_UPDATE_UPDATE_H_
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "update/download_cache.h"
+#include "update/http_client.h"
+
+namespace talven::tools {
+
+constexpr const char* kUlsBase = "https://data.fcc.gov/download/pub/uls/";
+constexpr const char* kCanadaUrl = "https://apc-cap.ic.gc.ca/datafiles/amateur_delim.zip";
+// Where a mirror holds Canada's file, below its address.
+constexpr const char* kMirrorCanadaPath = "canada/amateur_delim.zip";
+// The settings file, below the installation's root.
+constexpr const char* kUpdateSettingsFile = "update.conf";
+
+struct UpdateSettings {
+  std::string root;                     // the installation
+  std::string uls_base = kUlsBase;      // ends with '/'
+  std::string canada_url = kCanadaUrl;
+  bool canada = false;                  // Canada's list too
+  bool dry_run = false;                 // ask, download nothing, write nothing
+  bool progress = false;                // downloads shown on standard error
+  HttpLimits limits;
+};
+
+// Makes `url` (http:// or https://, '/' added at its end when missing) the
+// base address of the US files, and Canada's file kMirrorCanadaPath below
+// it.  Returns false with `error` set for any other address.
+bool set_update_source(UpdateSettings& settings, std::string_view url, std::string* error);
+
+// Reads ROOT/update.conf, when there is one, into `settings`: lines
+// "KEY = VALUE", blank lines and lines beginning with '#' skipped; the keys
+// are `source` (as set_update_source) and `canada` (yes or no).  Returns
+// false with `error` naming the file and line for an unknown key, a bad
+// value or a file that cannot be read.
+bool read_update_settings(UpdateSettings& settings, std::string* error);
+
+// The directory of the cache: ROOT/cache.
+std::string update_cache_dir(const UpdateSettings& settings);
+
+// One file of an update and what became of it.
+struct UpdateFile {
+  enum class Role { kWeekly, kDaily, kCanada };
+  enum class State {
+    kAsked,      // probed, to be fetched (only between the two steps)
+    kUnchanged,  // the copy held is the server's version
+    kFetched,    // downloaded whole
+    kResumed,    // the rest of a download cut short was downloaded
+    kWouldFetch, // dry run: would be downloaded
+    kLeftOut,    // a daily file not newer than the weekly one
+    kAbsent,     // a daily file the server does not have
+    kFailed,     // see note
+    kNotAsked,   // an earlier failure ended the update first
+  };
+  Role role = Role::kWeekly;
+  std::string path;     // as shown: below the base address, or Canada's name
+  std::string name;     // in the cache
+  std::string url;
+  State state = State::kNotAsked;
+  FileStamp stamp;      // the version on the server, or held when unchanged
+  int64_t bytes = 0;    // bytes downloaded
+  std::string note;     // kFailed: the error
+};
+
+// The files that make one book, in the order its import takes them.
+struct BookFiles {
+  std::string book;                 // "us" or "canada"
+  std::vector<size_t> files;        // indices into FetchReport::files
+  std::vector<std::string> paths;   // their places in the cache
+  std::string signature;            // the files' names and versions, one line
+  bool changed = false;             // not what the book was last built from,
+                                    // or a file of it was fetched now
+};
+
+struct FetchReport {
+  bool ok = false;
+  std::vector<UpdateFile> files;  // weekly, the daily files Sunday to
+                                  // Saturday, Canada's
+  std::vector<BookFiles> books;   // when ok
+  std::string error;              // when !ok
+};
+
+// Each takes the verified zips of its book, in order, and imports them into
+// the installation; returns false when the import refused or failed (having
+// said why), the book then being as it was.
+struct Appliers {
+  std::function<bool(const std::vector<std::string>& zips)> us;      // weekly, daily...
+  std::function<bool(const std::vector<std::string>& zips)> canada;  // the one list
+};
+
+struct ApplyReport {
+  enum class Outcome { kApplied, kCurrent, kWouldApply, kFailed };
+  struct Entry {
+    std::string book;
+    Outcome outcome = Outcome::kCurrent;
+    std::string note;  // kFailed: why
+  };
+  bool ok = true;
+  std::vector<Entry> books;
+};
+
+// Of `dailies` (the probed daily files, Sunday to Saturday), those to apply
+// after `weekly`, oldest first (the order of the week for equal times).
+// Marks the others kLeftOut or leaves them kAbsent.  Returns false with
+// `error` set when the weekly file or a daily file the server has came
+// without a Last-Modified date, so the order cannot be told.
+// `chosen` holds indices into `dailies`.
+bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
+                        std::vector<size_t>& chosen, std::string* error);
+
+class Updater {
+ public:
+  explicit Updater(UpdateSettings settings);
+
+  // The first step.  A report that is not ok names the first failure;
+  // files before it keep their states, the rest are kNotAsked.
+  FetchReport fetch();
+
+  // The second step, for a report of `fetch` that is ok.  Stops at the
+  // first import that fails.
+  ApplyReport apply(const FetchReport& fetched, const Appliers& appliers);
+
+ private:
+  UpdateSettings settings_;
+  DownloadCache cache_;
+};
+
+// How to do an update by hand (for a build without libcurl): the addresses
+// to download, where to put them, and the import commands to run.
+std::string manual_update_steps(const UpdateSettings& settings);
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_UPDATE_UPDATE_H_

@@ -1,0 +1,381 @@
+// Updates against a download site on 127.0.0.1, with the imports replaced
+// by a stand-in that records what it was given.
+#include "update/update.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/installation.h"
+#include "update/test_site.h"
+
+namespace talven::tools {
+namespace {
+
+using test_site::TestSite;
+
+constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
+constexpr int64_t kDay = 86400;
+
+// Every file below `dir` whose name does not begin with '.', with its
+// contents and modification time, so that a rewrite with the same bytes
+// shows too.
+std::map<std::string, std::string> files_below(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& [path, contents] : testing::snapshot_files(dir)) {
+    if (path.substr(path.rfind('/') + 1).starts_with(".")) continue;
+    struct stat st;
+    stat(path.c_str(), &st);
+    files[path] = contents + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
+                  std::to_string(st.st_mtim.tv_nsec);
+  }
+  return files;
+}
+
+std::map<std::string, std::string> outside_cache(std::map<std::string, std::string> files) {
+  std::erase_if(files, [](const auto& file) { return file.first.find("/cache/") != std::string::npos; });
+  return files;
+}
+
+// An installation, the site it is updated from, and a stand-in for the
+// imports.
+struct World {
+  testing::TempDir dir;
+  std::string root = dir.path + "/root";
+  TestSite site{dir.path};
+  bool imports_fail = false;
+  // "us: l_amat.zip l_am_mon.zip", one per import, in order.
+  std::vector<std::string> imports;
+
+  World() {
+    testing::write_file(root + "/CALLBK/CALLBKC.DAT", "the book before\n");
+    site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 60), kSunday);
+    site.put("daily/l_am_sat.zip", test_site::uls_zip(dir.path, 'S', 3), kSunday - kDay);
+    site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + kDay);
+    site.put("daily/l_am_tue.zip", test_site::uls_zip(dir.path, 'T', 3), kSunday + 2 * kDay);
+    site.put("canada/amateur_delim.zip", test_site::canada_zip(dir.path), kSunday + 3600);
+  }
+
+  // Where the site serves the download `zip` (a path in the cache).
+  static std::string served_path(const std::string& zip) {
+    const std::string name = zip.substr(zip.rfind('/') + 1);
+    if (name == "l_amat.zip") return "complete/" + name;
+    if (name == "amateur_delim.zip") return "canada/" + name;
+    return "daily/" + name;
+  }
+
+  std::function<bool(const std::vector<std::string>&)> import(const std::string& book) {
+    return [this, book](const std::vector<std::string>& zips) {
+      std::string line = book + ":";
+      for (const std::string& zip : zips) {
+        line += " " + zip.substr(zip.rfind('/') + 1);
+        EXPECT_EQ(testing::read_file(zip), site.served(served_path(zip))) << zip;
+      }
+      imports.push_back(line);
+      if (imports_fail) return false;
+      testing::write_file(root + (book == "us" ? "/CALLBK/CALLBKC.DAT" : "/DXBOOKS/CANADA.CBK"),
+                          line + "\n");
+      return true;
+    };
+  }
+
+  struct Run {
+    FetchReport fetched;
+    ApplyReport applied;
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> gets;  // "PATH STATUS" for every GET
+  };
+
+  Run update(bool dry_run = false) {
+    UpdateSettings settings;
+    settings.root = root;
+    std::string error;
+    EXPECT_TRUE(set_update_source(settings, site.base(), &error)) << error;
+    settings.canada = true;
+    settings.dry_run = dry_run;
+    settings.limits.connect_seconds = 5;
+    settings.limits.stall_seconds = 3;
+    Updater updater(settings);
+    Run run;
+    run.fetched = updater.fetch();
+    run.ok = run.fetched.ok;
+    run.error = run.fetched.error;
+    if (run.ok) {
+      run.applied = updater.apply(run.fetched, Appliers{import("us"), import("canada")});
+      run.ok = run.applied.ok;
+      for (const auto& entry : run.applied.books) run.error += entry.note;
+    }
+    for (const std::string& request : site.requests()) {
+      if (!request.starts_with("GET /")) continue;
+      const std::string rest = request.substr(5);
+      run.gets.push_back(rest.substr(0, rest.rfind(' ')));
+    }
+    return run;
+  }
+};
+
+using Strings = std::vector<std::string>;
+
+struct Case {
+  const char* name;
+  bool after_first_update;               // a clean update runs first
+  std::function<void(World&)> then;      // what changes before the update
+  bool ok;
+  Strings gets;                          // GETs of the update, "PATH STATUS"
+  Strings imports;                       // imports it made, in order
+  const char* error = "";                // in its failure
+  std::function<void(World&)> retry = {};  // before a second update, which
+  Strings retry_gets = {};                 // must succeed with these GETs
+  Strings retry_imports = {};              // and imports
+};
+
+const std::string kFirstUs = "us: l_amat.zip l_am_mon.zip l_am_tue.zip";
+const std::string kCanada = "canada: amateur_delim.zip";
+
+TEST(Update, TableOfCases) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  const std::vector<Case> cases = {
+      {"a first update takes the weekly file, the daily files after it and Canada's",
+       false, nullptr, true,
+       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
+        "canada/amateur_delim.zip 200"},
+       {kFirstUs, kCanada}},
+      {"the daily files go in the order of their dates, across the end of the week",
+       false,
+       [](World& w) {
+         w.site.put("daily/l_am_fri.zip", test_site::uls_zip(w.dir.path, 'F', 2), kSunday + 5 * kDay);
+         w.site.put("daily/l_am_sat.zip", test_site::uls_zip(w.dir.path, 'S', 2), kSunday + 6 * kDay);
+         w.site.put("daily/l_am_sun.zip", test_site::uls_zip(w.dir.path, 'U', 2), kSunday + 7 * kDay);
+       },
+       true,
+       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
+        "daily/l_am_fri.zip 200", "daily/l_am_sat.zip 200", "daily/l_am_sun.zip 200",
+        "canada/amateur_delim.zip 200"},
+       {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_fri.zip l_am_sat.zip l_am_sun.zip",
+        kCanada}},
+      {"nothing changed: nothing is fetched, imported or rewritten", true, nullptr, true, {}, {}},
+      {"a new daily file is fetched alone and the book imported again", true,
+       [](World& w) {
+         w.site.put("daily/l_am_wed.zip", test_site::uls_zip(w.dir.path, 'E', 3), kSunday + 3 * kDay);
+       },
+       true, {"daily/l_am_wed.zip 200"},
+       {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip"}},
+      {"a new week leaves the daily files of the old one out", true,
+       [](World& w) {
+         w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 70), kSunday + 7 * kDay);
+         w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'N', 3), kSunday + 8 * kDay);
+       },
+       true, {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200"},
+       {"us: l_amat.zip l_am_mon.zip"}},
+      {"a corrupt zip is removed and nothing imported", true,
+       [](World& w) {
+         w.site.put("daily/l_am_wed.zip", test_site::uls_zip(w.dir.path, 'E', 40), kSunday + 3 * kDay);
+         w.site.fault("daily/l_am_wed.zip", "corrupt");
+       },
+       false, {"daily/l_am_wed.zip 200"}, {}, "not a sound zip archive",
+       [](World& w) { w.site.fault("", ""); }, {"daily/l_am_wed.zip 200"},
+       {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip"}},
+      {"a download cut short is resumed by the next update", true,
+       [](World& w) {
+         w.site.put("daily/l_am_wed.zip", test_site::uls_zip(w.dir.path, 'E', 400), kSunday + 3 * kDay);
+         w.site.fault("daily/l_am_wed.zip", "cut");
+       },
+       false, {"daily/l_am_wed.zip cut"}, {}, "cut short",
+       [](World& w) { w.site.fault("", ""); }, {"daily/l_am_wed.zip 206"},
+       {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip"}},
+      {"a download cut short of a file that then changes is fetched whole", true,
+       [](World& w) {
+         w.site.put("daily/l_am_wed.zip", test_site::uls_zip(w.dir.path, 'E', 400), kSunday + 3 * kDay);
+         w.site.fault("daily/l_am_wed.zip", "cut");
+       },
+       false, {"daily/l_am_wed.zip cut"}, {}, "cut short",
+       [](World& w) {
+         w.site.fault("", "");
+         w.site.put("daily/l_am_wed.zip", test_site::uls_zip(w.dir.path, 'Q', 300),
+                    kSunday + 3 * kDay + 60);
+       },
+       {"daily/l_am_wed.zip 200"}, {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip"}},
+      {"the server gone: a clear error, the book kept", true,
+       [](World& w) { w.site.stop(); }, false, {}, {}, "Couldn't connect"},
+      {"a slow server is given up", true, [](World& w) { w.site.fault("*", "stall"); }, false,
+       {}, {}, "timed out"},
+      {"a weekly file the server lacks is an error", false,
+       [](World& w) { w.site.remove("complete/l_amat.zip"); }, false, {}, {},
+       "the server has no complete/l_amat.zip"},
+      {"an import that fails is tried again without fetching", false,
+       [](World& w) { w.imports_fail = true; }, false,
+       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
+        "canada/amateur_delim.zip 200"},
+       {kFirstUs}, "the import failed",
+       [](World& w) { w.imports_fail = false; }, {}, {kFirstUs, kCanada}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    ASSERT_TRUE(w.site.running());
+    if (c.after_first_update) {
+      const World::Run first = w.update();
+      ASSERT_TRUE(first.ok) << first.error;
+      ASSERT_EQ(w.imports, (Strings{kFirstUs, kCanada}));
+      w.imports.clear();
+    }
+    if (c.then) c.then(w);
+    const auto before = files_below(w.root);
+    const auto start = std::chrono::steady_clock::now();
+    const World::Run run = w.update();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, testing::hang_limit(20));
+    EXPECT_EQ(run.ok, c.ok) << run.error;
+    EXPECT_EQ(run.gets, c.gets);
+    EXPECT_EQ(w.imports, c.imports);
+    EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+    const auto after = files_below(w.root);
+    if (c.gets.empty() && c.imports.empty()) {
+      // Nothing fetched, nothing imported: not even a time has changed.
+      EXPECT_EQ(after, before);
+    }
+    if (!c.ok) {
+      // The book is as it was, and a download that failed has no copy.
+      EXPECT_EQ(outside_cache(after), outside_cache(before));
+      EXPECT_EQ(testing::read_file(w.root + "/CALLBK/CALLBKC.DAT"),
+                c.after_first_update ? kFirstUs + "\n" : "the book before\n");
+      for (const std::string& get : c.imports.empty() ? c.gets : Strings{}) {
+        const std::string name = get.substr(get.rfind('/') + 1, get.find(' ') - get.rfind('/') - 1);
+        EXPECT_FALSE(after.count(w.root + "/cache/" + name)) << name;
+      }
+    }
+    if (!c.retry) continue;
+    c.retry(w);
+    w.imports.clear();
+    const World::Run again = w.update();
+    EXPECT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.gets, c.retry_gets);
+    EXPECT_EQ(w.imports, c.retry_imports);
+    // No part of a download is left behind.
+    for (const auto& [path, contents] : testing::snapshot_files(w.root + "/cache")) {
+      EXPECT_EQ(path.find(".part"), std::string::npos) << path;
+    }
+  }
+}
+
+// A dry run asks and says what it would fetch and import, and writes
+// nothing, not even the cache.
+TEST(Update, DryRunWritesNothing) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  World w;
+  ASSERT_TRUE(w.site.running());
+  const auto before = files_below(w.root);
+  World::Run run = w.update(true);
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_TRUE(run.gets.empty());
+  EXPECT_TRUE(w.imports.empty());
+  EXPECT_EQ(files_below(w.root), before);
+  std::map<std::string, UpdateFile::State> states;
+  for (const UpdateFile& file : run.fetched.files) states[file.path] = file.state;
+  using State = UpdateFile::State;
+  EXPECT_EQ(states, (std::map<std::string, State>{
+                        {"complete/l_amat.zip", State::kWouldFetch},
+                        {"daily/l_am_sun.zip", State::kAbsent},
+                        {"daily/l_am_mon.zip", State::kWouldFetch},
+                        {"daily/l_am_tue.zip", State::kWouldFetch},
+                        {"daily/l_am_wed.zip", State::kAbsent},
+                        {"daily/l_am_thu.zip", State::kAbsent},
+                        {"daily/l_am_fri.zip", State::kAbsent},
+                        {"daily/l_am_sat.zip", State::kLeftOut},
+                        {"canada/amateur_delim.zip", State::kWouldFetch}}));
+  ASSERT_EQ(run.applied.books.size(), 2u);
+  EXPECT_EQ(run.applied.books[0].outcome, ApplyReport::Outcome::kWouldApply);
+}
+
+// Without a date the order of the daily files cannot be told.
+TEST(ChooseDailyFiles, NeedsTheDates) {
+  UpdateFile weekly;
+  weekly.path = "complete/l_amat.zip";
+  std::vector<UpdateFile> dailies(2);
+  dailies[0].path = "daily/l_am_sun.zip";
+  dailies[0].state = UpdateFile::State::kAbsent;
+  dailies[1].path = "daily/l_am_mon.zip";
+  dailies[1].state = UpdateFile::State::kAsked;
+  std::vector<size_t> chosen;
+  std::string error;
+  EXPECT_FALSE(choose_daily_files(weekly, dailies, chosen, &error));
+  EXPECT_NE(error.find("no Last-Modified date for complete/l_amat.zip"), std::string::npos);
+  weekly.stamp.modified = kSunday;
+  EXPECT_FALSE(choose_daily_files(weekly, dailies, chosen, &error));
+  EXPECT_NE(error.find("daily/l_am_mon.zip"), std::string::npos) << error;
+  dailies[1].stamp.modified = kSunday + 1;
+  ASSERT_TRUE(choose_daily_files(weekly, dailies, chosen, &error)) << error;
+  EXPECT_EQ(chosen, std::vector<size_t>{1});
+}
+
+TEST(UpdateSettings, ReadFromTheInstallation) {
+  struct SettingsCase {
+    const char* text;
+    const char* error;  // nullptr: read
+    const char* base;
+    bool canada;
+  };
+  const SettingsCase cases[] = {
+      {"", nullptr, kUlsBase, false},
+      {"# a mirror\r\n\n  source = http://mirror.invalid/uls  \r\ncanada = yes\n", nullptr,
+       "http://mirror.invalid/uls/", true},
+      {"canada = no\n", nullptr, kUlsBase, false},
+      {"source = ftp://mirror.invalid/\n", "update.conf:1: the source must be an http", "", false},
+      {"\ncanada = maybe\n", "update.conf:2: canada takes yes or no", "", false},
+      {"sourse = http://x.invalid/\n", "update.conf:1: unknown setting \"sourse\"", "", false},
+      {"source http://x.invalid/\n", "update.conf:1: expected KEY = VALUE", "", false},
+  };
+  for (const SettingsCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    testing::TempDir dir;
+    testing::write_file(dir.path + "/update.conf", c.text);
+    UpdateSettings settings;
+    settings.root = dir.path;
+    std::string error;
+    const bool read = read_update_settings(settings, &error);
+    if (c.error != nullptr) {
+      EXPECT_FALSE(read);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      continue;
+    }
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(settings.uls_base, c.base);
+    EXPECT_EQ(settings.canada, c.canada);
+    EXPECT_EQ(settings.canada_url, std::string(c.base) == kUlsBase
+                                       ? std::string(kCanadaUrl)
+                                       : std::string(c.base) + kMirrorCanadaPath);
+  }
+}
+
+// What a build without libcurl prints instead: every address, and the
+// import commands with the installation's place.
+TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
+  UpdateSettings settings;
+  settings.root = "/srv/calls/";
+  settings.canada = true;
+  std::string error;
+  ASSERT_TRUE(set_update_source(settings, "http://mirror.invalid/pub", &error));
+  const std::string steps = manual_update_steps(settings);
+  for (const char* part :
+       {"wget -N http://mirror.invalid/pub/complete/l_amat.zip\n",
+        "wget -N http://mirror.invalid/pub/daily/l_am_sun.zip\n",
+        "wget -N http://mirror.invalid/pub/daily/l_am_sat.zip\n",
+        "wget -N http://mirror.invalid/pub/canada/amateur_delim.zip\n",
+        "mkdir -p /srv/calls/cache && cd /srv/calls/cache\n",
+        "talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip",
+        ") /srv/calls\n", "talven-book import-ised amateur_delim.zip /srv/calls\n"}) {
+    EXPECT_NE(steps.find(part), std::string::npos) << part << "\n" << steps;
+  }
+}
+
+}  // namespace
+}  // namespace talven::tools
