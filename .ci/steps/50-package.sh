@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package: built from a Release build with cpack, its control
 # data and contents checked, then unpacked into a temporary directory with
-# dpkg-deb -x, where its talven-book makes an installation (by hand: books
-# from a few record files, the configuration and station files, the
-# package's message file) and its talven looks calls up there.
+# dpkg-deb -x, where its talven-book makes an installation (init, then
+# books from a few record files) and its talven looks calls up there.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -37,19 +36,19 @@ bin="$scratch/pkg/usr/bin"
 grep -qx "ExecStart=/usr/bin/talven-book update \${TALVEN_ROOT} \$TALVEN_UPDATE_OPTIONS" \
   "$scratch/pkg/usr/share/talven/talven-update.service" || fail "the service does not start /usr/bin/talven-book"
 
-# An installation made by hand with the package's talven-book.
+# An installation made with the package's talven-book: init (which takes
+# the package's message file), books from a few record files, the WP text.
 root="$scratch/calls"
-mkdir -p "$root"
 printf 'K3ABC,PUBLIC,,JOHN,Q,,95032,27031,12 ELM ST,SPRINGFIELD,MA,01101,EXTRA\nKA3XYZ,K3ABC\n' >"$scratch/us.txt"
 printf 'VE3AAA,ROY,,ANNE,,,,,1 BAY ST,TORONTO,ON,M5J 2N8,BASIC\n' >"$scratch/canada.txt"
 printf 'K3ABC,On 40 m most mornings.\n' >"$scratch/wp.txt"
+"$bin/talven-book" init "$root" --call W1XYZ --text-c "Package check"
+cmp "$root/MESSAGES.TXT" "$scratch/pkg/usr/share/talven/MESSAGES.TXT" ||
+  fail "init did not install the package's message file"
 "$bin/talven-book" build "$root" --us "$scratch/us.txt" --uk /dev/null --italy /dev/null \
   --canada "$scratch/canada.txt"
 "$bin/talven-book" wp "$root" --from "$scratch/wp.txt"
-cp "$scratch/pkg/usr/share/talven/MESSAGES.TXT" "$root/MESSAGES.TXT"
-printf '%s\n' W1XYZ "Package check" unused "Nowhere" "$root" 5 6 7 8 9 "Package check" >"$root/STATION.DAT"
-printf '%s\n' "$root/STATION.DAT" "$root/" "$root/MESSAGES.TXT" >"$root/talven.CFG"
-"$bin/talven-book" check "$root"
+"$bin/talven-book" check --config "$root/talven.CFG"
 
 # The program finds talven.CFG in the current directory.
 for lookup in K3ABC:SPRINGFIELD KA3XYZ:SPRINGFIELD VE3AAA:TORONTO; do

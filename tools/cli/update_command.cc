@@ -124,6 +124,9 @@ std::string names_text(const FetchReport& report, const BookFiles& book) {
   return text;
 }
 
+// "l_amat.zip" of ".../cache/complete/l_amat.zip".
+std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 bool is_directory(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -192,7 +195,7 @@ int run_update(const Args& args) {
   Appliers appliers;
   appliers.us = [&](const std::vector<std::string>& zips) {
     std::string names;
-    for (const std::string& zip : zips) names += (names.empty() ? "" : ", ") + zip.substr(zip.rfind('/') + 1);
+    for (const std::string& zip : zips) names += (names.empty() ? "" : ", ") + base_name(zip);
     std::printf("US callbook: importing %s\n", names.c_str());
     std::fflush(stdout);
     Args import(zips);
@@ -200,10 +203,9 @@ int run_update(const Args& args) {
     return run_import_uls(import) == kToolOk;
   };
   appliers.canada = [&](const std::vector<std::string>& zips) {
+    std::printf("Canada book: importing %s\n", base_name(zips.front()).c_str());
     std::fflush(stdout);
-    failure(kName, "this talven-book has no import of Canada's list yet; the verified list is " +
-                       zips.front());
-    return false;
+    return run_import_ised(Args{zips.front(), settings.root}) == kToolOk;
   };
   const ApplyReport applied = updater.apply(fetched, appliers);
   for (size_t i = 0; i < applied.books.size(); ++i) {

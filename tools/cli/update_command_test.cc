@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,6 +90,84 @@ TEST(UpdateCommand, DryRunSaysWhatItWouldDo) {
   for (const std::string& request : site.requests()) {
     EXPECT_TRUE(request.starts_with("HEAD ")) << request;
   }
+}
+
+// The walk a timer makes: a new installation brought up to date from the
+// site, through the real imports, then looked up with the program as it is
+// installed (a lone copy run from the installation's directory).  The
+// daily file's licences replace the weekly file's; a second update finds
+// nothing new and changes nothing; a Canada list the import refuses ends
+// the update with an error and leaves the Canada book as it was.
+TEST(UpdateCommand, BringsANewInstallationUpToDate) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  testing::TempDir dir;
+  test_site::TestSite site(dir.path);
+  ASSERT_TRUE(site.running());
+  // Licences 1000.. of the weekly file, K0WAA K1WAA ..., of which the daily
+  // file gives 1000 to 1002 new calls, K0MAA K1MAA K2MAA.
+  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 30), kSunday);
+  site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + kDay);
+  site.put("canada/amateur_delim.zip", test_site::canada_zip(dir.path), kSunday);
+  const std::string root = dir.path + "/calls";
+  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
+  const std::vector<std::string> update = {"update", root, "--source", site.base(), "--canada",
+                                           "--timeout", "5"};
+
+  const RunResult first = run_book_tool(update);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("US callbook: importing l_amat.zip, l_am_mon.zip\n"),
+            std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("Canada book: in place, from canada/amateur_delim.zip"),
+            std::string::npos) << first.out;
+  std::filesystem::create_directories(dir.path + "/bin");
+  std::filesystem::copy_file(TALVEN_BINARY, dir.path + "/bin/talven");
+  const auto lookup = [&](const std::string& call) {
+    const RunResult run = testing::run_process(dir.path + "/bin/talven", {"A", "B", "C", "D", call},
+                                               root, "/nonexistent");
+    EXPECT_EQ(run.status, 0) << call;
+    // What follows the heading's two lines.
+    return run.out.substr(run.out.find('\n', run.out.find('\n') + 1) + 1);
+  };
+  const std::string not_found = "Call not found in the callbook.\n";
+  const std::pair<const char*, std::string> shown[] = {
+      {"K0MAA", "\nK0MAA    EXTRA\nJANE DOE \n1000 M STREET\nSPRINGFIELD, VA 22150\n"},
+      {"K0WAA", not_found},  // its licence now holds K0MAA
+      {"K3WAA", "\nK3WAA    EXTRA\nJANE DOE \n1003 W STREET\nSPRINGFIELD, VA 22150\n"},
+      {"VE2XYZ", "\nVE2XYZ   ADV\nAim\xc3\xa9" "e Lefran\xc3\xa7ois \n12 rue des \xc3\x89rables\n"
+                 "Qu\xc3\xa9" "bec, QC G1A 1A1\n"},
+      {"VA3QQQ", "\nVA3QQQ   HONS\nSam Rivers \n"},
+  };
+  for (const auto& [call, text] : shown) {
+    EXPECT_EQ(lookup(call).substr(0, text.size()), text) << call;
+  }
+
+  site.requests();
+  const auto installed = testing::snapshot_files(root);
+  const RunResult second = run_book_tool(update);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("US callbook: nothing new; in place"), std::string::npos)
+      << second.out;
+  for (const std::string& request : site.requests()) {
+    EXPECT_TRUE(request.starts_with("HEAD ")) << request;
+  }
+  EXPECT_EQ(testing::snapshot_files(root), installed);
+
+  // A list of its header line and a row of one field: no row to use.
+  const std::string list = testing::read_file(dir.path + "/zip-canada/amateur_delim.txt");
+  testing::write_file(dir.path + "/bad/amateur_delim.txt",
+                      list.substr(0, list.find('\n') + 1) + "VE3ZZZ\r\n");
+  const std::string bad = dir.path + "/bad.zip";
+  ASSERT_EQ(std::system(("cd '" + dir.path + "/bad' && zip -q -X '" + bad +
+                         "' amateur_delim.txt").c_str()), 0);
+  site.put("canada/amateur_delim.zip", testing::read_file(bad), kSunday + kDay);
+  const std::string canada_book = testing::read_file(root + "/DXBOOKS/CANADA.CBK");
+  const RunResult refused = run_book_tool(update);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("talven-book update: Canada book: "), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(testing::read_file(root + "/DXBOOKS/CANADA.CBK"), canada_book);
+  EXPECT_EQ(lookup("VA3QQQ").substr(0, 8), "\nVA3QQQ ");
 }
 
 TEST(UpdateCommand, ServerGoneIsOneClearFailure) {
