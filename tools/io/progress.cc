@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/text.h"
+
 namespace talven::tools {
 
 void Progress::start(std::string new_label) {
@@ -21,6 +23,10 @@ void Progress::update(int64_t done, int64_t total) {
 void Progress::finish() {
   if (enabled && shown >= 0) std::fputs("\n", stderr);
   shown = -1;
+}
+
+void print_count_row(const char* label, int64_t count) {
+  std::fprintf(stderr, "  %-52s %12s\n", label, with_commas(count).c_str());
 }
 
 }  // namespace talven::tools

@@ -1,4 +1,5 @@
-// Progress on standard error while a long step runs.
+// Progress on standard error while a long step runs, and the table of
+// counts an import prints when it ends.
 #ifndef TALVEN_TOOLS_IO_PROGRESS_H_
 #define TALVEN_TOOLS_IO_PROGRESS_H_
 
@@ -20,6 +21,10 @@ struct Progress {
   // Ends the step's line.
   void finish();
 };
+
+// One row of an import's table of counts on standard error: the label, then
+// `count` with thousands separated by commas, right-aligned.
+void print_count_row(const char* label, int64_t count);
 
 }  // namespace talven::tools
 

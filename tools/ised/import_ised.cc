@@ -178,9 +178,7 @@ bool read_ised_list(const std::string& source, IsedImport& out,
 }
 
 void print_ised_stats(const IsedStats& s) {
-  auto row = [](const char* label, int64_t n) {
-    std::fprintf(stderr, "  %-52s %12s\n", label, with_commas(n).c_str());
-  };
+  const auto row = print_count_row;
   std::fputs("talven-book import-ised:\n", stderr);
   row("rows read", s.rows_read);
   row("refused: not as many fields as the header line", s.wrong_field_count);

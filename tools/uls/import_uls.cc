@@ -557,9 +557,7 @@ std::vector<std::string> uls_refusals(const UlsStats& stats) {
 }
 
 void print_uls_stats(const UlsStats& s) {
-  auto row = [](const char* label, int64_t n) {
-    std::fprintf(stderr, "  %-52s %12s\n", label, with_commas(n).c_str());
-  };
+  const auto row = print_count_row;
   std::fputs("talven-book import-uls:\n", stderr);
   row("licences read (HD lines)", s.licences_read);
   row("skipped: not active", s.inactive);
