@@ -6,15 +6,17 @@ namespace talven {
 
 bool TextFile::refill() {
   if (ended_ || whole_) return false;
-  if (buffer_.empty()) buffer_.resize(kReadSize);
+  // Left uninitialised: only the pages that a read fills are ever
+  // touched, one for a small file.
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadSize);
   ++reads_;
-  const int64_t got = read_at(file_, next_read_, buffer_.data(), buffer_.size());
+  const int64_t got = read_at(file_, next_read_, buffer_.get(), kReadSize);
   if (got <= 0) {
     ended_ = true;
     return false;
   }
   // A short first read means the end of the file is in the buffer.
-  whole_ = next_read_ == 0 && got < static_cast<int64_t>(buffer_.size());
+  whole_ = next_read_ == 0 && got < static_cast<int64_t>(kReadSize);
   next_read_ += got;
   begin_ = 0;
   end_ = static_cast<size_t>(got);
@@ -50,7 +52,7 @@ size_t TextFile::read_piece(char* piece, size_t max_chars) {
     if (begin_ == end_ && !refill()) break;
     // Copy the run up to the first line feed, carriage return or 0x1A
     // byte, or as far as the piece has room.
-    const char* from = buffer_.data() + begin_;
+    const char* from = buffer_.get() + begin_;
     size_t length = end_ - begin_;
     if (length > max_chars - n) length = max_chars - n;
     const char* stop = from + length;

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/file.h"
 
@@ -55,7 +55,7 @@ class TextFile {
   bool refill();
 
   FileHandle file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // kReadSize bytes once a read is made
   int64_t next_read_ = 0;  // byte position of the next read from the file
   size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
   size_t end_ = 0;
