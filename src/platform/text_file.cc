@@ -1,22 +1,22 @@
 #include "platform/text_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace talven {
 
 bool TextFile::refill() {
   if (ended_ || whole_) return false;
-  // Left uninitialised: only the pages that a read fills are ever
-  // touched, one for a small file.
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(kReadSize);
+  // Left uninitialised: only the pages that a read fills are touched.
+  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(read_size_);
   ++reads_;
-  const int64_t got = read_at(file_, next_read_, buffer_.get(), kReadSize);
+  const int64_t got = read_at(file_, next_read_, buffer_.get(), read_size_);
   if (got <= 0) {
     ended_ = true;
     return false;
   }
   // A short first read means the end of the file is in the buffer.
-  whole_ = next_read_ == 0 && got < static_cast<int64_t>(kReadSize);
+  whole_ = next_read_ == 0 && got < static_cast<int64_t>(read_size_);
   next_read_ += got;
   begin_ = 0;
   end_ = static_cast<size_t>(got);
@@ -25,6 +25,15 @@ bool TextFile::refill() {
 
 bool TextFile::open(std::string_view dos_path) {
   file_ = open_read_only(dos_path);
+  // One byte more than the file holds, so that its first read comes back
+  // short and the whole file is known to be in the buffer.
+  const size_t size = static_cast<size_t>(
+      std::clamp(file_.length() + 1, static_cast<int64_t>(kMinReadSize),
+                 static_cast<int64_t>(kReadSize)));
+  if (size != read_size_) {
+    buffer_.reset();
+    read_size_ = size;
+  }
   whole_ = false;
   reads_ = 0;
   rewind();
