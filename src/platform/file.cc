@@ -169,9 +169,10 @@ int64_t HeldBlock::read(const FileHandle& file, int64_t position,
   int64_t got = answerable(position, count);
   if (got < 0 && position >= 0 && file.is_open() &&
       count <= kSize - static_cast<size_t>(kAlignment)) {
-    if (bytes_ == nullptr) bytes_ = std::make_unique_for_overwrite<char[]>(kSize);
+    if (bytes_ == nullptr) {
+      bytes_ = std::make_unique_for_overwrite<char[]>(kSize);
+    }
     start_ = position - position % kAlignment;
-    ++file_reads_;
     const int64_t filled = read_at(file, start_, bytes_.get(), kSize);
     held_ = filled > 0 ? filled : 0;
     // A failed fill holds nothing, and the read below goes to the file.
@@ -181,10 +182,7 @@ int64_t HeldBlock::read(const FileHandle& file, int64_t position,
               start_ + filled == file.length();
     got = answerable(position, count);
   }
-  if (got < 0) {
-    ++file_reads_;
-    return read_at(file, position, buffer, count);
-  }
+  if (got < 0) return read_at(file, position, buffer, count);
   if (got > 0) {
     std::memcpy(buffer, bytes_.get() + (position - start_),
                 static_cast<size_t>(got));

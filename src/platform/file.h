@@ -100,12 +100,13 @@ int64_t read_at(const FileHandle& file, int64_t position, void* buffer,
 // hold any read of up to kSize - kAlignment bytes.  The block answers a
 // read that lies within its bytes, and one that runs past them when the
 // fill came back short at the end of the file as it was opened (the
-// file's length from its handle): a read there stops at the end.  Any other read (a longer one,
-// one after a fill that failed or fell short of that end, a negative
-// position, a closed file) is made from the file as asked.  So every read
-// returns what `read_at` would, with the same bytes, since the program's
-// files do not change under an open handle: the book tools replace a file
-// by renaming a new one over it, and the handle keeps the old one.
+// file's length from its handle): a read there stops at the end.  Any
+// other read (a longer one, one after a fill that failed or fell short of
+// that end, a negative position, a closed file) is made from the file as
+// asked.  So every read returns what `read_at` would, with the same bytes,
+// since the program's files do not change under an open handle: the book
+// tools replace a file by renaming a new one over it, and the handle keeps
+// the old one.
 //
 // The bytes are kept in a buffer of kSize allocated at the first read and
 // left uninitialised: a fill touches only the pages it writes.
@@ -122,10 +123,6 @@ class HeldBlock {
   int64_t read(const FileHandle& file, int64_t position, void* buffer,
                size_t count);
 
-  // Reads made from the file so far: fills of the block and reads that it
-  // could not answer.
-  int64_t file_reads() const { return file_reads_; }
-
  private:
   // The bytes of the block that answer a read of `count` at `position`:
   // how many it delivers (count, or fewer at the file's end), or -1 when it
@@ -136,7 +133,6 @@ class HeldBlock {
   int64_t start_ = 0;     // the file position of bytes_[0]
   int64_t held_ = 0;      // bytes held: bytes_[0, held_)
   bool to_end_ = false;   // they run to the end of the file
-  int64_t file_reads_ = 0;
 };
 
 }  // namespace talven

@@ -8,7 +8,9 @@ namespace talven {
 bool TextFile::refill() {
   if (ended_ || whole_) return false;
   // Left uninitialised: only the pages that a read fills are touched.
-  if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<char[]>(read_size_);
+  if (buffer_ == nullptr) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(read_size_);
+  }
   ++reads_;
   const int64_t got = read_at(file_, next_read_, buffer_.get(), read_size_);
   if (got <= 0) {

@@ -20,9 +20,10 @@ namespace talven {
 
 class TextFile {
  public:
-  // Bytes taken from the file by one read.  A file shorter than this is
-  // read once, into a buffer of its length and one byte more (at least
-  // kMinReadSize), and every rewind reads it again from memory.
+  // The most bytes one read takes from the file.  A file shorter than this
+  // is read whole by one read, into a buffer of its length and one byte
+  // more (at least kMinReadSize), and every rewind reads it again from
+  // memory.
   static constexpr size_t kReadSize = 64 * 1024;
   static constexpr size_t kMinReadSize = 4096;
 
