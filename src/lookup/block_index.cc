@@ -6,9 +6,9 @@ namespace talven {
 
 std::optional<BlockStart> index_block_start(const FileHandle& index,
                                             const CallKey& key) {
-  // The header and the entries come through one held block of the file:
-  // the bisection's last steps, and on a small index all of it, cost no
-  // further read from the file.
+  // The header and the entries come through a held block of 2 KiB of the
+  // file: the bisection's last eight steps, and on an index of up to 330
+  // entries all of it, cost one read from the file.
   HeldBlock held;
   char raw[kIndexHeaderSize];
   if (held.read(index, 0, raw, sizeof raw) != kIndexHeaderSize) {

@@ -56,9 +56,9 @@ int32_t wp_find_record(const FileHandle& index, std::string_view call) {
   bool stepped = false;
   bool last = false;
   unsigned char entry[kWpEntrySize];
-  // The entries come through one held block of the file: the steps after
-  // the window has narrowed to a few hundred entries cost no further read
-  // from the file.
+  // The entries come through a held block of 2 KiB of the file: the steps
+  // after the window has narrowed to about 100 entries cost one read from
+  // the file.
   HeldBlock held;
   // Invariant: on an index sorted by key, the entries before `lo` sort
   // before the key and the entries from `hi` on sort after it, so a match

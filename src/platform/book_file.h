@@ -11,8 +11,10 @@
 // platform/file.h), which gives every chunk the bytes and the length that a
 // read of the chunk from the file would give: where a chunk begins and ends,
 // and so what a carriage return or a 0x1A at a chunk's edge does, is the
-// same as if each chunk were read from the file on its own.  A search's
-// last steps fall within a few kilobytes and cost one read from the file.
+// same as if each chunk were read from the file on its own.  A chunk (and
+// the byte after a chunk-final carriage return) fits in one fill, a block
+// holds a bisection probe with the line read after it, and a search's last
+// steps, which fall within a few hundred bytes, cost one read.
 #ifndef TALVEN_PLATFORM_BOOK_FILE_H_
 #define TALVEN_PLATFORM_BOOK_FILE_H_
 
@@ -70,7 +72,7 @@ class BookFile {
 
  private:
   FileHandle file_;
-  HeldBlock held_;         // the bytes of the file around the last chunk
+  HeldBlock held_;         // the file's bytes around the last chunk
   int32_t position_ = 0;   // where the next chunk is taken from
   bool end_flag_ = false;  // a 0x1A byte was met; cleared by a seek
   int64_t text_reads_ = 0;

@@ -155,7 +155,7 @@ int64_t read_at(const FileHandle& file, int64_t position, void* buffer,
 }
 
 int64_t HeldBlock::answerable(int64_t position, size_t count) const {
-  if (bytes_ == nullptr || position < start_ || count > kSize) return -1;
+  if (bytes_ == nullptr || position < start_ || count > kBytes) return -1;
   const int64_t end = start_ + held_;
   const int64_t wanted = static_cast<int64_t>(count);
   if (position <= end - wanted) return wanted;
@@ -168,17 +168,15 @@ int64_t HeldBlock::read(const FileHandle& file, int64_t position,
                         void* buffer, size_t count) {
   int64_t got = answerable(position, count);
   if (got < 0 && position >= 0 && file.is_open() &&
-      count <= kSize - static_cast<size_t>(kAlignment)) {
-    if (bytes_ == nullptr) {
-      bytes_ = std::make_unique_for_overwrite<char[]>(kSize);
-    }
-    start_ = position - position % kAlignment;
-    const int64_t filled = read_at(file, start_, bytes_.get(), kSize);
+      count <= static_cast<size_t>(kStep)) {
+    if (bytes_ == nullptr) bytes_ = std::make_unique_for_overwrite<char[]>(kBytes);
+    start_ = position - position % kStep;
+    const int64_t filled = read_at(file, start_, bytes_.get(), kBytes);
     held_ = filled > 0 ? filled : 0;
     // A failed fill holds nothing, and the read below goes to the file.
     // The held bytes run to the end only when the fill came back short
     // where the file ended when it was opened.
-    to_end_ = filled >= 0 && filled < static_cast<int64_t>(kSize) &&
+    to_end_ = filled >= 0 && filled < static_cast<int64_t>(kBytes) &&
               start_ + filled == file.length();
     got = answerable(position, count);
   }

@@ -91,7 +91,8 @@ TEST(OpenInDirectory, SearchOnlyDirectory) {
 // end, and where it cannot answer at all.
 TEST(HeldBlock, AnswersAsTheFileWould) {
   TempDir dir;
-  std::string bytes(3 * HeldBlock::kSize + 123, '\0');
+  constexpr int64_t kStep = HeldBlock::kStep;
+  std::string bytes(6 * kStep + 123, '\0');
   for (size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = static_cast<char>('a' + i * 7 % 26);
   }
@@ -99,17 +100,20 @@ TEST(HeldBlock, AnswersAsTheFileWould) {
   write_file(dir.path + "/SHORT", "twelve bytes");
   write_file(dir.path + "/EMPTY", "");
   const int64_t size = static_cast<int64_t>(bytes.size());
-  const int64_t block = HeldBlock::kAlignment;
   struct Read {
     int64_t position;
-    size_t count;
+    int64_t count;
   };
-  // In the order read, so that each one meets the block the last one left.
+  // In the order read, so that each one meets the block the last one left:
+  // within it, across its end, as long as a step, longer, at and past the
+  // file's end, empty, at a negative position.
   const Read reads[] = {
-      {0, 48},  {48, 6},   {block - 3, 10},      {2 * block - 1, 513},
-      {2 * block + 100, 1}, {block, 6},  {7 * block, 4096},  {7 * block + 1, 4096},
-      {size - 10, 10},      {size - 5, 10},      {size, 10},   {size + 4096, 1},
-      {3, 0},   {-1, 10},   {100, HeldBlock::kSize},          {50, 6},
+      {0, 48},           {48, 6},           {kStep - 3, 10},
+      {2 * kStep - 1, 513}, {2 * kStep + 100, 1}, {kStep, 6},
+      {3 * kStep + 1000, kStep}, {3 * kStep + 1000, kStep + 1}, {200, 5000},
+      {size - 10, 10},   {size - 5, 10},    {size, 10},
+      {size + 4096, 1},  {3, 0},            {-1, 10},
+      {100, 2 * kStep},  {50, 6},
   };
   for (const char* name : {"F", "SHORT", "EMPTY"}) {
     const FileHandle file = open_read_only(dir.path + "/" + name);
@@ -118,10 +122,11 @@ TEST(HeldBlock, AnswersAsTheFileWould) {
     for (const Read& r : reads) {
       SCOPED_TRACE(std::string(name) + " at " + std::to_string(r.position) +
                    ", " + std::to_string(r.count));
-      std::string want(r.count, '#');
-      std::string got(r.count, '#');
-      EXPECT_EQ(held.read(file, r.position, got.data(), r.count),
-                read_at(file, r.position, want.data(), r.count));
+      const size_t count = static_cast<size_t>(r.count);
+      std::string want(count, '#');
+      std::string got(count, '#');
+      EXPECT_EQ(held.read(file, r.position, got.data(), count),
+                read_at(file, r.position, want.data(), count));
       EXPECT_EQ(got, want);
     }
   }
@@ -136,7 +141,8 @@ TEST(HeldBlock, AnswersAsTheFileWould) {
 TEST(HeldBlock, FileThatGrewIsReadPastTheBlock) {
   TempDir dir;
   const std::string path = dir.path + "/F";
-  const std::string first(HeldBlock::kSize, 'x');
+  constexpr int64_t kStep = HeldBlock::kStep;
+  const std::string first(2 * kStep, 'x');
   write_file(path, first);
   const FileHandle file = open_read_only(path);
   ASSERT_TRUE(file.is_open());
@@ -144,7 +150,7 @@ TEST(HeldBlock, FileThatGrewIsReadPastTheBlock) {
   HeldBlock held;
   char got[600];
   char want[600];
-  const int64_t end = static_cast<int64_t>(HeldBlock::kSize);
+  const int64_t end = 2 * kStep;
   for (const int64_t position : {int64_t{0}, end - 2, end + 7000, end + 8900}) {
     SCOPED_TRACE(position);
     const int64_t n = held.read(file, position, got, sizeof got);
