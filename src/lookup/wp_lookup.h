@@ -7,8 +7,8 @@
 // together is read as one.  The index is bisected one entry at a time at
 // computed positions, through a block of the file held in memory
 // (platform/file.h) that gives each entry as a read of it would; WP.SYS is
-// read with one 194-byte read.  Nothing is printed
-// here: the result says what the run shows.
+// read with one 194-byte read.  Nothing is printed here: the result says
+// what the run shows.
 #ifndef TALVEN_LOOKUP_WP_LOOKUP_H_
 #define TALVEN_LOOKUP_WP_LOOKUP_H_
 
