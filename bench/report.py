@@ -304,28 +304,21 @@ def main():
                         worst[0] <= 0))
     else:
         targets.append(("1 MB to 1 GB book: growth of the read calls", "not measured (smoke run)", None))
-    # Per size, the median of talven / look over the three found US lookups.
-    per_size = []
-    for name in sizes:
-        q = [r["t_talven"] / r["t_look"] for r in rows[name] if r["lookup"] in FOUND_US]
-        if q:
-            per_size.append((statistics.median(q), name))
-    if per_size:
-        targets.append((f"whole run at most {LIMIT_LOOK_RATIO} x look on the same size "
-                        f"(median over the found US lookups, each size)",
-                        ", ".join(f"{n}: {q:.2f} x" for q, n in per_size),
-                        max(per_size)[0] <= LIMIT_LOOK_RATIO))
-    # Per size, the median of talven / the static do-nothing program.
-    per_floor = []
-    for name in sizes:
-        q = [r["t_talven"] / r["t_floor"] for r in rows[name] if r["lookup"] in FOUND_US]
-        if q:
-            per_floor.append((statistics.median(q), name))
-    if per_floor:
-        targets.append((f"whole run at most {LIMIT_FLOOR_RATIO} x a statically linked program that does "
-                        f"nothing (median over the found US lookups, each size)",
-                        ", ".join(f"{n}: {q:.2f} x" for q, n in per_floor),
-                        max(per_floor)[0] <= LIMIT_FLOOR_RATIO))
+    # Per size, the median over the three found US lookups of talven's time
+    # against look's and against the floor's, each judged at its limit.
+    for other, limit, what in (("t_look", LIMIT_LOOK_RATIO, "look on the same size"),
+                               ("t_floor", LIMIT_FLOOR_RATIO,
+                                "a statically linked program that does nothing")):
+        per_size = []
+        for name in sizes:
+            q = [r["t_talven"] / r[other] for r in rows[name] if r["lookup"] in FOUND_US]
+            if q:
+                per_size.append((statistics.median(q), name))
+        if per_size:
+            targets.append((f"whole run at most {limit} x {what} "
+                            f"(median over the found US lookups, each size)",
+                            ", ".join(f"{n}: {q:.2f} x" for q, n in per_size),
+                            max(per_size)[0] <= limit))
     us_found_100m = [r for r in rows.get("100m", []) if r["lookup"] in FOUND_US]
     if us_found_100m:
         worst_calls = max(us_found_100m, key=lambda r: r["syscalls"])
