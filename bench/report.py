@@ -22,9 +22,15 @@ FOUND_US = ["us-found-first-tenth", "us-found-middle", "us-found-last-tenth"]
 NOT_FOUND = ["us-before", "us-between", "us-after"]
 LIMIT_READS = 40
 LIMIT_BYTES = 40 * 1024
-LIMIT_LOOK_RATIO = 1.2
+LIMIT_LOOK_RATIO = 0.65
+LIMIT_FLOOR_RATIO = 1.15
+LIMIT_SYSCALLS = 60
+LIMIT_US_READS = 20
 LIMIT_GREP_RATIO = 30.0
 LIMIT_RSS_KIB = 4 * 1024
+LIMIT_IMPORT_S = 6.0
+LIMIT_IMPORT_MIB = 256
+IMPORT_LICENCES = 1500000
 
 SYSCALL = re.compile(r"^(?:\d+\s+)?(read|pread64|lseek|openat|open)\((.*)\)\s+=\s+(-?\d+)(?:<([^>]*)>)?")
 FD = re.compile(r"^(-?\d+)<([^>]*)>")
@@ -72,6 +78,18 @@ def parse_strace(path):
                 b["reads"] += 1
                 b["bytes"] += max(result, 0)
     return stats
+
+
+def count_syscalls(path):
+    """Every system call of a run (strace -f -qq): the total and the count
+    of each call by name."""
+    names = {}
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            m = re.match(r"^(?:\d+\s+)?([a-z_0-9]+)\(", line)
+            if m:
+                names[m.group(1)] = names.get(m.group(1), 0) + 1
+    return sum(names.values()), names
 
 
 def total(stats, cats, field):
@@ -197,6 +215,7 @@ def main():
             w = os.path.join(a.work, name, lookup)
             try:
                 st = parse_strace(os.path.join(w, "strace.txt"))
+                calls, call_names = count_syscalls(os.path.join(w, "syscalls.txt"))
                 t = hyperfine_medians(os.path.join(w, "times"))
                 rss = {tool: int(open(os.path.join(w, "rss-" + tool)).read().split()[-1])
                        for tool in ("talven", "look", "grep")}
@@ -221,6 +240,9 @@ def main():
                 "t_talven": t.get("talven", float("nan")),
                 "t_look": t.get("look", float("nan")),
                 "t_grep": t.get("grep", float("nan")),
+                "t_floor": t.get("floor", float("nan")),
+                "syscalls": calls,
+                "syscall_names": call_names,
                 "rss": rss,
             })
         try:
@@ -231,7 +253,14 @@ def main():
         except (OSError, ValueError, KeyError) as e:
             problems.append(f"{name}: Google Benchmark figures missing ({e})")
             info[name]["gbench"] = []
-    true_ms = hyperfine_medians(os.path.join(a.work, "true")).get("/bin/true", float("nan"))
+    floor_ms = statistics.median(r["t_floor"] for n in sizes for r in rows[n]) if any(rows.values()) \
+        else float("nan")
+    try:
+        import_s, import_kib = (float(v) for v in open(os.path.join(a.work, "import-time")).read().split()[-2:])
+        import_licences = int(open(os.path.join(a.work, "import-licences")).read())
+    except (OSError, ValueError) as e:
+        problems.append(f"import-uls: measurement missing ({e})")
+        import_s, import_kib, import_licences = float("nan"), float("nan"), 0
 
     def row(name, lookup):
         for r in rows.get(name, []):
@@ -275,17 +304,43 @@ def main():
                         worst[0] <= 0))
     else:
         targets.append(("1 MB to 1 GB book: growth of the read calls", "not measured (smoke run)", None))
-    # Per size, the median of talven / look over the three found US lookups.
-    per_size = []
-    for name in sizes:
-        q = [r["t_talven"] / r["t_look"] for r in rows[name] if r["lookup"] in FOUND_US]
-        if q:
-            per_size.append((statistics.median(q), name))
-    if per_size:
-        targets.append((f"whole run no slower than {LIMIT_LOOK_RATIO} x look on the same size "
-                        f"(median over the found US lookups, each size)",
-                        ", ".join(f"{n}: {q:.2f} x" for q, n in per_size),
-                        max(per_size)[0] <= LIMIT_LOOK_RATIO))
+    # Per size, the median over the three found US lookups of talven's time
+    # against look's and against the floor's, each judged at its limit.
+    for other, limit, what in (("t_look", LIMIT_LOOK_RATIO, "look on the same size"),
+                               ("t_floor", LIMIT_FLOOR_RATIO,
+                                "a statically linked program that does nothing")):
+        per_size = []
+        for name in sizes:
+            q = [r["t_talven"] / r[other] for r in rows[name] if r["lookup"] in FOUND_US]
+            if q:
+                per_size.append((statistics.median(q), name))
+        if per_size:
+            targets.append((f"whole run at most {limit} x {what} "
+                            f"(median over the found US lookups, each size)",
+                            ", ".join(f"{n}: {q:.2f} x" for q, n in per_size),
+                            max(per_size)[0] <= limit))
+    us_found_100m = [r for r in rows.get("100m", []) if r["lookup"] in FOUND_US]
+    if us_found_100m:
+        worst_calls = max(us_found_100m, key=lambda r: r["syscalls"])
+        targets.append((f"100 MB book, found US lookup with WP text: at most {LIMIT_SYSCALLS} system calls "
+                        f"in the whole run",
+                        f"{worst_calls['syscalls']} ({worst_calls['lookup']})",
+                        worst_calls["syscalls"] <= LIMIT_SYSCALLS))
+        worst_us = max(us_found_100m, key=lambda r: r["reads"])
+        targets.append((f"100 MB book, found US lookup with WP text: at most {LIMIT_US_READS} reads on book "
+                        f"and index",
+                        f"{worst_us['reads']} ({worst_us['index_reads']} index, {worst_us['book_reads']} book; "
+                        f"{worst_us['lookup']})",
+                        worst_us["reads"] <= LIMIT_US_READS))
+    else:
+        targets.append(("100 MB book, found US lookup: system calls and reads", "not measured (smoke run)", None))
+    full_import = import_licences == IMPORT_LICENCES
+    import_note = "" if full_import else f" ({import_licences:,} licences, smoke run)"
+    targets.append((f"import-uls of {IMPORT_LICENCES:,} licences: at most {LIMIT_IMPORT_S:.0f} s",
+                    f"{import_s:.2f} s{import_note}", import_s <= LIMIT_IMPORT_S if full_import else None))
+    targets.append((f"import-uls of {IMPORT_LICENCES:,} licences: peak memory at most {LIMIT_IMPORT_MIB} MiB",
+                    f"{import_kib / 1024:.0f} MiB{import_note}",
+                    import_kib / 1024 <= LIMIT_IMPORT_MIB if full_import else None))
     if "100m" in rows and row("100m", "us-found-last-tenth"):
         r = row("100m", "us-found-last-tenth")
         q = r["t_grep"] / r["t_talven"]
@@ -305,10 +360,10 @@ def main():
         canada = row(name, "canada-found")
         if last and between and canada:
             plot_rows.append((info[name]["us_bytes"] / 1e6, last["reads"], between["reads"],
-                              last["t_talven"], last["t_look"], last["t_grep"], true_ms, canada["reads"]))
+                              last["t_talven"], last["t_look"], last["t_grep"], last["t_floor"], canada["reads"]))
     dat = os.path.join(a.work, "scaling.dat")
     with open(dat, "w") as f:
-        f.write("# book_MB reads_found reads_between talven_ms look_ms grep_ms true_ms reads_canada\n")
+        f.write("# book_MB reads_found reads_between talven_ms look_ms grep_ms floor_ms reads_canada\n")
         for p in plot_rows:
             f.write(" ".join(f"{v:.6g}" for v in p) + "\n")
     png = os.path.join(a.out, "scaling.png")
@@ -334,7 +389,7 @@ set title "US call in the last tenth of the file"
 plot '{dat}' using 1:4 with linespoints lw 2 pt 7 title "talven", \\
      '{dat}' using 1:5 with linespoints lw 2 pt 5 title "look", \\
      '{dat}' using 1:6 with linespoints lw 2 pt 9 title "grep -m1", \\
-     '{dat}' using 1:7 with lines dt 2 lw 1 title "/bin/true"
+     '{dat}' using 1:7 with lines dt 2 lw 1 title "static do-nothing program"
 unset multiplot
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
@@ -348,8 +403,9 @@ unset multiplot
     L.append(f"- Tools: {first_line(['hyperfine', '--version'])}; {first_line(['look', '--version'])}; "
              f"{first_line(['grep', '--version'])}")
     L.append(f"- Run: `bench/run{' --smoke' if a.mode == 'smoke' else ''}`; every time is a median over all runs "
-             f"of hyperfine rounds that measure the three tools side by side (`hyperfine -N`, no shell)")
-    L.append(f"- `/bin/true` takes {fmt_ms(true_ms)} ms here.\n")
+             f"of hyperfine rounds that measure the three tools and the floor side by side (`hyperfine -N`, no shell)")
+    L.append(f"- The floor, a statically linked C program that does nothing (`bench/floor.c`), takes "
+             f"{fmt_ms(floor_ms)} ms here.\n")
 
     L.append("## Targets\n")
     L.append("| Target | Measured | Result |")
@@ -370,30 +426,47 @@ unset multiplot
     L.append("## Whole-process time per lookup (median, ms)\n")
     L.append("`talven A B C D CALL` (start-up, heading, lookup, record, WP text) against "
              "`look CALL, FILE` and `grep -m1 ^CALL, FILE` on the same data: for US calls FILE is "
-             "`plain/US.TXT`, the US records in call order beside the book; for DX calls it is the book itself.\n")
+             "`plain/US.TXT`, the US records in call order beside the book; for DX calls it is the book itself.  "
+             "Floor: the static do-nothing program, measured in the same rounds.\n")
     for n in sizes:
         L.append(f"### {n}\n")
-        L.append("| Lookup | Call | talven | look | grep -m1 | talven / look | grep / talven |")
-        L.append("|---|---|---|---|---|---|---|")
+        L.append("| Lookup | Call | talven | look | grep -m1 | floor | talven / look | talven / floor | grep / talven |")
+        L.append("|---|---|---|---|---|---|---|---|---|")
         for r in rows[n]:
             L.append(f"| {r['lookup']} | {r['call']} | {fmt_ms(r['t_talven'])} | {fmt_ms(r['t_look'])} | "
-                     f"{fmt_ms(r['t_grep'])} | {r['t_talven'] / r['t_look']:.2f} | {r['t_grep'] / r['t_talven']:.1f} |")
+                     f"{fmt_ms(r['t_grep'])} | {fmt_ms(r['t_floor'])} | {r['t_talven'] / r['t_look']:.2f} | "
+                     f"{r['t_talven'] / r['t_floor']:.2f} | {r['t_grep'] / r['t_talven']:.1f} |")
         L.append("")
 
     L.append("## Reads per lookup (strace) and memory\n")
     L.append("Index + book: `read`/`pread64` calls on `CALLBKC.IDX` and the book files, the bytes they "
              "returned, and `lseek` calls on them.  Whole run: the same over every file the process "
-             "touched (the loader and the C library included).  Peak RSS from `/usr/bin/time -v` (KiB).\n")
+             "touched (the C library's own included).  System calls: every call of the run "
+             "(`strace -f`), from `execve` to `exit_group`.  Peak RSS from `/usr/bin/time` (KiB).\n")
     for n in sizes:
         L.append(f"### {n}\n")
         L.append("| Lookup | Index + book reads (index, book) | Bytes | Seeks | WP reads | Whole run: reads, bytes, seeks, opens | "
-                 "Message file: opens, reads | Peak RSS talven / look / grep |")
-        L.append("|---|---|---|---|---|---|---|---|")
+                 "System calls | Message file: opens, reads | Peak RSS talven / look / grep |")
+        L.append("|---|---|---|---|---|---|---|---|---|")
         for r in rows[n]:
             L.append(f"| {r['lookup']} | {r['reads']} ({r['index_reads']}, {r['book_reads']}) | {r['bytes']:,} | "
                      f"{r['seeks']} | {r['wp_reads']} | {r['all_reads']}, {r['all_bytes']:,}, {r['all_seeks']}, {r['opens']} | "
-                     f"{r['msg_opens']}, {r['msg_reads']} | {r['rss']['talven']} / {r['rss']['look']} / {r['rss']['grep']} |")
+                     f"{r['syscalls']} | {r['msg_opens']}, {r['msg_reads']} | "
+                     f"{r['rss']['talven']} / {r['rss']['look']} / {r['rss']['grep']} |")
         L.append("")
+    # The calls of one found US lookup by name, for the largest size measured.
+    big = sizes[-1]
+    example = row(big, "us-found-last-tenth")
+    if example:
+        L.append(f"System calls of `{big}` `us-found-last-tenth` by name: " +
+                 ", ".join(f"{k} {v}" for k, v in sorted(example["syscall_names"].items(),
+                                                          key=lambda kv: (-kv[1], kv[0]))) + ".\n")
+
+    L.append("## US licence import\n")
+    L.append(f"`talven-book import-uls DUMP ROOT` on a synthetic dump of {import_licences:,} active licences "
+             f"(`talven-book import-uls --write-synthetic-dump DUMP {import_licences}`, cached in `bench/data/`), "
+             f"timed with `/usr/bin/time`: {import_s:.2f} s wall, peak resident memory "
+             f"{import_kib / 1024:.0f} MiB ({import_kib:,.0f} KiB).\n")
 
     L.append("## In-process throughput (Google Benchmark)\n")
     L.append("`search/NAME`: `search_book` for the call after one start-up (output to /dev/null); "

@@ -6,8 +6,12 @@ namespace talven {
 
 std::optional<BlockStart> index_block_start(const FileHandle& index,
                                             const CallKey& key) {
+  // The header and the entries come through a held block of 2 KiB of the
+  // file: the bisection's last eight steps, and on an index of up to 330
+  // entries all of it, cost one read from the file.
+  HeldBlock held;
   char raw[kIndexHeaderSize];
-  if (read_at(index, 0, raw, sizeof raw) != kIndexHeaderSize) {
+  if (held.read(index, 0, raw, sizeof raw) != kIndexHeaderSize) {
     return std::nullopt;
   }
   const IndexHeader header = parse_index_header(raw);
@@ -26,7 +30,7 @@ std::optional<BlockStart> index_block_start(const FileHandle& index,
   for (;;) {
     char entry[kMaxEntryLength];
     const int64_t at = kIndexHeaderSize + int64_t{entry_length} * mid;
-    if (read_at(index, at, entry, static_cast<size_t>(entry_length)) !=
+    if (held.read(index, at, entry, static_cast<size_t>(entry_length)) !=
         entry_length) {
       return std::nullopt;
     }

@@ -24,7 +24,9 @@ struct BlockStart {
 // of the block of the last entry at or before the key (0 when the key sorts
 // before every entry), or nullopt when the index cannot be used: its header
 // cannot be read or is out of range, an entry cannot be read whole, or the
-// position would pass 2^31 - 1.  Reads one header and at most 16 entries.
+// position would pass 2^31 - 1.  Reads one header and at most 16 entries,
+// through a block of the file held in memory (platform/file.h): each
+// entry compared is the one a read of it from the file would give.
 std::optional<BlockStart> index_block_start(const FileHandle& index,
                                             const CallKey& key);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -96,6 +97,24 @@ TEST(BookLineReader, TerminatorGoesInto513thByte) {
   EXPECT_EQ(buf[511], '\n');
   EXPECT_EQ(buf[512], '\0');
   EXPECT_EQ(buf[513], '#');
+}
+
+// The last line of a book of 2^31 - 1 bytes ends at the largest position.
+TEST(BookLineReader, LastLineOfTheLargestBook) {
+  TempDir dir;
+  const std::string path = dir.path + "/BIG";
+  testing::write_sparse_file(path, INT32_MAX, "K1ABC,X\nW1AW,Y\r\n");
+  BookFile book(open_read_only(path));
+  ASSERT_TRUE(book.is_open());
+  book.seek(INT32_MAX - 16);
+  char buf[kLineBufferSize];
+  EXPECT_EQ(read_book_line(buf, kBookChunk, book), INT32_MAX - 8);
+  EXPECT_STREQ(buf, "K1ABC,X\n");
+  EXPECT_EQ(read_book_line(buf, kBookChunk, book), INT32_MAX - 1);
+  EXPECT_STREQ(buf, "W1AW,Y\n");
+  EXPECT_EQ(read_book_line(buf, kBookChunk, book), INT32_MAX);
+  EXPECT_STREQ(buf, "\n");
+  EXPECT_EQ(read_book_line(buf, kBookChunk, book), -1);
 }
 
 }  // namespace

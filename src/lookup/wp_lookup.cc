@@ -56,6 +56,10 @@ int32_t wp_find_record(const FileHandle& index, std::string_view call) {
   bool stepped = false;
   bool last = false;
   unsigned char entry[kWpEntrySize];
+  // The entries come through a held block of 2 KiB of the file: the steps
+  // after the window has narrowed to about 100 entries cost one read from
+  // the file.
+  HeldBlock held;
   // Invariant: on an index sorted by key, the entries before `lo` sort
   // before the key and the entries from `hi` on sort after it, so a match
   // lies in [lo, hi).  `lo` has been compared already except while it is
@@ -65,7 +69,7 @@ int32_t wp_find_record(const FileHandle& index, std::string_view call) {
   // it: at most two reads follow the halving.  The read of `hi` may be the
   // entry at `count`, which is not there; its short read ends the search.
   for (;;) {
-    if (read_at(index, mid * kWpEntrySize, entry, kWpEntrySize) !=
+    if (held.read(index, mid * kWpEntrySize, entry, kWpEntrySize) !=
         kWpEntrySize) {
       return -1;
     }

@@ -4,9 +4,11 @@
 // format/wp_format.h).  Paths are composed by plain concatenation ("\wp",
 // "\WP_SYS.NDX", "\WP.SYS"), with no length limit.  The directory is opened
 // once and both files through it, so the pair that the book tool switches
-// together is read as one.  The index is read one entry per read at
-// computed positions, WP.SYS with one 194-byte read.  Nothing is printed
-// here: the result says what the run shows.
+// together is read as one.  The index is bisected one entry at a time at
+// computed positions, through a block of the file held in memory
+// (platform/file.h) that gives each entry as a read of it would; WP.SYS is
+// read with one 194-byte read.  Nothing is printed here: the result says
+// what the run shows.
 #ifndef TALVEN_LOOKUP_WP_LOOKUP_H_
 #define TALVEN_LOOKUP_WP_LOOKUP_H_
 

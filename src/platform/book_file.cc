@@ -11,10 +11,12 @@ int BookFile::read_text(char* buffer, int count) {
   char raw[kChunk];
   if (count > kChunk) count = kChunk;
   for (;;) {
-    int64_t got = read_at(file_, position_, raw, static_cast<size_t>(count));
+    int64_t got = held_.read(file_, position_, raw, static_cast<size_t>(count));
     if (got < 0) return -1;
     if (got == 0) return 0;
-    if (position_ + got + 1 > INT32_MAX) return -1;
+    // The position after the chunk must stay a 32-bit position: a book of
+    // 2^31 - 1 bytes is read to its last byte, a longer one fails there.
+    if (position_ + got > INT32_MAX) return -1;
     // Copy the runs between carriage returns whole, up to the first 0x1A.
     const char* from = raw;
     const char* const stop = raw + got;
@@ -39,8 +41,9 @@ int BookFile::read_text(char* buffer, int count) {
         // The chunk ends on a carriage return: the byte after it stands in
         // its place, unfiltered.
         char next;
-        const int64_t extra = read_at(file_, position_ + got, &next, 1);
+        const int64_t extra = held_.read(file_, position_ + got, &next, 1);
         if (extra < 0) return -1;
+        if (position_ + got + extra > INT32_MAX) return -1;
         if (extra == 1) buffer[delivered++] = next;
         got += extra;
         break;

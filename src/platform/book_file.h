@@ -3,9 +3,18 @@
 // A book file is read the way a DOS program reads a file opened in text
 // mode: carriage returns are dropped, and a 0x1A byte ends the data and sets
 // the file's end flag, which only a seek clears.  Unlike the small text files
-// (text_file.h) a book is read one chunk at a time straight from the file,
-// at a position the search computes, so a lookup costs the same on a book of
-// any size.  Positions are signed 32-bit byte counts.
+// (text_file.h) a book is read one chunk at a time at a position the search
+// computes, so a lookup costs the same on a book of any size.  Positions are
+// signed 32-bit byte counts.
+//
+// The chunks are taken from a block of the file held in memory (HeldBlock,
+// platform/file.h), which gives every chunk the bytes and the length that a
+// read of the chunk from the file would give: where a chunk begins and ends,
+// and so what a carriage return or a 0x1A at a chunk's edge does, is the
+// same as if each chunk were read from the file on its own.  A chunk (and
+// the byte after a chunk-final carriage return) fits in one fill, a block
+// holds a bisection probe with the line read after it, and a search's last
+// steps, which fall within a few hundred bytes, cost one read.
 #ifndef TALVEN_PLATFORM_BOOK_FILE_H_
 #define TALVEN_PLATFORM_BOOK_FILE_H_
 
@@ -18,7 +27,7 @@ namespace talven {
 
 class BookFile {
  public:
-  // The most characters one read takes from the file.
+  // The most characters one text-mode read takes from the file.
   static constexpr int kChunk = 512;
 
   BookFile() = default;
@@ -53,8 +62,9 @@ class BookFile {
   // - a chunk of nothing but carriage returns is followed by the next chunk.
   // Afterwards the position stands after the last byte taken, or at the
   // 0x1A.  Returns the number of characters delivered (at most `count`, 0
-  // when nothing was), or -1 when the read fails or would pass byte
-  // 2^31 - 1.
+  // when nothing was), or -1 when the read fails or the position after the
+  // bytes taken would pass 2^31 - 1 (the last byte of a book of 2^31 - 1
+  // bytes is read).
   int read_text(char* buffer, int count);
 
   // Calls of `read_text` since the book was opened.
@@ -62,6 +72,7 @@ class BookFile {
 
  private:
   FileHandle file_;
+  HeldBlock held_;         // the file's bytes around the last chunk
   int32_t position_ = 0;   // where the next chunk is taken from
   bool end_flag_ = false;  // a 0x1A byte was met; cleared by a seek
   int64_t text_reads_ = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "testing/installation.h"
@@ -82,6 +84,51 @@ TEST(BookTextFilter, DirectoryIsNotABook) {
   EXPECT_FALSE(BookFile(open_read_only(dir.path + "/missing")).is_open());
   char buf[513];
   EXPECT_EQ(BookFile().read_text(buf, 512), -1);
+}
+
+// Positions are 32-bit: a book of 2^31 - 1 bytes is read to its last byte,
+// and in a longer one a chunk that would take byte 2^31 - 1 (the 2^31st)
+// fails.
+TEST(BookTextFilter, LargestBookIsReadToItsLastByte) {
+  constexpr int64_t kLargest = INT32_MAX;
+  struct Case {
+    const char* name;
+    int64_t size;
+    std::string tail;
+    int32_t at;
+    int count;
+    int delivered;  // -1: the read fails
+    std::string text;
+    int32_t after;
+  } cases[] = {
+      {"last chunk of the largest book", kLargest, "K1ABC,X\nW1AW,Y\n",
+       INT32_MAX - 7, 512, 7, "W1AW,Y\n", INT32_MAX},
+      {"nothing after its last byte", kLargest, "K1ABC,X\n", INT32_MAX, 512, 0,
+       "", INT32_MAX},
+      {"carriage return as its last byte", kLargest, "W1AW,Y\r", INT32_MAX - 7,
+       512, 6, "W1AW,Y", INT32_MAX},
+      {"a byte more: the chunk that takes it fails", kLargest + 1,
+       "W1AW,Y\nZ", INT32_MAX - 7, 512, -1, "", INT32_MAX - 7},
+      {"a byte more: chunks before it are read", kLargest + 1, "W1AW,Y\nZ",
+       INT32_MAX - 7, 7, 7, "W1AW,Y\n", INT32_MAX},
+      {"a byte more after a chunk-final carriage return", kLargest + 1,
+       "W1AW,Y\rZ", INT32_MAX - 7, 7, -1, "", INT32_MAX - 7},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.path + "/BIG";
+    testing::write_sparse_file(path, c.size, c.tail);
+    BookFile book(open_read_only(path));
+    ASSERT_TRUE(book.is_open());
+    ASSERT_EQ(book.length(), c.size);
+    book.seek(c.at);
+    char buf[513];
+    const int n = book.read_text(buf, c.count);
+    EXPECT_EQ(n, c.delivered);
+    EXPECT_EQ(std::string(buf, n > 0 ? n : 0), c.text);
+    EXPECT_EQ(book.tell(), c.after);
+  }
 }
 
 }  // namespace

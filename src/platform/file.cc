@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,7 @@ FileHandle open_read_only(std::string_view dos_path) {
   if (host.empty()) return FileHandle();
   int fd = open(host.c_str(), kOpenFlags);
   if (fd < 0 && worth_matching_case(errno)) {
-    const std::string resolved = resolve_case(host);
+    const std::string resolved = resolve_missing_case(host);
     if (resolved != host) fd = open(resolved.c_str(), kOpenFlags);
   }
   return regular_file(fd);
@@ -111,7 +113,7 @@ DirHandle open_directory_of(std::string_view dos_path) {
   const std::string path = split.dir.empty() ? "." : split.dir;
   int fd = open(path.c_str(), kDirFlags);
   if (fd < 0 && !split.dir.empty() && worth_matching_case(errno)) {
-    const std::string resolved = resolve_case(split.dir);
+    const std::string resolved = resolve_missing_case(split.dir);
     if (resolved != split.dir) fd = open(resolved.c_str(), kDirFlags);
   }
   dir.fd_ = fd;
@@ -125,14 +127,15 @@ FileHandle open_read_only_in(const DirHandle& dir, std::string_view dos_path) {
   int fd = openat(dir.fd(), split.name.c_str(), kOpenFlags);
   if (fd < 0 && worth_matching_case(errno)) {
     // An entry of that name that cannot be opened (a link that leads
-    // nowhere) is the file: no other entry stands in for it.
-    struct stat st;
-    if (fstatat(dir.fd(), split.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      const std::vector<std::string> matches =
-          entries_ignoring_case_at(dir.fd(), split.name);
-      if (!matches.empty()) {
-        fd = openat(dir.fd(), matches.front().c_str(), kOpenFlags);
-      }
+    // nowhere) is the file: no other entry stands in for it.  It is in the
+    // directory's list, which is read anyway; a directory that cannot be
+    // listed offers no other entry either.
+    const std::vector<std::string> matches =
+        entries_ignoring_case_at(dir.fd(), split.name);
+    const bool as_written =
+        std::find(matches.begin(), matches.end(), split.name) != matches.end();
+    if (!matches.empty() && !as_written) {
+      fd = openat(dir.fd(), matches.front().c_str(), kOpenFlags);
     }
   }
   return regular_file(fd);
@@ -149,6 +152,40 @@ int64_t read_at(const FileHandle& file, int64_t position, void* buffer,
     if (got >= 0) return static_cast<int64_t>(got);
     if (errno != EINTR) return -1;
   }
+}
+
+int64_t HeldBlock::answerable(int64_t position, size_t count) const {
+  if (bytes_ == nullptr || position < start_ || count > kBytes) return -1;
+  const int64_t end = start_ + held_;
+  const int64_t wanted = static_cast<int64_t>(count);
+  if (position <= end - wanted) return wanted;
+  // A read that runs past the held bytes stops where the file ends.
+  if (!to_end_) return -1;
+  return position < end ? end - position : 0;
+}
+
+int64_t HeldBlock::read(const FileHandle& file, int64_t position,
+                        void* buffer, size_t count) {
+  int64_t got = answerable(position, count);
+  if (got < 0 && position >= 0 && file.is_open() &&
+      count <= static_cast<size_t>(kStep)) {
+    if (bytes_ == nullptr) bytes_ = std::make_unique_for_overwrite<char[]>(kBytes);
+    start_ = position - position % kStep;
+    const int64_t filled = read_at(file, start_, bytes_.get(), kBytes);
+    held_ = filled > 0 ? filled : 0;
+    // A failed fill holds nothing, and the read below goes to the file.
+    // The held bytes run to the end only when the fill came back short
+    // where the file ended when it was opened.
+    to_end_ = filled >= 0 && filled < static_cast<int64_t>(kBytes) &&
+              start_ + filled == file.length();
+    got = answerable(position, count);
+  }
+  if (got < 0) return read_at(file, position, buffer, count);
+  if (got > 0) {
+    std::memcpy(buffer, bytes_.get() + (position - start_),
+                static_cast<size_t>(got));
+  }
+  return got;
 }
 
 }  // namespace talven

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,54 @@ FileHandle open_read_only_in(const DirHandle& dir, std::string_view dos_path);
 // `position` is negative.
 int64_t read_at(const FileHandle& file, int64_t position, void* buffer,
                 size_t count);
+
+// Small reads of one open file at positions a search computes, answered
+// from a block of the file held in memory, so that a bisection whose last
+// steps fall close together costs a few reads from the file instead of one
+// a step.
+//
+// A read that the held block cannot answer fills it first: 2 x kStep
+// bytes from the multiple of kStep at or before the read's position, which
+// hold any read of up to kStep bytes.  The block answers a read that lies
+// within its bytes, and one that runs past them when the fill came back
+// short at the end of the file as it was opened (the file's length from
+// its handle): a read there stops at the end.  Any other read (a longer
+// one, one after a fill that failed or fell short of that end, a negative
+// position, a closed file) is made from the file as asked.  So every read
+// returns what `read_at` would, with the same bytes, since the program's
+// files do not change under an open handle: the book tools replace a file
+// by renaming a new one over it, and the handle keeps the old one.
+//
+// The step is a trade: a larger one saves reads on the bisection's
+// earlier steps but copies more bytes into a larger buffer, which has to
+// be paged in; of the steps tried (1 to 16 KiB) 1 KiB made a whole run
+// fastest and reads the fewest bytes.  The bytes are kept in a buffer
+// allocated at the first read and left uninitialised: a fill touches only
+// the pages it writes.
+class HeldBlock {
+ public:
+  static constexpr int64_t kStep = 1024;
+  static constexpr size_t kBytes = 2 * kStep;  // held by one fill
+
+  HeldBlock() = default;
+
+  // What `read_at(file, position, buffer, count)` returns, with the same
+  // bytes in `buffer`.  Every call on one HeldBlock must pass the same
+  // open file.
+  int64_t read(const FileHandle& file, int64_t position, void* buffer,
+               size_t count);
+
+ private:
+  // The bytes of the block that answer a read of `count` at `position`:
+  // how many it delivers (count, or fewer at the file's end), or -1 when it
+  // cannot answer.
+  int64_t answerable(int64_t position, size_t count) const;
+
+  std::unique_ptr<char[]> bytes_;  // kBytes bytes once filled
+  int64_t start_ = 0;     // the file position of bytes_[0]
+  int64_t held_ = 0;      // bytes held: bytes_[0, held_)
+  bool to_end_ = false;   // they run to the end of the file
+};
 
 }  // namespace talven
 

@@ -86,5 +86,79 @@ TEST(OpenInDirectory, SearchOnlyDirectory) {
   fs::permissions(dir.path + "/D", fs::perms::owner_all);
 }
 
+// A held block answers every read as a read from the file would: the same
+// count and the same bytes, within a block, across blocks, at and past the
+// end, and where it cannot answer at all.
+TEST(HeldBlock, AnswersAsTheFileWould) {
+  TempDir dir;
+  constexpr int64_t kStep = HeldBlock::kStep;
+  std::string bytes(6 * kStep + 123, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>('a' + i * 7 % 26);
+  }
+  write_file(dir.path + "/F", bytes);
+  write_file(dir.path + "/SHORT", "twelve bytes");
+  write_file(dir.path + "/EMPTY", "");
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  struct Read {
+    int64_t position;
+    int64_t count;
+  };
+  // In the order read, so that each one meets the block the last one left:
+  // within it, across its end, as long as a step, longer, at and past the
+  // file's end, empty, at a negative position.
+  const Read reads[] = {
+      {0, 48},           {48, 6},           {kStep - 3, 10},
+      {2 * kStep - 1, 513}, {2 * kStep + 100, 1}, {kStep, 6},
+      {3 * kStep + 1000, kStep}, {3 * kStep + 1000, kStep + 1}, {200, 5000},
+      {size - 10, 10},   {size - 5, 10},    {size, 10},
+      {size + 4096, 1},  {3, 0},            {-1, 10},
+      {100, 2 * kStep},  {50, 6},
+  };
+  for (const char* name : {"F", "SHORT", "EMPTY"}) {
+    const FileHandle file = open_read_only(dir.path + "/" + name);
+    ASSERT_TRUE(file.is_open());
+    HeldBlock held;
+    for (const Read& r : reads) {
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(r.position) +
+                   ", " + std::to_string(r.count));
+      const size_t count = static_cast<size_t>(r.count);
+      std::string want(count, '#');
+      std::string got(count, '#');
+      EXPECT_EQ(held.read(file, r.position, got.data(), count),
+                read_at(file, r.position, want.data(), count));
+      EXPECT_EQ(got, want);
+    }
+  }
+  HeldBlock closed;
+  char c;
+  EXPECT_EQ(closed.read(FileHandle(), 0, &c, 1), -1);
+}
+
+// A file that grew after it was opened: held bytes that end where the
+// file ended are not its end any more, so a read past them goes on in the
+// file.
+TEST(HeldBlock, FileThatGrewIsReadPastTheBlock) {
+  TempDir dir;
+  const std::string path = dir.path + "/F";
+  constexpr int64_t kStep = HeldBlock::kStep;
+  const std::string first(2 * kStep, 'x');
+  write_file(path, first);
+  const FileHandle file = open_read_only(path);
+  ASSERT_TRUE(file.is_open());
+  write_file(path, first + std::string(9000, 'y'));
+  HeldBlock held;
+  char got[600];
+  char want[600];
+  const int64_t end = 2 * kStep;
+  for (const int64_t position : {int64_t{0}, end - 2, end + 7000, end + 8900}) {
+    SCOPED_TRACE(position);
+    const int64_t n = held.read(file, position, got, sizeof got);
+    ASSERT_EQ(n, read_at(file, position, want, sizeof want));
+    EXPECT_EQ(std::string(got, static_cast<size_t>(n)),
+              std::string(want, static_cast<size_t>(n)));
+  }
+}
+
 }  // namespace
 }  // namespace talven

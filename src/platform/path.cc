@@ -1,6 +1,7 @@
 #include "platform/path.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -61,6 +62,36 @@ std::vector<std::string> entries_ignoring_case_at(int dir_fd,
 
 std::string resolve_case(const std::string& host_path) {
   if (host_path.empty() || exists(host_path)) return host_path;
+  return resolve_missing_case(host_path);
+}
+
+std::string resolve_missing_case(const std::string& host_path) {
+  if (host_path.empty()) return host_path;
+
+  // The common case first: a last component (with at most one '/' after
+  // it) in a directory that exists as written.  Every component before it
+  // then exists as written and is kept, and the last one is matched in the
+  // directory's list, where the name as written is listed if it exists (a
+  // link that leads nowhere) and wins; a directory that cannot be listed
+  // leaves the path as it is, which is what the name as written gives too.
+  const size_t name_end =
+      host_path.back() == '/' ? host_path.size() - 1 : host_path.size();
+  const size_t slash = name_end == 0 ? std::string::npos
+                                     : host_path.rfind('/', name_end - 1);
+  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  if (name_end > name_start) {
+    const std::string dir = host_path.substr(0, name_start);
+    if (dir.empty() || exists(dir)) {
+      const std::string name =
+          host_path.substr(name_start, name_end - name_start);
+      const std::vector<std::string> matches = entries_ignoring_case(dir, name);
+      if (matches.empty()) return host_path;
+      for (const std::string& match : matches) {
+        if (match == name) return host_path;
+      }
+      return dir + matches.front() + host_path.substr(name_end);
+    }
+  }
 
   // Walk the components; `resolved` always names an existing directory
   // (or is empty for the current directory, "/" for the root).
@@ -91,8 +122,15 @@ std::string map_path(std::string_view dos_path) {
 
 bool is_regular_file(std::string_view dos_path) {
   struct stat st;
-  const std::string path = map_path(dos_path);
-  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const std::string host = host_form(dos_path);
+  if (host.empty()) return false;
+  // The name as written first; the match without regard to case only when
+  // it names nothing.
+  if (stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+  const std::string path = errno == ENOENT || errno == ENOTDIR
+                               ? resolve_missing_case(host)
+                               : resolve_case(host);
+  return path != host && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace talven

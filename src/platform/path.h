@@ -38,6 +38,11 @@ std::vector<std::string> entries_ignoring_case_at(int dir_fd,
 // such path exists, returns `host_path` unchanged.
 std::string resolve_case(const std::string& host_path);
 
+// The same for a path that has just failed to open as written (with
+// ENOENT or ENOTDIR), without testing the whole path again: returns what
+// `resolve_case(host_path)` returns.
+std::string resolve_missing_case(const std::string& host_path);
+
 // Host form plus case resolution: the path the program actually opens.
 std::string map_path(std::string_view dos_path);
 

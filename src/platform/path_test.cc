@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/file.h"
 #include "testing/installation.h"
 
@@ -32,6 +35,46 @@ TEST(ResolveCase, EachComponentMatchedWithoutCaseExactWins) {
   EXPECT_EQ(map_path(dir.path + "/NONE/X"), dir.path + "/NONE/X");
   EXPECT_TRUE(open_read_only(dir.path + "\\books\\italy.CBK").is_open());
   EXPECT_FALSE(open_read_only(dir.path + "\\books").is_open());
+}
+
+// A path that did not open as written resolves as the walk over all its
+// components would resolve it, however it fails: a last component in other
+// case, a directory in other case, a link that leads nowhere (which no
+// other name stands in for), a file in a directory's place.
+TEST(ResolveCase, MissingPathsResolveAsTheWholePathDoes) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const std::string r = dir.path;
+  testing::write_file(r + "/Books/Italy.Cbk", "mixed");
+  testing::write_file(r + "/Books/uk.cbk", "lower");
+  testing::write_file(r + "/Books/UK.CBK", "upper");
+  testing::write_file(r + "/Books/dangling", "a name the dangling link hides");
+  testing::write_file(r + "/plain", "file in a directory's place");
+  fs::create_symlink(r + "/Books/none", r + "/Books/DANGLING");
+  const std::pair<std::string, std::string> cases[] = {
+      {r + "/Books/ITALY.CBK", r + "/Books/Italy.Cbk"},
+      {r + "/BOOKS/italy.cbk", r + "/Books/Italy.Cbk"},
+      {r + "/books/UK.CBK", r + "/Books/UK.CBK"},
+      {r + "/BOOKS/", r + "/Books/"},
+      {r + "/Books/DANGLING", r + "/Books/DANGLING"},
+      {r + "/Books/NONE", r + "/Books/NONE"},
+      {r + "/NONE/ITALY.CBK", r + "/NONE/ITALY.CBK"},
+      {r + "/plain/ITALY.CBK", r + "/plain/ITALY.CBK"},
+      {r + "/PLAIN", r + "/plain"},
+  };
+  for (const auto& [path, resolved] : cases) {
+    EXPECT_EQ(resolve_case(path), resolved) << path;
+    EXPECT_EQ(resolve_missing_case(path), resolved) << path;
+  }
+  const std::pair<std::string, bool> regular[] = {
+      {r + "/Books/uk.cbk", true},    {r + "\\BOOKS\\ITALY.CBK", true},
+      {r + "/Books", false},          {r + "/Books/DANGLING", false},
+      {r + "/Books/NONE", false},     {r + "/plain/X", false},
+      {"", false},
+  };
+  for (const auto& [path, is_file] : regular) {
+    EXPECT_EQ(is_regular_file(path), is_file) << path;
+  }
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/file.h"
 
@@ -20,9 +20,12 @@ namespace talven {
 
 class TextFile {
  public:
-  // Bytes taken from the file by one read.  A file no longer than this is
-  // read once and every rewind reads it again from memory.
+  // The most bytes one read takes from the file.  A file shorter than this
+  // is read whole by one read, into a buffer of its length and one byte
+  // more (at least kMinReadSize), and every rewind reads it again from
+  // memory.
   static constexpr size_t kReadSize = 64 * 1024;
+  static constexpr size_t kMinReadSize = 4096;
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;
@@ -55,7 +58,8 @@ class TextFile {
   bool refill();
 
   FileHandle file_;
-  std::vector<char> buffer_;
+  size_t read_size_ = kReadSize;    // bytes asked for by every read
+  std::unique_ptr<char[]> buffer_;  // read_size_ bytes once a read is made
   int64_t next_read_ = 0;  // byte position of the next read from the file
   size_t begin_ = 0;       // unread bytes are buffer_[begin_, end_)
   size_t end_ = 0;

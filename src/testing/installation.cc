@@ -43,6 +43,16 @@ void write_file(const std::string& path, const std::string& contents) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+void write_sparse_file(const std::string& path, int64_t size,
+                       const std::string& tail) {
+  write_file(path, "");
+  fs::resize_file(path, static_cast<uintmax_t>(size));
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(size - static_cast<int64_t>(tail.size()));
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;

@@ -8,6 +8,7 @@
 #ifndef TALVEN_TESTING_INSTALLATION_H_
 #define TALVEN_TESTING_INSTALLATION_H_
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -26,6 +27,11 @@ struct TempDir {
 
 // Writes `contents` to `path` byte for byte, creating parent directories.
 void write_file(const std::string& path, const std::string& contents);
+// Writes a file of `size` bytes whose last bytes are `tail` and whose
+// other bytes are a hole: they read as zero bytes and take no room on the
+// disk, so a test can have a file of gigabytes.
+void write_sparse_file(const std::string& path, int64_t size,
+                       const std::string& tail);
 // The contents of `path`, or the empty string when it cannot be read.
 std::string read_file(const std::string& path);
 // Contents of every regular file below `dir`, by path.
