@@ -188,6 +188,8 @@ TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
       EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
     }
   }
+  std::cout << "kills: " << kills << " builds killed, one at each file operation; " << warned
+            << " checks listed what the killed build left\n";
   EXPECT_GT(kills, 10);
   EXPECT_GT(warned, 0);
 }
@@ -217,6 +219,7 @@ TEST(SafeUpdate, AFailedSwitchPutsBackWhatWasSwitched) {
     EXPECT_NE(failed.err.find("as it was"), std::string::npos) << failed.err;
     EXPECT_EQ(read_file(us) + read_file(index) + read_file(uk), before);
   }
+  std::cout << "failures: " << failures << " builds failed, one at each file operation\n";
   EXPECT_GT(failures, 10);
   EXPECT_NE(read_file(us) + read_file(index) + read_file(uk), before);  // switched at last
 }
