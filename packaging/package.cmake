@@ -1,5 +1,6 @@
-# What `cmake --install` puts under share/talven beside the programs and the
-# manual pages, and the Debian package made of all of it:
+# What `cmake --install` puts under TALVEN_DATA_DIR (share/talven) beside
+# the programs and the manual pages, and the Debian package made of all of
+# it:
 #
 #   cmake --build build --target deb     (or: cd build && cpack -G DEB)
 #
@@ -7,17 +8,17 @@
 # pages, the default message file and the timer units.
 
 # The default message file.
-install(FILES ${CMAKE_SOURCE_DIR}/sample/MESSAGES.TXT DESTINATION share/talven)
+install(FILES ${TALVEN_SAMPLE_MESSAGES} DESTINATION ${TALVEN_DATA_DIR})
 
 # The timer units.  The service names the installed talven-book by its full
 # path, which is known only when installing (cpack installs with its own
 # prefix), so the unit is written then.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/talven-update.timer DESTINATION share/talven)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/talven-update.timer DESTINATION ${TALVEN_DATA_DIR})
 install(CODE "
   set(TALVEN_BINDIR \"\${CMAKE_INSTALL_PREFIX}/bin\")
   configure_file(\"${CMAKE_CURRENT_LIST_DIR}/talven-update.service.in\"
                  \"${CMAKE_BINARY_DIR}/packaging/talven-update.service\" @ONLY)
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/talven\" TYPE FILE
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${TALVEN_DATA_DIR}\" TYPE FILE
        FILES \"${CMAKE_BINARY_DIR}/packaging/talven-update.service\")
 ")
 

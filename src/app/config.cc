@@ -84,4 +84,12 @@ bool choose_message_file(TextFile& config, int8_t message_set,
   return false;
 }
 
+std::string read_configuration(TextFile& config, Settings& settings) {
+  read_config_value(config, settings.station_path);
+  read_config_value(config, settings.book_root);
+  std::string chosen;
+  choose_message_file(config, settings.message_set, chosen);
+  return clean_value(chosen);
+}
+
 }  // namespace talven

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/settings.h"
 #include "platform/text_file.h"
 
 namespace talven {
@@ -55,6 +56,12 @@ bool read_config_value(TextFile& config, std::string& field);
 // text when there is none) was taken.
 bool choose_message_file(TextFile& config, int8_t message_set,
                          std::string& destination);
+
+// Both readings, as a run makes them: values 1 and 2 into
+// `settings.station_path` and `settings.book_root` (empty where the file
+// has none), then the message file that `settings.message_set` chooses.
+// Returns that message file's path, cleaned (empty when there is none).
+std::string read_configuration(TextFile& config, Settings& settings);
 
 }  // namespace talven
 

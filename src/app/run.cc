@@ -9,7 +9,6 @@
 #include "app/config.h"
 #include "app/settings.h"
 #include "app/station.h"
-#include "base/comment.h"
 #include "display/messages.h"
 #include "display/record.h"
 #include "format/record.h"
@@ -107,11 +106,7 @@ int run(int argc, char** argv) {
                   settings.config_path.c_str());
       return kStatusFailure;
     }
-    read_config_value(config, settings.station_path);
-    read_config_value(config, settings.book_root);
-    std::string chosen;
-    choose_message_file(config, settings.message_set, chosen);
-    const std::string name = clean_value(chosen);
+    const std::string name = read_configuration(config, settings);
     if (!messages.open(name)) {
       std::printf("Cannot open %s", name.c_str());
       return kStatusFailure;

@@ -160,6 +160,20 @@ RunResult run_book_tool(const std::vector<std::string>& args,
                      hang_limit(timeout_seconds), extra_env);
 }
 
+void make_zip(const std::string& dir, const std::string& zip,
+              const std::vector<std::string>& files) {
+  const std::string path = fs::path(zip).is_absolute() ? zip : dir + "/" + zip;
+  std::error_code ec;
+  fs::remove(path, ec);
+  std::vector<std::string> args = {"-q", "-X", path};
+  args.insert(args.end(), files.begin(), files.end());
+  const RunResult made = run_process("/usr/bin/zip", args, dir, "/usr/bin:/bin", hang_limit(60));
+  if (made.status != 0) {
+    throw std::runtime_error("zip " + path + " failed (status " + std::to_string(made.status) +
+                             "): " + made.err);
+  }
+}
+
 bool built_with_sanitizers() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;

@@ -63,6 +63,14 @@ RunResult run_book_tool(const std::vector<std::string>& args,
                         const std::vector<std::string>& extra_env = {},
                         double timeout_seconds = 120);
 
+// Makes the zip archive `zip` (a path; a relative one is taken from `dir`)
+// anew with the zip command run in `dir`, holding `files` (paths relative to
+// `dir`, as the archive names them; a directory gives its own entry "NAME/"
+// and not its contents; "-0" stores the files after it uncompressed).
+// Throws std::runtime_error when zip fails.
+void make_zip(const std::string& dir, const std::string& zip,
+              const std::vector<std::string>& files);
+
 // True in a build with AddressSanitizer, whose runs are many times slower
 // and reserve more address space than a memory limit allows.
 bool built_with_sanitizers();

@@ -31,7 +31,6 @@ void prepare_book(BookKind kind, RecordLines& lines,
                   std::vector<std::string>& problems) {
   const std::string label = std::string(book_label(kind)) + " book";
   std::vector<bool> empty(lines.size(), false);
-  std::vector<std::pair<size_t, std::string>> changed;
   lines.for_each([&](size_t i, std::string_view text) {
     if (text.empty()) {
       empty[i] = true;
@@ -56,7 +55,8 @@ void prepare_book(BookKind kind, RecordLines& lines,
         std::string line = form + std::string(rest);
         // The key form can make a line longer (K3A becomes "K 3A  ").
         byte_problems(line, found);
-        changed.emplace_back(i, std::move(line));
+        // `text` (and `field`, `rest`) are not valid past this.
+        lines.set_text(i, line);
       }
     }
     if (!found.empty()) {
@@ -67,7 +67,6 @@ void prepare_book(BookKind kind, RecordLines& lines,
       }
     }
   });
-  for (auto& [i, line] : changed) lines.set_text(i, line);
   lines.keep_if([&](size_t i) { return !empty[i]; });
 }
 

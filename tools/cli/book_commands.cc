@@ -2,13 +2,10 @@
 // wp.
 #include <array>
 #include <cstdio>
-#include <optional>
 
-#include "base/decimal.h"
 #include "book/build.h"
 #include "book/wp_build.h"
 #include "cli/command.h"
-#include "format/block_index.h"
 #include "format/call_key.h"
 #include "io/record_file.h"
 
@@ -108,13 +105,7 @@ int run_build(const Args& args) {
     }
     if (taken) continue;
     if (arg == "--block-size") {
-      const std::string* value = option_value("build", args, i);
-      if (value == nullptr) return kToolUsage;
-      std::optional<int64_t> n = parse_in_range(*value, 1, kMaxWrittenBlockSize);
-      if (!n) {
-        return usage_error("build", "--block-size takes a number from 1 to 99999999");
-      }
-      options.block_size = *n;
+      if (!block_size_option("build", args, i, options.block_size)) return kToolUsage;
     } else if (arg == "--allow-duplicates") {
       options.allow_duplicates = true;
     } else if (arg == "--allow-shrink") {

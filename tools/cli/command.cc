@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+
+#include "base/decimal.h"
+#include "format/block_index.h"
 
 namespace talven::tools {
 
@@ -57,6 +61,24 @@ void print_written(const BuildResult& result) {
   for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
 }
 
+int finish_import(const char* subcommand, const std::string& root, BookKind kind,
+                  RecordLines&& lines, const std::vector<std::string>& refusals,
+                  const BuildOptions& options) {
+  if (!refusals.empty()) {
+    report_problems(refusals);
+    return failure(subcommand, "the book was left as it is");
+  }
+  BookLines books;
+  books[book_index(kind)] = std::move(lines);
+  const BuildResult result = build_books(root, books, options);
+  if (!result.ok()) {
+    report_problems(result.problems);
+    return failure(subcommand, "the book was left as it is");
+  }
+  print_written(result);
+  return kToolOk;
+}
+
 const std::string* option_value(const char* subcommand, const Args& args,
                                 size_t& i) {
   if (i + 1 >= args.size()) {
@@ -64,6 +86,32 @@ const std::string* option_value(const char* subcommand, const Args& args,
     return nullptr;
   }
   return &args[++i];
+}
+
+bool block_size_option(const char* subcommand, const Args& args, size_t& i,
+                       int64_t& block_size) {
+  const std::string* value = option_value(subcommand, args, i);
+  if (value == nullptr) return false;
+  const std::optional<int64_t> n = parse_in_range(*value, 1, kMaxWrittenBlockSize);
+  if (!n) {
+    usage_error(subcommand, "--block-size takes a number from 1 to 99999999");
+    return false;
+  }
+  block_size = *n;
+  return true;
+}
+
+int run_write_synthetic(const char* subcommand, const Args& args, const char* what,
+                        int64_t most, SyntheticWriter write) {
+  const std::optional<int64_t> count =
+      args.size() == 3 ? parse_in_range(args[2], 1, most) : std::nullopt;
+  if (!count) {
+    return usage_error(subcommand, args[0] + " takes " + what + " and a COUNT from 1 to " +
+                                       std::to_string(most));
+  }
+  std::string error;
+  if (!write(args[1], *count, &error)) return failure(subcommand, error);
+  return kToolOk;
 }
 
 }  // namespace talven::tools

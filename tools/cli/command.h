@@ -7,6 +7,7 @@
 #ifndef TALVEN_TOOLS_CLI_COMMAND_H_
 #define TALVEN_TOOLS_CLI_COMMAND_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct Subcommand {
 };
 
 // talven-book build ROOT [--us FILE] [--uk FILE] [--italy FILE]
-//   [--canada FILE] [--block-size N] [--allow-duplicates]
+//   [--canada FILE] [--block-size N] [--allow-duplicates] [--allow-shrink]
 int run_build(const Args& args);
 // talven-book wp ROOT --from FILE
 int run_wp(const Args& args);
@@ -36,10 +37,10 @@ int run_wp(const Args& args);
 int run_check(const Args& args);
 // talven-book init ROOT --call CALL [--text-c TEXT] [--text-v TEXT] [--messages FILE]
 int run_init(const Args& args);
-// talven-book import-uls DUMP_DIR ROOT [--block-size N]
+// talven-book import-uls SOURCE... ROOT [--block-size N] [--allow-shrink]
 // talven-book import-uls --write-synthetic-dump DIR COUNT
 int run_import_uls(const Args& args);
-// talven-book import-ised SOURCE ROOT
+// talven-book import-ised SOURCE ROOT [--allow-shrink]
 // talven-book import-ised --write-synthetic-list FILE COUNT
 int run_import_ised(const Args& args);
 // talven-book update ROOT [--source URL] [--canada] [--dry-run] [--timeout S]
@@ -68,11 +69,36 @@ BuildOptions command_build_options();
 // index, and the build's notes, to standard output.
 void print_written(const BuildResult& result);
 
+// The end of an import whose lines were read and whose counts were
+// printed: refuses it, leaving the book as it is, when `refusals` holds
+// any (the floors); otherwise builds `lines` as the book `kind` under
+// `root` and prints what was written.  Problems go to standard error as
+// "talven-book SUB: ..." lines.  Returns the exit status.
+int finish_import(const char* subcommand, const std::string& root, BookKind kind,
+                  RecordLines&& lines, const std::vector<std::string>& refusals,
+                  const BuildOptions& options);
+
 // The value after option `args[i]`, moving `i` onto it; nullptr (after
 // printing a usage error for `subcommand`) when the option is the last
 // argument.
 const std::string* option_value(const char* subcommand, const Args& args,
                                 size_t& i);
+
+// The value of --block-size (args[i]) into `block_size`, moving `i` onto
+// it.  Returns false after printing a usage error for `subcommand` when
+// the value is missing or not a number from 1 to 99999999.
+bool block_size_option(const char* subcommand, const Args& args, size_t& i,
+                       int64_t& block_size);
+
+// A generator of a synthetic source: writes `count` records to `path`,
+// or returns false with `error` set.
+using SyntheticWriter = bool (*)(const std::string& path, int64_t count, std::string* error);
+
+// Runs "SUB --write-synthetic-... PATH COUNT" (`args` from the option on):
+// `write(PATH, COUNT)` for a COUNT from 1 to `most`.  `what` names PATH in
+// the usage error ("DIR", "FILE").  Returns the exit status.
+int run_write_synthetic(const char* subcommand, const Args& args, const char* what,
+                        int64_t most, SyntheticWriter write);
 
 }  // namespace talven::tools
 

@@ -8,7 +8,6 @@
 #include "book/build.h"
 #include "book/wp_build.h"
 #include "cli/command.h"
-#include "format/block_index.h"
 #include "format/call_key.h"
 #include "synth/synth.h"
 #include "uls/import_uls.h"
@@ -101,24 +100,13 @@ int run_import_uls(const Args& args) {
   if (wants_help(args)) return print_help(kImportHelp);
   const char* kName = "import-uls";
   if (!args.empty() && args[0] == "--write-synthetic-dump") {
-    const std::optional<int64_t> count =
-        args.size() == 3 ? parse_in_range(args[2], 1, 10000000) : std::nullopt;
-    if (!count) {
-      return usage_error(kName, "--write-synthetic-dump takes DIR and a COUNT from 1 to 10000000");
-    }
-    std::string error;
-    if (!write_synthetic_uls_dump(args[1], *count, &error)) return failure(kName, error);
-    return kToolOk;
+    return run_write_synthetic(kName, args, "DIR", 10000000, write_synthetic_uls_dump);
   }
   std::vector<std::string> places;
   BuildOptions options = command_build_options();
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--block-size") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<int64_t> n = parse_in_range(*value, 1, kMaxWrittenBlockSize);
-      if (!n) return usage_error(kName, "--block-size takes a number from 1 to 99999999");
-      options.block_size = *n;
+      if (!block_size_option(kName, args, i, options.block_size)) return kToolUsage;
     } else if (args[i] == "--allow-shrink") {
       options.allow_shrink = true;
     } else if (!args[i].empty() && args[i][0] == '-') {
@@ -137,20 +125,8 @@ int run_import_uls(const Args& args) {
     return failure(kName, error + "; nothing was written");
   }
   print_uls_stats(imported.stats);
-  const std::vector<std::string> refusals = uls_refusals(imported.stats);
-  if (!refusals.empty()) {
-    report_problems(refusals);
-    return failure(kName, "the book was left as it is");
-  }
-  BookLines books;
-  books[book_index(BookKind::BOOK_US)] = std::move(imported.lines);
-  BuildResult result = build_books(root, books, options);
-  if (!result.ok()) {
-    report_problems(result.problems);
-    return failure(kName, "the book was left as it is");
-  }
-  print_written(result);
-  return kToolOk;
+  return finish_import(kName, root, BookKind::BOOK_US, std::move(imported.lines),
+                       uls_refusals(imported.stats), options);
 }
 
 int run_synth(const Args& args) {

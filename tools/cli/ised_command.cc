@@ -1,11 +1,8 @@
 // The command that builds the Canada book from Canada's public amateur
 // certificate list: import-ised.
 #include <cstdio>
-#include <optional>
 
-#include "base/decimal.h"
 #include "book/build.h"
-#include "book/floors.h"
 #include "cli/command.h"
 #include "format/call_key.h"
 #include "ised/import_ised.h"
@@ -41,13 +38,13 @@ constexpr const char* kImportIsedHelp =
     "reason (not as many fields as the header, a call that is not Canadian,\n"
     "a call given by an earlier row, each listed as FILE:LINE) go to standard\n"
     "error, with progress when it is a terminal.  A refused row is skipped;\n"
-    "a source that cannot be read, holds no list or whose header lacks a\n"
-    "column is an error and nothing is written.  The import is refused, and\n"
-    "the book left as it is, when the list has no well-formed row, when more\n"
-    "than 1 % of its rows (and more than 10) are refused, or when the new book\n"
-    "would hold fewer than 90 % of the records of the book it replaces.  The\n"
-    "book is written beside its place and renamed into it, as talven-book\n"
-    "build does.\n"
+    "a source that cannot be read, holds no list or an ambiguous one, or\n"
+    "whose header lacks a column is an error and nothing is written.  The\n"
+    "import is refused, and the book left as it is, when the list has no\n"
+    "well-formed row, when more than 1 % of its rows (and more than 10) are\n"
+    "refused, or when the new book would hold fewer than 90 % of the records\n"
+    "of the book it replaces.  The book is written beside its place and\n"
+    "renamed into it, as talven-book build does.\n"
     "\n"
     "  --allow-shrink   replace the book even with fewer than 90 % of its\n"
     "                   records, for certificates that were really removed\n"
@@ -67,16 +64,8 @@ int run_import_ised(const Args& args) {
   if (wants_help(args)) return print_help(kImportIsedHelp);
   const char* kName = "import-ised";
   if (!args.empty() && args[0] == "--write-synthetic-list") {
-    const std::optional<int64_t> count =
-        args.size() == 3 ? parse_in_range(args[2], 1, kMaxSyntheticCertificates)
-                         : std::nullopt;
-    if (!count) {
-      return usage_error(kName, "--write-synthetic-list takes FILE and a COUNT from 1 to " +
-                                    std::to_string(kMaxSyntheticCertificates));
-    }
-    std::string error;
-    if (!write_synthetic_ised_list(args[1], *count, &error)) return failure(kName, error);
-    return kToolOk;
+    return run_write_synthetic(kName, args, "FILE", kMaxSyntheticCertificates,
+                               write_synthetic_ised_list);
   }
   BuildOptions options = command_build_options();
   std::vector<std::string> places;
@@ -99,24 +88,8 @@ int run_import_ised(const Args& args) {
   print_ised_stats(imported.stats);
   // The same floors as every import: a list that is empty or damaged
   // never replaces a good book.
-  const IsedStats& stats = imported.stats;
-  std::vector<std::string> refusals;
-  tally_refusals({{places[0], stats.rows_read,
-                   stats.wrong_field_count + stats.not_canadian + stats.given_twice, true}},
-                 refusals);
-  if (!refusals.empty()) {
-    report_problems(refusals);
-    return failure(kName, "the book was left as it is");
-  }
-  BookLines books;
-  books[book_index(BookKind::BOOK_CANADA)] = std::move(imported.lines);
-  BuildResult result = build_books(places[1], books, options);
-  if (!result.ok()) {
-    report_problems(result.problems);
-    return failure(kName, "the book was left as it is");
-  }
-  print_written(result);
-  return kToolOk;
+  return finish_import(kName, places[1], BookKind::BOOK_CANADA, std::move(imported.lines),
+                       ised_refusals(imported.stats), options);
 }
 
 }  // namespace talven::tools

@@ -1,8 +1,7 @@
 // The update command: an installation brought up to date from the public
 // download sites, through the same imports as import-uls and import-ised.
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -37,8 +36,11 @@ constexpr const char* kUpdateHelp =
     "from the weekly and daily files as import-uls does, and the Canada book\n"
     "from the list as import-ised does, each only when its files are not the\n"
     "ones it was last built from.  A download that fails, is cut short or is\n"
-    "damaged ends the update before any book is touched.  Standard output\n"
-    "says what was fetched, what was imported and what is now in place.\n"
+    "damaged ends the update before any book is touched.  An import that\n"
+    "fails ends it too and leaves its book as it was (a US book imported\n"
+    "before it stays in place), and the next update imports it again.\n"
+    "Standard output says what was fetched, what was imported and what is\n"
+    "now in place.\n"
     "\n"
     "  --source URL       a mirror instead: the US files in the same layout\n"
     "                     below URL, Canada's as canada/amateur_delim.zip\n"
@@ -53,8 +55,9 @@ constexpr const char* kUpdateHelp =
     "Without libcurl in the build, update says how to do it all by hand.\n"
     "\n"
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
-    "the server was asked), 1 when a download or an import failed (the books\n"
-    "are then as they were) or this talven-book cannot download, 2 on a usage\n"
+    "the server was asked), 1 when a download or an import failed (a book\n"
+    "whose import failed is as it was; a download that failed leaves every\n"
+    "book as it was) or this talven-book cannot download, 2 on a usage\n"
     "error.\n";
 
 const char* kName = "update";
@@ -124,14 +127,6 @@ std::string names_text(const FetchReport& report, const BookFiles& book) {
   return text;
 }
 
-// "l_amat.zip" of ".../cache/complete/l_amat.zip".
-std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-bool is_directory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
 
 int run_update(const Args& args) {
@@ -167,7 +162,8 @@ int run_update(const Args& args) {
   if (settings.root.empty()) return usage_error(kName, "no ROOT given");
   std::string error;
   if (source && !set_update_source(settings, *source, &error)) return usage_error(kName, error);
-  if (!is_directory(settings.root)) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(settings.root, ec)) {
     return failure(kName, settings.root +
                               " is not a directory; make the installation first "
                               "(talven-book init ROOT --call CALL)");
@@ -192,19 +188,25 @@ int run_update(const Args& args) {
     return failure(kName, fetched.error + "; nothing was imported, the books are as they were");
   }
 
+  // "US callbook: importing l_amat.zip, l_am_mon.zip", before the import's
+  // own lines.
+  const auto say_importing = [](const char* title, const std::vector<std::string>& zips) {
+    std::string names;
+    for (const std::string& zip : zips) {
+      names += (names.empty() ? "" : ", ") + std::filesystem::path(zip).filename().string();
+    }
+    std::printf("%s: importing %s\n", title, names.c_str());
+    std::fflush(stdout);
+  };
   Appliers appliers;
   appliers.us = [&](const std::vector<std::string>& zips) {
-    std::string names;
-    for (const std::string& zip : zips) names += (names.empty() ? "" : ", ") + base_name(zip);
-    std::printf("US callbook: importing %s\n", names.c_str());
-    std::fflush(stdout);
+    say_importing(book_title("us"), zips);
     Args import(zips);
     import.push_back(settings.root);
     return run_import_uls(import) == kToolOk;
   };
   appliers.canada = [&](const std::vector<std::string>& zips) {
-    std::printf("Canada book: importing %s\n", base_name(zips.front()).c_str());
-    std::fflush(stdout);
+    say_importing(book_title("canada"), zips);
     return run_import_ised(Args{zips.front(), settings.root}) == kToolOk;
   };
   const ApplyReport applied = updater.apply(fetched, appliers);

@@ -48,6 +48,18 @@ TEST(UpdateCommand, RefusesWhatItCannotUse) {
   EXPECT_TRUE(testing::snapshot_files(dir.path).empty());
 }
 
+// The default --timeout that the help gives is the one requests are made
+// with, for connecting and for a stalled transfer alike.
+TEST(UpdateCommand, HelpGivesTheDefaultTimeout) {
+  const RunResult run = run_book_tool({"update", "--help"});
+  ASSERT_EQ(run.status, 0);
+  const HttpLimits limits;
+  for (int seconds : {limits.connect_seconds, limits.stall_seconds}) {
+    const std::string given = "(1 to 3600; default " + std::to_string(seconds) + ")";
+    EXPECT_NE(run.out.find(given), std::string::npos) << given << "\n" << run.out;
+  }
+}
+
 // A dry run says what it would fetch and import, reads the settings of
 // the installation (here: Canada's list too) with --source before them,
 // and writes nothing.
@@ -158,8 +170,7 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   testing::write_file(dir.path + "/bad/amateur_delim.txt",
                       list.substr(0, list.find('\n') + 1) + "VE3ZZZ\r\n");
   const std::string bad = dir.path + "/bad.zip";
-  ASSERT_EQ(std::system(("cd '" + dir.path + "/bad' && zip -q -X '" + bad +
-                         "' amateur_delim.txt").c_str()), 0);
+  testing::make_zip(dir.path + "/bad", bad, {"amateur_delim.txt"});
   site.put("canada/amateur_delim.zip", testing::read_file(bad), kSunday + kDay);
   const std::string canada_book = testing::read_file(root + "/DXBOOKS/CANADA.CBK");
   const RunResult refused = run_book_tool(update);

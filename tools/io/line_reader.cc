@@ -33,8 +33,16 @@ const std::string& LineReader::error() const {
   return source_ && failed_ ? source_->error() : kNoError;
 }
 
+std::string LineReader::stop_error(const std::string& name, const std::string& what) const {
+  if (failed_) return error();
+  if (too_long_) {
+    return name + ":" + std::to_string(line_number_ + 1) + ": a line of more than " + what;
+  }
+  return "";
+}
+
 bool LineReader::next(std::string_view& line) {
-  if (!source_ || too_long_) return false;
+  if (!source_ || too_long_ || failed_) return false;
   for (;;) {
     const char* begin = buffer_.data() + start_;
     const char* feed =
@@ -67,9 +75,13 @@ bool LineReader::next(std::string_view& line) {
     start_ = 0;
     if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
     const int64_t got = source_->read(buffer_.data() + filled_, buffer_.size() - filled_);
-    if (got <= 0) {
+    if (got < 0) {
+      // The bytes held are not known to end a line: none of them goes out.
+      failed_ = true;
+      return false;
+    }
+    if (got == 0) {
       at_end_ = true;
-      if (got < 0) failed_ = true;
     } else {
       filled_ += static_cast<size_t>(got);
     }

@@ -33,7 +33,9 @@ class LineReader {
   // The next line without its line end (LF, or CR LF), valid until the
   // next call; false at the end, on a read error (see `failed`) and at a
   // line longer than the greatest length (see `too_long`).  A last line
-  // without a line feed is a line.
+  // without a line feed is a line; the bytes after the last line feed
+  // that a failed read leaves unfinished are not.  Once it has returned
+  // false it keeps doing so.
   bool next(std::string_view& line);
 
   // Lines handed out so far: the number of the last one, counted from 1.
@@ -49,6 +51,12 @@ class LineReader {
   // True when the reading stopped at line line_number() + 1, which is
   // longer than the greatest length.
   bool too_long() const { return too_long_; }
+
+  // Why the reading stopped before the stream's end, for a message: after
+  // a failed read the source's error ("NAME: reason"); after a line too
+  // long "NAME:N: a line of more than WHAT", N its number; "" when every
+  // line was handed out (or the reading goes on).
+  std::string stop_error(const std::string& name, const std::string& what) const;
 
  private:
   std::unique_ptr<ByteSource> source_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,71 @@ TEST(LineReader, EndlessLineIsNotBuffered) {
   ASSERT_TRUE(device.open("/dev/zero", &error)) << error;
   EXPECT_FALSE(device.next(line));
   EXPECT_TRUE(device.too_long());
+}
+
+// A stream that gives its bytes in pieces of `piece`, then fails.
+class FailingSource : public ByteSource {
+ public:
+  FailingSource(std::string bytes, size_t piece) : bytes_(std::move(bytes)), piece_(piece) {}
+  int64_t read(char* buffer, size_t count) override {
+    if (at_ == bytes_.size()) {
+      error_ = "list.zip:LIST.TXT: CRC error";
+      return -1;
+    }
+    const size_t n = std::min({count, piece_, bytes_.size() - at_});
+    bytes_.copy(buffer, n, at_);
+    at_ += n;
+    return static_cast<int64_t>(n);
+  }
+  int64_t size() const override { return 0; }
+
+ private:
+  std::string bytes_;
+  size_t piece_;
+  size_t at_ = 0;
+};
+
+// A read that fails ends the reading with the source's error: the lines
+// before it are handed out, the unfinished bytes held are not (they may be
+// half a line), and no later call hands out more.  A line too long, or
+// none, says so in the message.
+TEST(LineReader, WhyTheReadingStopped) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool fails;  // the stream fails after its bytes instead of ending
+    std::vector<std::string> lines;
+    std::string stop;
+  } cases[] = {
+      {"failed read after a line feed", "a\nb\n", true, {"a", "b"},
+       "list.zip:LIST.TXT: CRC error"},
+      {"failed read inside a line", "a\nbc", true, {"a"}, "list.zip:LIST.TXT: CRC error"},
+      {"failed read before any line", "abc", true, {}, "list.zip:LIST.TXT: CRC error"},
+      {"a line too long", "ab\nabcdef\n", false, {"ab"},
+       "LIST.TXT:2: a line of more than 4 bytes"},
+      {"the whole stream", "ab\ncd", false, {"ab", "cd"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (size_t piece : {size_t{1}, size_t{1000}}) {
+      LineReader reader(4);
+      if (c.fails) {
+        reader.open(std::make_unique<FailingSource>(c.bytes, piece));
+      } else {
+        TempDir dir;
+        write_file(dir.path + "/f", c.bytes);
+        std::string error;
+        ASSERT_TRUE(reader.open(dir.path + "/f", &error)) << error;
+      }
+      std::vector<std::string> lines;
+      std::string_view line;
+      while (reader.next(line)) lines.emplace_back(line);
+      EXPECT_FALSE(reader.next(line));
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(reader.failed(), c.fails);
+      EXPECT_EQ(reader.stop_error("LIST.TXT", "4 bytes"), c.stop);
+    }
+  }
 }
 
 }  // namespace

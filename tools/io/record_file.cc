@@ -16,15 +16,12 @@ bool read_record_file(const std::string& path, RecordLines& lines,
   while (reader.next(line)) {
     lines.add(line, file, static_cast<uint32_t>(reader.line_number()));
   }
-  if (reader.too_long()) {
-    *error = path + ":" + std::to_string(reader.line_number() + 1) +
-             ": a line of more than " + std::to_string(kMaxRecordFileLine) +
-             " characters (256 or more with its line feed); the search handles "
-             "lines of at most 255, so nothing was written";
-    return false;
-  }
-  if (reader.failed()) {
-    *error = "cannot read " + reader.error();
+  const std::string stop = reader.stop_error(
+      path, std::to_string(kMaxRecordFileLine) +
+                " characters (256 or more with its line feed); the search handles "
+                "lines of at most 255, so nothing was written");
+  if (!stop.empty()) {
+    *error = reader.failed() ? "cannot read " + stop : stop;
     return false;
   }
   return true;

@@ -72,7 +72,10 @@ class RecordLines {
 
   // Calls `each(i, text)` for every line in order; the view is valid
   // during the call.  Lines in the order they were added are read from
-  // the spill in large pieces, others one by one.
+  // the spill in large pieces, others one by one.  `each` may replace the
+  // text of its own line i with set_text (the view is no longer valid
+  // then); the lines after it are read as they were, whether the new text
+  // stays in memory or moves the store on to the spill.
   template <typename Each>
   void for_each(Each each) const {
     std::string piece;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "io/line_reader.h"
@@ -11,25 +10,18 @@
 namespace talven::tools {
 namespace {
 
+using talven::testing::make_zip;
 using talven::testing::read_file;
 using talven::testing::TempDir;
 using talven::testing::write_file;
-
-// A zip made with the zip command, holding `files` of `dir`.
-std::string make_zip(const std::string& dir, const std::string& name,
-                     const std::string& files) {
-  const std::string zip = dir + "/" + name;
-  const std::string command = "cd '" + dir + "' && zip -q -X '" + zip + "' " + files;
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return zip;
-}
 
 TEST(ZipArchive, EntriesAreStreamedLineByLine) {
   if (!zip_support()) GTEST_SKIP() << zip_support_hint();
   TempDir dir;
   write_file(dir.path + "/HD.dat", "HD|1|x\r\nHD|2|y\r\n");
   write_file(dir.path + "/EN.dat", std::string(100000, 'e') + "\n");
-  const std::string zip = make_zip(dir.path, "d.zip", "HD.dat EN.dat");
+  const std::string zip = dir.path + "/d.zip";
+  make_zip(dir.path, zip, {"HD.dat", "EN.dat"});
   EXPECT_TRUE(looks_like_zip(zip));
   EXPECT_FALSE(looks_like_zip(dir.path + "/HD.dat"));
   ZipArchive archive;
@@ -57,7 +49,8 @@ TEST(ZipArchive, DamageIsFound) {
   if (!zip_support()) GTEST_SKIP() << zip_support_hint();
   TempDir dir;
   write_file(dir.path + "/A.dat", std::string(2000, 'a'));
-  const std::string zip = make_zip(dir.path, "a.zip", "-0 A.dat");
+  const std::string zip = dir.path + "/a.zip";
+  make_zip(dir.path, zip, {"-0", "A.dat"});
   std::string bytes = read_file(zip);
   const size_t at = bytes.find(std::string(100, 'a'));
   ASSERT_NE(at, std::string::npos);

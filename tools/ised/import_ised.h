@@ -15,48 +15,54 @@
 #include <string>
 #include <vector>
 
-#include "io/record_file.h"
+#include "book/floors.h"
+#include "io/progress.h"
+#include "io/record_lines.h"
 
 namespace talven::tools {
 
 // The name of the list inside the zip and in a directory (matched without
-// regard to case).
+// regard to case, at the top level).
 constexpr const char* kIsedListName = "amateur_delim.txt";
 
 // What an import found.  Every row read is refused for exactly one reason
-// or written: rows_read = wrong_field_count + not_canadian + given_twice +
-// records_written, and well_formed = rows_read - wrong_field_count -
-// not_canadian.
+// or written: list.lines = wrong_field_count + not_canadian + given_twice +
+// records_written, and list.malformed = refused.count is the sum of the
+// three reasons.
 struct IsedStats {
-  int64_t rows_read = 0;          // lines after the header, blank ones not
-  int64_t well_formed = 0;        // the header's field count, a Canadian call
+  // The list's name in messages, its rows (lines after the header, blank
+  // ones not) and those refused, for the floors.
+  FileTally list;
   int64_t wrong_field_count = 0;  // refused: not as many fields as the header
   int64_t not_canadian = 0;       // refused: the call is not a Canadian call
   int64_t given_twice = 0;        // refused: an earlier row gives the call
   int64_t records_written = 0;
   int64_t clubs = 0;              // records of clubs, among those written
-  // "FILE:LINE: why", the first kMaxListedRefusals of them.
-  std::vector<std::string> refused_lines;
+  ListedLines refused;            // the rows refused, for every reason
 };
-
-constexpr size_t kMaxListedRefusals = 100;
 
 // The list read into the lines of the Canada book.
 struct IsedImport {
-  std::vector<RecordLine> lines;  // records in the list's order, unsorted
+  RecordLines lines;  // records in the list's order, unsorted
   IsedStats stats;
 };
 
 // Reads the list from `source`: a zip archive (recognised by its first
-// bytes) holding an entry named amateur_delim.txt without regard to case,
-// in any folder of the archive; a directory holding amateur_delim.txt
-// (same rule); or the text file itself.  Returns false with `error` set
-// when the source cannot be opened or read whole, holds no list, its
+// bytes) or a directory holding amateur_delim.txt at its top level, the
+// name matched without regard to case (io/named_files.h); or the text file
+// itself.  Lines and refusals name the list as FILE:LINE, FILE being
+// "ZIP:ENTRY", "DIR/ENTRY" or the text file's path as given.  Returns
+// false with `error` set when the source cannot be opened or read whole,
+// holds no list, holds two names for it that differ only in case, its
 // header lacks a column, or it is a zip and this build reads no zip files;
 // `out` is then incomplete and must not be written.  `progress` shows the
 // reading on standard error.
 bool read_ised_list(const std::string& source, IsedImport& out,
                     std::string* error, bool progress);
+
+// The refusals an import's counts call for (tools/book/floors.h): a list
+// with no well-formed row, or with more than 1 % of its rows refused.
+std::vector<std::string> ised_refusals(const IsedStats& stats);
 
 // Prints the statistics of an import to standard error.
 void print_ised_stats(const IsedStats& stats);

@@ -18,10 +18,10 @@ namespace talven::tools {
 namespace {
 
 using talven::testing::Installation;
+using talven::testing::make_zip;
 using talven::testing::RunResult;
 using talven::testing::read_file;
 using talven::testing::run_book_tool;
-using talven::testing::run_process;
 using talven::testing::snapshot_files;
 using talven::testing::TempDir;
 using talven::testing::write_file;
@@ -73,15 +73,12 @@ void lay_out_empty_books(const Installation& install) {
 
 // The zip as published: the list and two short readme files, the list's
 // name in another case.
-std::string make_zip(const std::string& dir) {
+std::string published_zip(const std::string& dir) {
   write_file(dir + "/zip/Amateur_Delim.TXT", list_text());
   write_file(dir + "/zip/readme_amat_delim.txt", "Field names\r\n");
   write_file(dir + "/zip/lisezmoi_amat_delim.txt", "Noms des champs\r\n");
-  const RunResult zip = run_process("/usr/bin/zip", {"-q", "-X", dir + "/amateur_delim.zip",
-                                                     "readme_amat_delim.txt", "Amateur_Delim.TXT",
-                                                     "lisezmoi_amat_delim.txt"},
-                                    dir + "/zip", "/usr/bin:/bin");
-  EXPECT_EQ(zip.status, 0) << zip.err;
+  make_zip(dir + "/zip", dir + "/amateur_delim.zip",
+           {"readme_amat_delim.txt", "Amateur_Delim.TXT", "lisezmoi_amat_delim.txt"});
   return dir + "/amateur_delim.zip";
 }
 
@@ -95,11 +92,11 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
     std::string file;  // the list's name in the messages
   };
   std::vector<Source> cases = {
-      {"text file", sources.path + "/amateur_delim.txt", "amateur_delim.txt"},
-      {"directory", sources.path + "/dir", "AMATEUR_DELIM.TXT"},
+      {"text file", sources.path + "/amateur_delim.txt", sources.path + "/amateur_delim.txt"},
+      {"directory", sources.path + "/dir", sources.path + "/dir/AMATEUR_DELIM.TXT"},
   };
   if (zip_support()) {
-    cases.push_back({"zip", make_zip(sources.path), "Amateur_Delim.TXT"});
+    cases.push_back({"zip", published_zip(sources.path), "amateur_delim.zip:Amateur_Delim.TXT"});
   } else {
     std::fprintf(stderr, "zip case skipped: %s\n", zip_support_hint());
   }
@@ -179,10 +176,9 @@ TEST(ImportIsed, NoUsableListWritesNothing) {
   };
   if (zip_support()) {
     write_file(sources.path + "/zip/readme.txt", "Field names\r\n");
-    ASSERT_EQ(run_process("/usr/bin/zip", {"-q", sources.path + "/other.zip", "readme.txt"},
-                          sources.path + "/zip", "/usr/bin:/bin").status, 0);
+    make_zip(sources.path + "/zip", sources.path + "/other.zip", {"readme.txt"});
     cases.push_back({"zip without the list", {sources.path + "/other.zip"}, 1,
-                     "the archive holds no amateur_delim.txt"});
+                     "no amateur_delim.txt in the zip"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "uls/uls_fields.h"
+#include "book/record_fields.h"
 
 namespace talven::tools {
 

@@ -39,12 +39,15 @@ TEST(SyntheticList, ReadsBackWithItsRefusedRows) {
   std::string error;
   ASSERT_TRUE(read_ised_list(path, imported, &error, false)) << error;
   const IsedStats& s = imported.stats;
-  EXPECT_EQ(s.rows_read, n + 3);
+  EXPECT_EQ(s.list.lines, n + 3);
   EXPECT_EQ(s.records_written, n);
   EXPECT_EQ(s.wrong_field_count, 1);
   EXPECT_EQ(s.not_canadian, 1);
   EXPECT_EQ(s.given_twice, 1);
-  EXPECT_EQ(s.well_formed, n + 1);
+  EXPECT_EQ(s.list.malformed, 3);
+  EXPECT_EQ(s.refused.count, 3);
+  // Well formed: the header's field count and a Canadian call.
+  EXPECT_EQ(s.list.lines - s.wrong_field_count - s.not_canadian, n + 1);
   // About one row in 29 is a club.
   EXPECT_GT(s.clubs, n / 35);
   EXPECT_LT(s.clubs, n / 25);

@@ -3,7 +3,6 @@
 #include "app/config.h"
 #include "app/settings.h"
 #include "app/station.h"
-#include "base/comment.h"
 #include "base/text.h"
 #include "platform/self_path.h"
 #include "platform/text_file.h"
@@ -12,17 +11,6 @@
 namespace talven::tools {
 
 namespace {
-
-// The message file the configuration names: the program's choice for
-// `settings.message_set`, cleaned, with the configuration file's values 1
-// and 2 read into `settings` first, as a run reads them.
-std::string read_configuration(TextFile& config, Settings& settings) {
-  read_config_value(config, settings.station_path);
-  read_config_value(config, settings.book_root);
-  std::string chosen;
-  choose_message_file(config, settings.message_set, chosen);
-  return clean_value(chosen);
-}
 
 void check_messages(const std::string& config_path, const std::string& path,
                     CheckResult& result) {

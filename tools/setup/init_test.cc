@@ -15,7 +15,6 @@
 #include "app/config.h"
 #include "app/settings.h"
 #include "app/station.h"
-#include "base/comment.h"
 #include "platform/text_file.h"
 #include "testing/installation.h"
 
@@ -44,11 +43,7 @@ Found found_through(const std::string& config) {
   Found found;
   TextFile file;
   EXPECT_TRUE(file.open(config)) << config;
-  read_config_value(file, found.settings.station_path);
-  read_config_value(file, found.settings.book_root);
-  std::string chosen;
-  choose_message_file(file, 0, chosen);
-  found.message_file = clean_value(chosen);
+  found.message_file = read_configuration(file, found.settings);
   EXPECT_TRUE(load_station_file(found.settings.station_path, found.settings));
   return found;
 }

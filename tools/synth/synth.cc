@@ -430,8 +430,9 @@ UsCalls draw_us_calls(const std::vector<CallForm>& forms, int64_t records,
 
 // The US lookups of the benchmark, and WP texts for them: found records at
 // about 5 %, 50 % and 95 % of US.TXT, calls that sort before, between and
-// after the records, and one cross-reference.
-void add_us_lookups(const UsCalls& us, const std::vector<std::string>& us_lines,
+// after the records, and one cross-reference.  The lines are moved from
+// `us_lines` into US.TXT, so each is held once.
+void add_us_lookups(const UsCalls& us, std::vector<std::string>& us_lines,
                     int64_t records, int64_t stride, SynthData& data,
                     std::vector<char>& us_wp) {
   // US.TXT: the lines in byte order, as `look` and `grep` see them.
@@ -440,7 +441,9 @@ void add_us_lookups(const UsCalls& us, const std::vector<std::string>& us_lines,
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return us_lines[a] < us_lines[b]; });
   data.plain.reserve(order.size());
-  for (uint32_t i : order) data.plain.push_back(us_lines[i]);
+  for (uint32_t i : order) data.plain.push_back(std::move(us_lines[i]));
+  us_lines.clear();
+  us_lines.shrink_to_fit();
 
   // The first record line at or after a fraction of US.TXT; each gets a WP
   // text so that the whole output is exercised.
@@ -491,16 +494,16 @@ void generate_us_book(int64_t records, SplitMix64& rng, SynthData& data) {
                        us.calls[static_cast<size_t>(x * stride)]);
   }
   data.cross_references = static_cast<int64_t>(us_lines.size()) - records;
+  // The book first: US.TXT then takes the lines themselves.
+  RecordLines lines;
+  for (const std::string& line : us_lines) lines.add(line, 0, 0);
+  data.books[book_index(BookKind::BOOK_US)] = std::move(lines);
   add_us_lookups(us, us_lines, records, stride, data, us_wp);
   for (int64_t i = 0; i < records; ++i) {
     if (us_wp[static_cast<size_t>(i)]) {
       data.wp.push_back({us.calls[static_cast<size_t>(i)], wp_text(rng), ""});
     }
   }
-  std::vector<RecordLine> lines;
-  lines.reserve(us_lines.size());
-  for (std::string& line : us_lines) lines.push_back({std::move(line), ""});
-  data.books[book_index(BookKind::BOOK_US)] = std::move(lines);
 }
 
 // One DX book in proportion to the US book, with a few cross-references
@@ -517,14 +520,13 @@ void generate_dx_book(const DxBook& book, int64_t records, SplitMix64& rng,
   std::vector<std::string> dx = dx_calls(book.forms, count + dx_xrefs, rng);
   const std::vector<std::string> old_calls(dx.end() - dx_xrefs, dx.end());
   dx.resize(static_cast<size_t>(count));
-  std::vector<RecordLine> lines;
-  lines.reserve(static_cast<size_t>(count + dx_xrefs));
+  RecordLines lines;
   for (const std::string& c : dx) {
-    lines.push_back({dx_record(c, *book.tables, rng), ""});
+    lines.add(dx_record(c, *book.tables, rng), 0, 0);
     if (rng.below(10) == 0) data.wp.push_back({c, wp_text(rng), ""});
   }
   for (int64_t x = 0; x < dx_xrefs; ++x) {
-    lines.push_back({old_calls[static_cast<size_t>(x)] + ',' + dx[rng.below(dx.size())], ""});
+    lines.add(old_calls[static_cast<size_t>(x)] + ',' + dx[rng.below(dx.size())], 0, 0);
   }
   data.cross_references += dx_xrefs;
 

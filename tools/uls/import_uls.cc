@@ -1,6 +1,7 @@
 #include "uls/import_uls.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -9,15 +10,37 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
+#include "book/record_fields.h"
 #include "format/call_key.h"
 #include "io/line_reader.h"
+#include "io/named_files.h"
 #include "io/progress.h"
-#include "uls/dump_source.h"
 #include "uls/uls_fields.h"
 
 namespace talven::tools {
 
 namespace {
+
+// The files of a dump that make a callbook.
+enum class DumpFile { kHd = 0, kAm = 1, kEn = 2 };
+constexpr std::array<DumpFile, 3> kDumpFiles = {DumpFile::kHd, DumpFile::kAm, DumpFile::kEn};
+
+// A source of the dump: a directory of unpacked files or the zip.
+class DumpSource {
+ public:
+  bool open(const std::string& path, std::string* error) {
+    return files_.open(path, {"HD.dat", "AM.dat", "EN.dat"}, error);
+  }
+  const std::string& label(DumpFile file) const {
+    return files_.label(static_cast<size_t>(file));
+  }
+  std::unique_ptr<ByteSource> stream(DumpFile file, std::string* error) {
+    return files_.stream(static_cast<size_t>(file), error);
+  }
+
+ private:
+  NamedFiles files_;
+};
 
 // Last 1-based position read from each file; a shorter line is malformed.
 size_t fields_needed(DumpFile file) {
@@ -87,11 +110,8 @@ class Malformed {
  public:
   explicit Malformed(UlsStats& stats) : stats_(stats) {}
   void add(FileTally& tally, int64_t line, const std::string& why) {
-    ++stats_.malformed;
     ++tally.malformed;
-    if (stats_.malformed_lines.size() < kMaxListedMalformed) {
-      stats_.malformed_lines.push_back(tally.name + ":" + std::to_string(line) + ": " + why);
-    }
+    stats_.malformed.add(tally.name, line, why);
   }
 
  private:
@@ -189,13 +209,10 @@ bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed
   }
   if (!held.empty()) record(split_fields(held), held_line);
   progress.finish();
-  if (reader.failed()) {
-    *error = reader.error();
-    return false;
-  }
-  if (reader.too_long()) {
-    *error = tally.name + ":" + std::to_string(reader.line_number() + 1) +
-             ": a line of more than a megabyte; this is not a licence dump file";
+  const std::string stop =
+      reader.stop_error(tally.name, "a megabyte; this is not a licence dump file");
+  if (!stop.empty()) {
+    *error = stop;
     return false;
   }
   return true;
@@ -564,7 +581,7 @@ void print_uls_stats(const UlsStats& s) {
   row("skipped: call not in the US key form", s.bad_call);
   row("skipped: a later grant holds the same call", s.superseded);
   row("skipped: active, but no EN line", s.without_entity);
-  row("skipped: malformed lines (all files)", s.malformed);
+  row("skipped: malformed lines (all files)", s.malformed.count);
   row("lines replaced by a later daily file", s.replaced);
   row("records joined from two broken lines", s.rejoined);
   row("records written", s.records_written);
@@ -573,13 +590,7 @@ void print_uls_stats(const UlsStats& s) {
   row("previous calls held again: no cross-reference", s.previous_held);
   row("previous calls not in the US key form", s.previous_bad);
   row("previous calls named by a later grant too", s.previous_claimed);
-  for (const std::string& message : s.malformed_lines) {
-    std::fprintf(stderr, "malformed: %s\n", message.c_str());
-  }
-  if (s.malformed > static_cast<int64_t>(s.malformed_lines.size())) {
-    std::fprintf(stderr, "malformed: %s more lines not listed\n",
-                 with_commas(s.malformed - static_cast<int64_t>(s.malformed_lines.size())).c_str());
-  }
+  s.malformed.print("malformed", "lines");
 }
 
 }  // namespace talven::tools

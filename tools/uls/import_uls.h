@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "book/floors.h"
+#include "io/progress.h"
 #include "io/record_lines.h"
 
 namespace talven::tools {
@@ -61,14 +62,10 @@ struct UlsStats {
   int64_t previous_claimed = 0;      // a later grant names the same old call
   int64_t replaced = 0;              // lines of the full dump a daily replaced
   int64_t rejoined = 0;              // records joined from two physical lines
-  int64_t malformed = 0;             // lines skipped in all files
-  // "FILE:LINE: why", the first kMaxListedMalformed of them.
-  std::vector<std::string> malformed_lines;
+  ListedLines malformed;             // lines skipped in all files
   // Lines and malformed lines of every file read, for the floors.
   std::vector<FileTally> files;
 };
-
-constexpr size_t kMaxListedMalformed = 100;
 
 // The dump read into the lines of a US book.
 struct UlsImport {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +21,7 @@ namespace talven::tools {
 namespace {
 
 using talven::testing::Installation;
+using talven::testing::make_zip;
 using talven::testing::RunResult;
 using talven::testing::run_book_tool;
 using talven::testing::TempDir;
@@ -227,11 +227,16 @@ TEST(ImportUls, DatesZipsAndClasses) {
       {"01/01/2024", "24001"}, {"02/29/2024", "24060"}, {"12/31/2023", "23365"},
       {"12/31/2024", "24366"}, {"03/01/2000", "00061"},
       // 2100 is no leap year, but the program counts 00 as one.
-      {"03/01/2100", "00061"}, {"", ""},
+      {"03/01/2100", "00061"}, {"", std::nullopt},
       {"02/29/2023", std::nullopt}, {"13/01/2024", std::nullopt},
       {"2024-01-01", std::nullopt}, {"1/1/2024", std::nullopt},
   };
-  for (const auto& c : dates) EXPECT_EQ(uls_date_to_yyddd(c.date), c.yyddd) << c.date;
+  for (const auto& c : dates) {
+    const std::optional<uint32_t> parsed = parse_dump_date(c.date);
+    EXPECT_EQ(parsed ? std::optional<std::string>(date_field_of(*parsed)) : std::nullopt,
+              c.yyddd)
+        << c.date;
+  }
   EXPECT_EQ(zip_text("221501234"), "22150-1234");
   EXPECT_EQ(zip_text("06111"), "06111");
   EXPECT_EQ(zip_text("2215O1234"), "2215O1234");
@@ -258,7 +263,7 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
   // ends in exactly one place.
   const std::string hd = read_file(dir.path + "/dump/HD.dat");
   const int64_t hd_lines = std::count(hd.begin(), hd.end(), '\n');
-  EXPECT_EQ(s.licences_read + s.malformed, hd_lines);
+  EXPECT_EQ(s.licences_read + s.malformed.count, hd_lines);
   EXPECT_EQ(s.licences_read, s.inactive + s.bad_call + s.superseded +
                                  s.without_entity + s.records_written);
   // The dump holds `n` active licences of distinct calls, each with its
@@ -421,12 +426,6 @@ struct Licence {
   }
 };
 
-// Zips the dump files of `dir` into `zip` with the zip command.
-void zip_dump(const std::string& dir, const std::string& zip) {
-  const std::string command = "cd '" + dir + "' && zip -q -X '" + zip + "' HD.dat AM.dat EN.dat";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 // From nothing to a current callbook: `init`, then the weekly full dump
 // and a daily file as downloaded.  The daily file's licences replace the
 // full dump's (a vanity change, a cancellation, an address change, a new
@@ -463,8 +462,8 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
     write_file(dir.path + "/" + name + "/AM.dat", am);
     write_file(dir.path + "/" + name + "/EN.dat", en);
   }
-  zip_dump(dir.path + "/full", dir.path + "/l_amat.zip");
-  zip_dump(dir.path + "/daily", dir.path + "/l_am_mon.zip");
+  make_zip(dir.path + "/full", dir.path + "/l_amat.zip", {"HD.dat", "AM.dat", "EN.dat"});
+  make_zip(dir.path + "/daily", dir.path + "/l_am_mon.zip", {"HD.dat", "AM.dat", "EN.dat"});
 
   // A new installation, the two zips, and the program run from the
   // installation's directory (a copy with no configuration beside it).

@@ -3,12 +3,12 @@
 // from the licence's number, so one count always gives the same files.
 #include "uls/synthetic_dump.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "io/pending_files.h"
 #include "synth/call_space.h"
 
 namespace talven::tools {
@@ -54,20 +54,14 @@ std::string date_text(int64_t day_number) {
   return text;
 }
 
+// One file of the dump being written, and the lines written to it.
 struct Output {
-  std::FILE* file = nullptr;
-  std::string buffer;
+  PendingFile* file = nullptr;
   int64_t lines = 0;
-  bool failed = false;
   void line(const std::string& text) {
-    buffer += text;
-    buffer += "\r\n";
+    PendingFiles::write(*file, text);
+    PendingFiles::write(*file, "\r\n");
     ++lines;
-    if (buffer.size() > (1 << 20)) flush();
-  }
-  void flush() {
-    if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) failed = true;
-    buffer.clear();
   }
 };
 
@@ -127,19 +121,15 @@ void write_holder(const Holder& h, Output& hd, Output& am, Output& en) {
 
 bool write_synthetic_uls_dump(const std::string& dir, int64_t licences, std::string* error) {
   const CallSpace space(us_call_forms());
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  // Written beside their places and switched in together: a failure
+  // leaves the dump that was there as it was.
+  PendingFiles pending;
   Output hd, am, en;
   Output* outputs[3] = {&hd, &am, &en};
   const char* names[3] = {"HD.dat", "AM.dat", "EN.dat"};
   for (int i = 0; i < 3; ++i) {
-    std::string path = (std::filesystem::path(dir) / names[i]).string();
-    outputs[i]->file = std::fopen(path.c_str(), "wb");
-    if (!outputs[i]->file) {
-      *error = path + ": " + std::strerror(errno);
-      for (int j = 0; j < i; ++j) std::fclose(outputs[j]->file);
-      return false;
-    }
+    outputs[i]->file = pending.open((std::filesystem::path(dir) / names[i]).string(), error);
+    if (outputs[i]->file == nullptr) return false;
   }
   int64_t system_id = 1000000;
   for (int64_t i = 0; i < licences; ++i) {
@@ -184,15 +174,12 @@ bool write_synthetic_uls_dump(const std::string& dir, int64_t licences, std::str
       }
     }
   }
-  bool ok = true;
-  for (int i = 0; i < 3; ++i) {
-    outputs[i]->flush();
-    if (std::fclose(outputs[i]->file) != 0 || outputs[i]->failed) {
-      *error = (std::filesystem::path(dir) / names[i]).string() + ": write error";
-      ok = false;
-    }
+  std::vector<std::string> errors;
+  if (!pending.commit(errors)) {
+    *error = errors.empty() ? dir + ": write error" : errors.front();
+    return false;
   }
-  return ok;
+  return true;
 }
 
 }  // namespace talven::tools

@@ -16,8 +16,10 @@ namespace talven::tools {
 // an active licence granted earlier, a third of them name a previous call
 // (half of those held again by another licence), one in twenty is a club,
 // some streets hold commas, and about one line in 100,000 of each file is
-// malformed.  Returns false with `error` set when a file cannot be
-// written.
+// malformed.  The three files are written beside their places and
+// switched in together (io/pending_files.h), so a failure leaves the files
+// that were there as they were.  Returns false with `error` set when a
+// file cannot be written.
 bool write_synthetic_uls_dump(const std::string& dir, int64_t licences,
                               std::string* error);
 

@@ -2,9 +2,7 @@
 //
 // The dump is pipe-separated text, one record a line, field 1 the record
 // type and field 2 the unique system identifier that joins the files.  A
-// value becomes a book field by `book_value`: commas and control bytes turn
-// into spaces (the book format has no quoting), the ends are trimmed and
-// the text is cut to what the display shows.
+// value becomes a book field by `book_value` (book/record_fields.h).
 #ifndef TALVEN_TOOLS_ULS_ULS_FIELDS_H_
 #define TALVEN_TOOLS_ULS_ULS_FIELDS_H_
 
@@ -13,8 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "format/book_limits.h"
 
 namespace talven::tools {
 
@@ -38,25 +34,12 @@ Fields split_fields(std::string_view line);
 // anything else.
 std::optional<uint64_t> parse_system_id(std::string_view text);
 
-// A value as a book field holds it: a comma becomes one space (none beside
-// a space already there, so "SMITH, JOHN" gives "SMITH JOHN"), control
-// bytes become spaces, the ends are trimmed, and the text is cut to
-// kFieldWidth characters.
-std::string book_value(std::string_view text);
-
 // A dump date MM/DD/YYYY (exactly two, two and four digits, a date of the
 // calendar) as the number YYYYMMDD; nullopt for anything else.
 std::optional<uint32_t> parse_dump_date(std::string_view text);
 
 // The record's date field of YYYYMMDD (format/record_date.h).
 std::string date_field_of(uint32_t date);
-
-// The five-character day-of-year form YYDDD of a dump date: "02/01/2024"
-// gives "24032".  The day number is counted with the program's own
-// leap-year rule on the two-digit year, so the program prints the date
-// given (1900 and 2100 included).  Returns "" for an empty text and
-// nullopt for a text that is not a date of the calendar.
-std::optional<std::string> uls_date_to_yyddd(std::string_view date);
 
 // The word for an operator class letter (E EXTRA, A ADV, G GEN, T TECH,
 // P TECH+, N NOVICE; small letters too), or "" for any other text.
@@ -65,17 +48,6 @@ const char* operator_class_word(std::string_view letter);
 // A ZIP code as the record holds it: nine digits become 12345-6789, any
 // other text stays as it is.
 std::string zip_text(std::string_view zip);
-
-// The fields 0 to 14 of a record line.
-using RecordFields = std::array<std::string, kShownFields>;
-
-// Cuts the longest fields (never the call or the dates) until the joined
-// line is shorter than kMaxLineWithFeed characters, and removes the spaces
-// that a cut leaves at a field's end.
-void fit_line(RecordFields& fields);
-
-// The fields joined with commas.
-std::string join_fields(const RecordFields& fields);
 
 }  // namespace talven::tools
 

@@ -59,12 +59,6 @@ std::string info_text(const FileStamp& stamp) {
          "\nsize " + std::to_string(stamp.size) + "\n";
 }
 
-int64_t info_number(std::string_view text) {
-  if (text == "-1") return -1;
-  const std::optional<uint64_t> n = parse_unsigned(text);
-  return n && *n <= static_cast<uint64_t>(INT64_MAX) ? static_cast<int64_t>(*n) : -1;
-}
-
 // The lines of the small file `path`; none when it cannot be read.
 std::vector<RecordLine> lines_of(const std::string& path) {
   RecordLines lines;
@@ -90,9 +84,9 @@ std::optional<FileStamp> read_info(const std::string& path) {
     } else if (key == "last-modified") {
       stamp.last_modified = std::string(value);
     } else if (key == "modified") {
-      stamp.modified = info_number(value);
+      stamp.modified = parse_in_range(value, 0, INT64_MAX).value_or(-1);
     } else if (key == "size") {
-      stamp.size = info_number(value);
+      stamp.size = parse_in_range(value, 0, INT64_MAX).value_or(-1);
     }
   }
   if (!have_url) return std::nullopt;
@@ -213,7 +207,9 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
         resumed = true;
         out = std::fopen(part.c_str(), "ab");
       } else {
-        // The whole file: the part starts afresh, with the version it is of.
+        // The whole file (the server may ignore a range asked for): the
+        // part starts afresh, with the version it is of.
+        written = 0;
         std::remove(part.c_str());
         if (!write_small_file(part_info, info_text(got), &sink_error)) return false;
         out = std::fopen(part.c_str(), "wb");

@@ -36,9 +36,10 @@ bool header_value(std::string_view line, std::string_view name, std::string_view
   return true;
 }
 
+// A length or a byte position as a header gives it; -1 when it is no
+// number of bytes.
 int64_t header_number(std::string_view text) {
-  const std::optional<uint64_t> n = parse_unsigned(text);
-  return n && *n <= static_cast<uint64_t>(INT64_MAX) ? static_cast<int64_t>(*n) : -1;
+  return parse_in_range(text, 0, INT64_MAX).value_or(-1);
 }
 
 // What one request collects while libcurl runs it.

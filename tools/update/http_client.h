@@ -26,9 +26,14 @@ bool http_support();
 // What to do without it: one sentence for an error message.
 const char* http_support_hint();
 
+// The default of both the connect and the stall limit, as update's
+// --timeout sets them both.
+constexpr int kDefaultWaitSeconds = 60;
+
 struct HttpLimits {
-  int connect_seconds = 30;   // to make the connection
-  int stall_seconds = 60;     // the longest time without a byte, answer included
+  int connect_seconds = kDefaultWaitSeconds;  // to make the connection
+  int stall_seconds = kDefaultWaitSeconds;    // the longest time without a
+                                              // byte, answer included
   int total_seconds = 6 * 3600;  // the longest whole request
 };
 

@@ -12,6 +12,7 @@ The faults file (--faults), read at every request, is made of lines
   cut      the header promises the whole body, half of it is sent, and the
            connection is closed
   stall    nothing is sent at all, the connection is held open
+  whole    a Range header is ignored: the whole file comes, with 200
 
 Every request is appended to --log as one line "METHOD PATH STATUS RANGE"
 (RANGE the Range header, or -).  The server writes the port it listens on
@@ -100,8 +101,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         start = 0
         wanted = self.headers.get("Range", "")
         if_range = self.headers.get("If-Range")
-        if (wanted.startswith("bytes=") and wanted.endswith("-") and
-                (if_range is None or if_range in (etag, modified))):
+        if (fault != "whole" and wanted.startswith("bytes=") and
+                wanted.endswith("-") and (if_range is None or if_range in (etag, modified))):
             try:
                 start = int(wanted[6:-1])
             except ValueError:

@@ -90,7 +90,8 @@ class TestSite {
   }
 
   // Makes the server misbehave for `path` (or "*" for all): "corrupt",
-  // "cut" or "stall"; an empty fault clears them all.
+  // "cut", "stall" or "whole" (test_server.py says how); an empty fault
+  // clears them all.
   void fault(const std::string& path, const std::string& fault) const {
     testing::write_file(faults_, fault.empty() ? "" : path + " " + fault + "\n");
   }
@@ -122,8 +123,7 @@ class TestSite {
 
 // A zip in the published layout (HD.dat, EN.dat, AM.dat, pipe-separated,
 // CR LF) of `licences` synthetic active licences whose calls and streets
-// carry `tag`, made with the zip command in `scratch`.  Empty when zip
-// failed.
+// carry `tag`, made with the zip command in `scratch`.
 inline std::string uls_zip(const std::string& scratch, char tag, int licences) {
   const std::string dir = scratch + "/zip-" + tag;
   std::string hd, en, am;
@@ -142,16 +142,13 @@ inline std::string uls_zip(const std::string& scratch, char tag, int licences) {
   testing::write_file(dir + "/HD.dat", hd);
   testing::write_file(dir + "/AM.dat", am);
   testing::write_file(dir + "/EN.dat", en);
-  const std::string zip = dir + ".zip";
-  std::remove(zip.c_str());
-  const std::string command = "cd '" + dir + "' && zip -q -X '" + zip + "' HD.dat AM.dat EN.dat";
-  if (std::system(command.c_str()) != 0) return "";
-  return testing::read_file(zip);
+  testing::make_zip(dir, dir + ".zip", {"HD.dat", "AM.dat", "EN.dat"});
+  return testing::read_file(dir + ".zip");
 }
 
 // A zip of Canada's list in its published layout (amateur_delim.txt, UTF-8,
 // ';'-separated, CR LF, a header line) of a few synthetic rows, made with
-// the zip command in `scratch`.  Empty when zip failed.
+// the zip command in `scratch`.
 inline std::string canada_zip(const std::string& scratch) {
   const std::string dir = scratch + "/zip-canada";
   testing::write_file(
@@ -162,11 +159,8 @@ inline std::string canada_zip(const std::string& scratch) {
       "VE2XYZ;Aim\xc3\xa9" "e;Lefran\xc3\xa7ois;12 rue des \xc3\x89rables;Qu\xc3\xa9"
       "bec;QC;G1A 1A1;A;;;D;;;;;;;\r\n"
       "VA3QQQ;Sam;Rivers;;;ON;;;;;;E;;;;;;\r\n");
-  const std::string zip = dir + ".zip";
-  std::remove(zip.c_str());
-  const std::string command = "cd '" + dir + "' && zip -q -X '" + zip + "' amateur_delim.txt";
-  if (std::system(command.c_str()) != 0) return "";
-  return testing::read_file(zip);
+  testing::make_zip(dir, dir + ".zip", {"amateur_delim.txt"});
+  return testing::read_file(dir + ".zip");
 }
 
 }  // namespace talven::tools::test_site

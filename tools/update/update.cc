@@ -19,14 +19,11 @@ constexpr const char* kCanadaName = "amateur_delim.zip";
 
 std::string daily_path(const char* day) { return std::string("daily/l_am_") + day + ".zip"; }
 
-// The last part of a path.
-std::string file_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 UpdateFile make_file(UpdateFile::Role role, const std::string& base, const std::string& path) {
   UpdateFile file;
   file.role = role;
   file.path = path;
-  file.name = file_name(path);
+  file.name = std::filesystem::path(path).filename();
   file.url = base + path;
   return file;
 }

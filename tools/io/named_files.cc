@@ -1,0 +1,122 @@
+#include "io/named_files.h"
+
+#include <strings.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/path.h"
+
+namespace talven::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
+    out += names[i];
+  }
+  return out;
+}
+
+// What a source must hold, for the messages.
+std::string needed(const std::vector<std::string>& names) {
+  return names.size() == 1 ? "the name is matched without regard to case"
+                           : listed(names) + " are needed; names are matched without "
+                                             "regard to case";
+}
+
+std::string missing(const std::string& path, const std::string& name, const char* where,
+                    const std::vector<std::string>& names) {
+  return path + ": no " + name + " in the " + where + " (" + needed(names) + ")";
+}
+
+std::string ambiguous(const std::string& path, const std::vector<std::string>& found,
+                      const char* where) {
+  return path + ": the " + where + " holds " + listed(found) +
+         ", which differ only in case, so it is not clear which one to read; keep only one";
+}
+
+}  // namespace
+
+bool NamedFiles::open(const std::string& path, const std::vector<std::string>& names,
+                      std::string* error) {
+  files_.assign(names.size(), File{});
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return find_in_directory(path, names, error);
+  if (!fs::is_regular_file(path, ec)) {
+    *error = path + ": neither a directory nor a zip file; give one holding " + listed(names);
+    return false;
+  }
+  if (!looks_like_zip(path)) {
+    *error = path + ": not a zip file; give the zip or a directory holding " + listed(names);
+    return false;
+  }
+  return find_in_zip(path, names, error);
+}
+
+bool NamedFiles::find_in_directory(const std::string& path,
+                                   const std::vector<std::string>& names, std::string* error) {
+  std::error_code ec;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::vector<std::string> found = entries_ignoring_case(path, names[i]);
+    if (found.empty()) {
+      *error = missing(path, names[i], "directory", names);
+      return false;
+    }
+    if (found.size() > 1) {
+      *error = ambiguous(path, found, "directory");
+      return false;
+    }
+    files_[i].label = (fs::path(path) / found.front()).string();
+    if (!fs::is_regular_file(files_[i].label, ec)) {
+      *error = path + ": " + found.front() + " in the directory is not a file";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NamedFiles::find_in_zip(const std::string& path, const std::vector<std::string>& names,
+                             std::string* error) {
+  if (!archive_.open(path, error)) return false;
+  zip_ = true;
+  const std::string base = fs::path(path).filename().string();
+  for (size_t i = 0; i < names.size(); ++i) {
+    std::vector<std::string> found;
+    for (size_t e = 0; e < archive_.names().size(); ++e) {
+      // A directory's entry ends in '/'; it takes the name all the same.
+      std::string name = archive_.names()[e];
+      if (!name.empty() && name.back() == '/') name.pop_back();
+      if (strcasecmp(name.c_str(), names[i].c_str()) == 0) {
+        found.push_back(archive_.names()[e]);
+        files_[i].entry = e;
+      }
+    }
+    if (found.empty()) {
+      *error = missing(path, names[i], "zip", names);
+      return false;
+    }
+    if (found.size() > 1) {
+      *error = ambiguous(path, found, "zip");
+      return false;
+    }
+    if (found.front().back() == '/') {
+      *error = path + ": " + found.front() + " in the zip is a directory, not a file";
+      return false;
+    }
+    files_[i].label = base + ":" + found.front();
+  }
+  return true;
+}
+
+std::unique_ptr<ByteSource> NamedFiles::stream(size_t i, std::string* error) {
+  if (zip_) return archive_.open_entry(files_[i].entry, error);
+  return open_file_source(files_[i].label, error);
+}
+
+}  // namespace talven::tools

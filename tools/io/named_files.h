@@ -1,0 +1,61 @@
+// Files an import asks for by name, in a directory or in a zip archive.
+//
+// The public dumps and lists come as zip files, and a user may unpack one
+// and give the directory instead; either way the import names the files
+// it reads.  Names are matched without regard to ASCII case, at the top
+// level only: an entry in a folder of the zip, or a file in a
+// subdirectory, is not one of them.  A source in which two entries match
+// one name (they differ only in case), or in which the name is taken by a
+// directory, is ambiguous and refused, naming the entries, so an import
+// never reads a file the user did not mean.
+#ifndef TALVEN_TOOLS_IO_NAMED_FILES_H_
+#define TALVEN_TOOLS_IO_NAMED_FILES_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/byte_source.h"
+#include "io/zip_archive.h"
+
+namespace talven::tools {
+
+class NamedFiles {
+ public:
+  // Opens `path`, a directory or a zip file (recognised by its first
+  // bytes), and finds each of `names` in it.  Returns false with `error`
+  // set ("PATH: ...") when it is neither, cannot be read (a zip in a build
+  // without zip support included), lacks one of the names, or is
+  // ambiguous.
+  bool open(const std::string& path, const std::vector<std::string>& names,
+            std::string* error);
+
+  // The name of file i (the place of its name in `names`) in messages:
+  // "DIR/HD.dat" or "l_amat.zip:HD.dat", with the entry's own spelling.
+  // Valid as long as the object.
+  const std::string& label(size_t i) const { return files_[i].label; }
+
+  // Streams file i from its start (each call opens it afresh).  Returns
+  // nullptr with `error` set when it cannot be read.  The stream must not
+  // outlive the object.
+  std::unique_ptr<ByteSource> stream(size_t i, std::string* error);
+
+ private:
+  struct File {
+    std::string label;
+    size_t entry = 0;  // the zip entry's number
+  };
+  bool find_in_directory(const std::string& path, const std::vector<std::string>& names,
+                         std::string* error);
+  bool find_in_zip(const std::string& path, const std::vector<std::string>& names,
+                   std::string* error);
+
+  bool zip_ = false;
+  ZipArchive archive_;
+  std::vector<File> files_;  // by the place of the name in `names`
+};
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_IO_NAMED_FILES_H_
