@@ -11,7 +11,7 @@
 // "FOUND-<call>" (record field 8) followed by its WP text "WP-<call>".  The
 // messages are the markers of the test installation (B2, B4, ..., L18,
 // "HEAD N0CALL").  In the texts of a row, "{R}" stands for the installation
-// directory with its trailing '/'.
+// directory with its trailing separator ('/', or '\' on Windows).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -513,9 +513,12 @@ std::vector<Row> make_rows() {
       set(kStation, std::string(600, 'K') + "\n\n\nTEXT C\n{R}\n"),
       {"HEAD " + std::string(254, 'K') + "\n", "FOUND-K3ABC\n", wp_lost_empty},
       1));
+  // The own call is the run of letters and digits that begins the
+  // installation's path ({RC}: none on POSIX systems, the drive letter on
+  // Windows).
   rows.push_back(containing(
       "station_out_of_order", k, set(kStation, "{R}\nTEXT C\n\n\nN0CALL\n"),
-      {"HEAD \n", "FOUND-K3ABC\n", "Cannot open N0CALL\\wp\\WP_SYS.NDX\n"}, 1));
+      {"HEAD {RC}\n", "FOUND-K3ABC\n", "Cannot open N0CALL\\wp\\WP_SYS.NDX\n"}, 1));
 
   // Block index.
   const std::string index_open = kHead + "{R}CALLBK\\CALLBKC.IDX B4\nB2\n";
@@ -765,20 +768,32 @@ TEST_P(BadInput, EndsWithItsNoticeAndChangesNoFile) {
   }
   for (const std::string& d : layout.dirs) fs::create_directories(inst.path(d));
 
+  // The run of letters and digits that begins the installation's path, in
+  // capitals.
+  std::string root_call;
+  for (char c : inst.root) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) break;
+    root_call += c;
+  }
+  auto fill = [&](const std::string& text) {
+    return replace_all(replace_all(text, "{RC}", root_call), "{R}", inst.root);
+  };
+
   auto before = testing::snapshot_files(inst.dir.path);
   testing::RunResult r =
-      testing::run_process(inst.root + "talven", {"A", "B", "C", "D", row.call},
+      testing::run_process(inst.program, {"A", "B", "C", "D", row.call},
                            inst.root, "/nonexistent", testing::hang_limit(2.0));
   // A hang guard, not a timing: sanitized builds get more time.
   EXPECT_FALSE(r.timed_out) << "the run did not end within "
                             << testing::hang_limit(2.0) << " seconds";
   EXPECT_EQ(r.status, row.status) << r.out;
   if (row.exact) {
-    EXPECT_EQ(r.out, replace_all(row.expected.at(0), "{R}", inst.root));
+    EXPECT_EQ(r.out, fill(row.expected.at(0)));
   } else {
     size_t at = 0;
     for (const std::string& e : row.expected) {
-      std::string want = replace_all(e, "{R}", inst.root);
+      std::string want = fill(e);
       size_t found_at = r.out.find(want, at);
       EXPECT_NE(found_at, std::string::npos)
           << "missing (in order): [" << want << "]\nin: [" << r.out << "]";

@@ -2,8 +2,8 @@
 #include "app/run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -26,11 +26,7 @@ const char kBanner[] =
 // A copy of the built program alone in a directory of its own.
 struct LoneProgram {
   TempDir dir;
-  std::string program = dir.path + "/talven";
-  LoneProgram() {
-    std::filesystem::copy_file(TALVEN_BINARY, program);
-    chmod(program.c_str(), 0755);
-  }
+  std::string program = testing::copy_program(dir.path);
 };
 
 TEST(Run, FewerThanFiveArgumentsPrintTheBannerAndOpenNothing) {
@@ -80,8 +76,9 @@ TEST(Run, ConfigurationFoundInCurrentDirectoryOrAlongPath) {
     std::string path_env;
   } cases[] = {
       {"current directory", inst.root, "/nonexistent"},
-      {"second PATH entry", lone.dir.path, "/nonexistent::" + inst.dir.path},
-      {"PATH entry with trailing slash", lone.dir.path, inst.root},
+      {"second PATH entry", lone.dir.path,
+       testing::search_path({"/nonexistent", "", inst.dir.path})},
+      {"PATH entry with trailing separator", lone.dir.path, inst.root},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,10 +123,7 @@ TEST(Run, FailureNoticesOfStartUp) {
 TEST(Run, DosPathsAreMappedAndMatchedWithoutCase) {
   Installation inst;
   // Drive letter, backslashes and names in other case than on disk.
-  std::string dos_root = "C:" + inst.root;
-  for (char& ch : dos_root) {
-    if (ch == '/') ch = '\\';
-  }
+  const std::string dos_root = testing::as_dos_path(inst.root);
   inst.write("talven.CFG", dos_root + "station.dat\n" + dos_root + "\n" +
                                dos_root + "msg.txt\n");
   RunResult r = inst.lookup("K3ABC");
@@ -156,25 +150,46 @@ TEST(Run, RecordEndsWithTheWpTextOfItsSqueezedCall) {
   EXPECT_EQ(r.status, kStatusFailure);
 }
 
+// Standard output is written in the system's text mode: on Windows every
+// line feed leaves as CR LF, and a carriage return of a WP text as it
+// stands; elsewhere the bytes are written as they are.
+TEST(Run, LineEndsOfTheSystemsTextMode) {
+  Installation inst;
+  inst.write("DXBOOKS/UK.CBK", "G3ABC,A,B\n");
+  inst.write("wp/WP_SYS.NDX", testing::wp_index({{"G3ABC", 0}}));
+  inst.write("wp/WP.SYS", testing::wp_records({"W\rP"}));
+  const RunResult r = inst.lookup("G3ABC");
+  EXPECT_EQ(r.out, "HEAD N0CALL\n\nG3ABC   \n A B\n\n\n\nL18 W\rP\n\n");
+  std::string windows = r.out;
+  for (size_t at = 0; (at = windows.find('\n', at)) != std::string::npos; at += 2) {
+    windows.insert(at, "\r");
+  }
+  EXPECT_EQ(r.raw_out, testing::host_is_windows() ? windows : r.out);
+}
+
 // The century of a date comes from today's year in the local time zone:
 // a two-digit year equal to this year's stays in this century by the
 // backward rule, one more would go back a century.  The zones lie 26 hours
-// apart, so around the new year they disagree about the year; `date`
-// says which year each one has.
+// apart, so around the new year they disagree about the year; each one's
+// year is the year of the time of day that far from UTC.
 TEST(Run, TodaysYearIsTheLocalYear) {
   Installation inst;
   inst.write("wp/WP_SYS.NDX", "");
   inst.write("wp/WP.SYS", "");
-  for (const std::string zone : {"AAA-14", "BBB+12", "UTC0"}) {
+  const struct {
+    const char* zone;
+    int hours_ahead_of_utc;
+  } zones[] = {{"AAA-14", 14}, {"BBB+12", -12}, {"UTC0", 0}};
+  for (const auto& [zone, hours] : zones) {
     SCOPED_TRACE(zone);
-    RunResult year = testing::run_process("/bin/date", {"+%Y"}, "/", "/bin",
-                                          10, {"TZ=" + zone});
-    ASSERT_EQ(year.status, 0) << year.err;
-    const std::string y = year.out.substr(0, 4);
+    namespace chrono = std::chrono;
+    const chrono::year_month_day today(chrono::floor<chrono::days>(
+        chrono::system_clock::now() + chrono::hours(hours)));
+    const std::string y = std::to_string(static_cast<int>(today.year()));
     inst.write("DXBOOKS/UK.CBK", "G3ABC,,,,," + y.substr(2) + "001\n");
-    RunResult r = testing::run_process(inst.root + "talven",
-                                       {"A", "B", "C", "D", "G3ABC"}, inst.root,
-                                       "/nonexistent", 10, {"TZ=" + zone});
+    RunResult r = testing::run_process(inst.program, {"A", "B", "C", "D", "G3ABC"},
+                                       inst.root, "/nonexistent", 10,
+                                       {std::string("TZ=") + zone});
     EXPECT_NE(r.out.find("L13 M1 1, " + y + "\n"), std::string::npos) << r.out;
   }
 }

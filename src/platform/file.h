@@ -22,27 +22,32 @@
 
 namespace talven {
 
+// The system's handle of an open file or directory: a file descriptor, or
+// a Windows HANDLE held as an integer.  kNoHandle stands for none.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
+
 // An open read-only file; closes itself when it goes out of scope.
 class FileHandle {
  public:
   FileHandle() = default;
-  FileHandle(int fd, int64_t size) : fd_(fd), size_(size) {}
+  FileHandle(NativeHandle handle, int64_t size) : handle_(handle), size_(size) {}
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
   FileHandle(FileHandle&& other) noexcept;
   FileHandle& operator=(FileHandle&& other) noexcept;
   ~FileHandle() { close(); }
 
-  bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool is_open() const { return handle_ != kNoHandle; }
+  NativeHandle native() const { return handle_; }
   // The length in bytes as it was when the file was opened (the program's
   // files are read-only and do not change under a run), or -1 when closed.
-  int64_t length() const { return fd_ >= 0 ? size_ : -1; }
+  int64_t length() const { return is_open() ? size_ : -1; }
   // Closes the file (no effect when it is closed already).
   void close();
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   int64_t size_ = -1;
 };
 
@@ -56,12 +61,14 @@ class DirHandle {
   DirHandle& operator=(DirHandle&& other) noexcept;
   ~DirHandle();
 
-  bool is_open() const { return fd_ >= 0; }
-  int fd() const { return fd_; }
+  bool is_open() const { return handle_ != kNoHandle; }
+  NativeHandle native() const { return handle_; }
 
  private:
   friend DirHandle open_directory_of(std::string_view dos_path);
-  int fd_ = -1;
+  // Closes the directory (no effect when it is closed already).
+  void close();
+  NativeHandle handle_ = kNoHandle;
 };
 
 // Opens the regular file that `dos_path` names for reading.  Returns an open

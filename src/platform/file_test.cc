@@ -1,7 +1,6 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -25,31 +24,57 @@ std::string contents(const FileHandle& file) {
 }
 
 // A file opened through its directory is the file a plain open gives, for
-// every way a name can match or fail to.
+// every way a name can match or fail to: in other case, with either
+// separator or a drive, missing, a directory in a file's place, a file in
+// a directory's place.
 TEST(OpenInDirectory, GivesWhatAPlainOpenGives) {
   TempDir dir;
   const std::string r = dir.path;
-  write_file(r + "/Books/uk.cbk", "lower");
   write_file(r + "/Books/UK.CBK", "upper");
   write_file(r + "/Books/Italy.Cbk", "mixed");
   write_file(r + "/BOOKS2/X.DAT", "x");
   write_file(r + "/plain", "file in a directory's place");
   fs::create_directories(r + "/Books/SUB.CBK");
-  fs::create_symlink(r + "/Books/none", r + "/Books/DANGLING");
-  write_file(r + "/Books/dangling", "a name the dangling link hides");
-  fs::create_symlink(r + "/Books", r + "/Linked");
   const std::string paths[] = {
       r + "\\BOOKS\\ITALY.CBK", r + "/BOOKS/UK.CBK",   r + "/Books/uk.cbk",
       r + "/books/Uk.cbk",      r + "/NONE/X",         r + "/Books/NONE",
-      r + "/Books/SUB.CBK",     r + "/plain/X.DAT",    r + "/Books/DANGLING",
-      r + "/LINKED/italy.cbk",  "C:" + r + "\\books2\\x.dat",
+      r + "/Books/SUB.CBK",     r + "/plain/X.DAT",    testing::as_dos_path(r) + "\\books2\\x.dat",
   };
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const DirHandle d = open_directory_of(path);
     EXPECT_EQ(contents(open_read_only_in(d, path)), contents(open_read_only(path)));
   }
-  // Of two names in other case, the directory's order decides.
+  EXPECT_EQ(contents(open_read_only(r + "/books/Uk.cbk")), "upper");
+  EXPECT_EQ(contents(open_read_only(r + "/Books/SUB.CBK")), "(closed)");
+  EXPECT_EQ(contents(open_read_only(r + "/plain/X.DAT")), "(closed)");
+}
+
+// Of two names in other case, the directory's order decides; a link that
+// leads nowhere is the file its name names, and no other name stands in
+// for it; a file found through a linked directory is the same.
+TEST(OpenInDirectory, LinksAndNamesThatDifferOnlyInCase) {
+  if (testing::host_is_windows()) {
+    GTEST_SKIP() << "two names that differ only in case cannot stand in one "
+                    "Windows directory, and links need a privilege there";
+  }
+  TempDir dir;
+  const std::string r = dir.path;
+  write_file(r + "/Books/uk.cbk", "lower");
+  write_file(r + "/Books/UK.CBK", "upper");
+  write_file(r + "/Books/Italy.Cbk", "mixed");
+  fs::create_symlink(r + "/Books/none", r + "/Books/DANGLING");
+  write_file(r + "/Books/dangling", "a name the dangling link hides");
+  fs::create_symlink(r + "/Books", r + "/Linked");
+  const std::string paths[] = {
+      r + "/BOOKS/UK.CBK",   r + "/Books/uk.cbk",     r + "/books/Uk.cbk",
+      r + "/Books/DANGLING", r + "/LINKED/italy.cbk",
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const DirHandle d = open_directory_of(path);
+    EXPECT_EQ(contents(open_read_only_in(d, path)), contents(open_read_only(path)));
+  }
   const std::string other = contents(open_read_only(r + "/books/Uk.cbk"));
   EXPECT_TRUE(other == "upper" || other == "lower") << other;
   EXPECT_EQ(contents(open_read_only(r + "/Books/DANGLING")), "(closed)");
@@ -77,7 +102,11 @@ TEST(OpenInDirectory, ASwitchBetweenTwoOpensDoesNotMixSets) {
 // A directory that may be searched but not listed still opens the files
 // whose names are given exactly.
 TEST(OpenInDirectory, SearchOnlyDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  if (testing::host_is_windows()) {
+    GTEST_SKIP() << "Windows has no permission bits: a directory that may be "
+                    "searched but not listed needs an access list";
+  }
+  if (testing::is_superuser()) GTEST_SKIP() << "root reads every directory";
   TempDir dir;
   write_file(dir.path + "/D/FILE", "here");
   fs::permissions(dir.path + "/D", fs::perms::owner_exec);

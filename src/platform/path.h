@@ -5,6 +5,18 @@
 // case.  This module turns such a path into one the host can open, so every
 // file the program reads goes through one mapping.  Notices always show the
 // path as the program composed it, never the mapped form.
+//
+// On Linux and other POSIX systems a path loses its drive, its backslashes
+// become '/', and a name that does not exist as written is matched against
+// its directory's entries without regard to ASCII case.  On Windows the
+// path is the system's own form already: it is handed over as composed,
+// with '\' and '/' both separators, and the file system itself matches
+// names without regard to case.  Its match is wider than the one above:
+// it folds the case of every letter, so a name in bytes 0x80 to 0xFF (the
+// system's code page, see wide_path.h) matches in other case too, where
+// the POSIX match folds only A to Z.  Two names that differ only in case
+// cannot stand in one directory there, so the choice between them that the
+// POSIX match makes does not arise.
 #ifndef TALVEN_PLATFORM_PATH_H_
 #define TALVEN_PLATFORM_PATH_H_
 
@@ -14,10 +26,13 @@
 
 namespace talven {
 
-// Rewrites a DOS-style path for the host: every '\' becomes '/', and a
-// leading drive (an ASCII letter followed by ':') is removed.  Nothing else
-// changes.  "C:\CALLS\LOOKUP.CFG" gives "/CALLS/LOOKUP.CFG"; "D:CALLBK\X"
-// gives "CALLBK/X".
+class DirHandle;
+
+// Rewrites a DOS-style path for the host.  On POSIX systems every '\'
+// becomes '/', and a leading drive (an ASCII letter followed by ':') is
+// removed; nothing else changes: "C:\CALLS\LOOKUP.CFG" gives
+// "/CALLS/LOOKUP.CFG", "D:CALLBK\X" gives "CALLBK/X".  On Windows the path
+// is returned as it is.
 std::string host_form(std::string_view dos_path);
 
 // The names in the directory `dir` (host form; "" is the current
@@ -27,15 +42,18 @@ std::string host_form(std::string_view dos_path);
 std::vector<std::string> entries_ignoring_case(const std::string& dir,
                                                std::string_view name);
 
-// The same for the open directory `dir_fd`.
-std::vector<std::string> entries_ignoring_case_at(int dir_fd,
+// The same for the open directory `dir` (from `open_directory_of`, file.h):
+// the directory as it was opened, whatever has taken its name since.
+// Empty when `dir` is closed.
+std::vector<std::string> entries_ignoring_case_in(const DirHandle& dir,
                                                   std::string_view name);
 
 // Returns the host path of an existing file or directory for a path already
 // in host form, matching each component that does not exist as written
 // against its directory's entries without regard to ASCII case (an exact
 // match wins; of several others, the first the directory lists).  When no
-// such path exists, returns `host_path` unchanged.
+// such path exists, returns `host_path` unchanged.  On Windows, whose file
+// system matches the names itself, returns `host_path`.
 std::string resolve_case(const std::string& host_path);
 
 // The same for a path that has just failed to open as written (with

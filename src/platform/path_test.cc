@@ -11,9 +11,11 @@
 namespace talven {
 namespace {
 
+// POSIX systems lose the drive and take '/' for '\\'; Windows takes the
+// path as composed.
 TEST(HostForm, BackslashesAndDrive) {
   struct Case {
-    const char *dos, *host;
+    const char *dos, *posix;
   } cases[] = {
       {"C:\\CALLS\\LOOKUP.CFG", "/CALLS/LOOKUP.CFG"},
       {"D:CALLBK\\CALLBKC.DAT", "CALLBK/CALLBKC.DAT"},
@@ -21,10 +23,39 @@ TEST(HostForm, BackslashesAndDrive) {
       {"1:\\X", "1:/X"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(host_form(c.dos), c.host) << c.dos;
+  for (const Case& c : cases) {
+    EXPECT_EQ(host_form(c.dos), testing::host_is_windows() ? c.dos : c.posix) << c.dos;
+  }
+}
+
+// The two systems match a name in other case differently.  POSIX systems
+// fold A to Z only, so a name whose letters beyond ASCII (here Windows-1252
+// bytes, a capital and a small A with diaeresis) differ in case names no
+// file; Windows folds every letter of its code page, and opens it.  The
+// directory's list matches by ASCII on both.
+TEST(CaseRule, LettersBeyondAsciiMatchOnlyOnWindows) {
+  testing::TempDir dir;
+  testing::write_file(dir.path + "/Books/\xC4X.CBK", "capital");
+  const std::string small = dir.path + "/books/\xE4x.cbk";
+  const FileHandle file = open_read_only(small);
+  EXPECT_EQ(file.is_open(), testing::host_is_windows()) << small;
+  EXPECT_EQ(is_regular_file(small), testing::host_is_windows());
+  const DirHandle books = open_directory_of(small);
+  EXPECT_TRUE(books.is_open());
+  EXPECT_EQ(open_read_only_in(books, small).is_open(), testing::host_is_windows());
+  EXPECT_EQ(entries_ignoring_case(dir.path + "/Books/", "\xE4X.cbk"),
+            std::vector<std::string>{});
+  EXPECT_EQ(entries_ignoring_case(dir.path + "/Books/", "\xC4x.cbk"),
+            std::vector<std::string>{"\xC4X.CBK"});
+  EXPECT_EQ(entries_ignoring_case_in(books, "\xC4x.cbk"),
+            std::vector<std::string>{"\xC4X.CBK"});
 }
 
 TEST(ResolveCase, EachComponentMatchedWithoutCaseExactWins) {
+  if (testing::host_is_windows()) {
+    GTEST_SKIP() << "the Windows file system matches names itself: a path is "
+                    "opened as composed, never resolved";
+  }
   testing::TempDir dir;
   testing::write_file(dir.path + "/Books/uk.cbk", "lower");
   testing::write_file(dir.path + "/Books/UK.CBK", "upper");
@@ -42,6 +73,10 @@ TEST(ResolveCase, EachComponentMatchedWithoutCaseExactWins) {
 // case, a directory in other case, a link that leads nowhere (which no
 // other name stands in for), a file in a directory's place.
 TEST(ResolveCase, MissingPathsResolveAsTheWholePathDoes) {
+  if (testing::host_is_windows()) {
+    GTEST_SKIP() << "the Windows file system matches names itself, and links "
+                    "need a privilege there";
+  }
   namespace fs = std::filesystem;
   testing::TempDir dir;
   const std::string r = dir.path;

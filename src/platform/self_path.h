@@ -8,14 +8,28 @@
 namespace talven {
 
 // The path of the running executable as the system gives it
-// (/proc/self/exe), or `argv0` when the system does not give one.
+// (/proc/self/exe, or GetModuleFileNameW on Windows), or `argv0` when the
+// system does not give one.
 std::string program_path(const char* argv0);
 
+// The separator of the entries of PATH: ':' on POSIX systems, ';' on
+// Windows.
+extern const char kSearchPathSeparator;
+
+// The current directory as an absolute path, or "" when the system cannot
+// give one.
+std::string current_directory();
+
+// `dir` and `name` joined by the system's directory separator ('/', or '\'
+// on Windows), which is not added when `dir` ends with one (on Windows
+// '\' or '/').
+std::string join_path(const std::string& dir, const std::string& name);
+
 // Looks for `name` in the current directory and then in each directory of
-// `path_list` (entries separated by ':', empty entries skipped), in order.
-// Returns the full path of the first regular file found: the directory, a
-// '/' unless the directory already ends with one, and `name`; or the empty
-// string when no directory holds it.
+// `path_list` (entries separated by kSearchPathSeparator, empty entries
+// skipped), in order.  Returns the full path of the first regular file
+// found, `join_path` of the directory and `name`; or the empty string when
+// no directory holds it.
 std::string find_on_search_path(const std::string& name,
                                 std::string_view path_list);
 

@@ -1,18 +1,10 @@
 #include "testing/installation.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
+// The descriptor calls of capture_stdout (MinGW has them too).
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,15 +12,10 @@
 
 namespace talven::testing {
 
-namespace fs = std::filesystem;
+// What does not depend on the system; the rest is in installation_posix.cc
+// and installation_windows.cc.
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "talven-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path = buf.data();
-}
+namespace fs = std::filesystem;
 
 TempDir::~TempDir() {
   std::error_code ec;
@@ -40,16 +27,6 @@ void write_file(const std::string& path, const std::string& contents) {
   if (p.has_parent_path()) fs::create_directories(p.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-void write_sparse_file(const std::string& path, int64_t size,
-                       const std::string& tail) {
-  write_file(path, "");
-  fs::resize_file(path, static_cast<uintmax_t>(size));
-  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-  out.seekp(size - static_cast<int64_t>(tail.size()));
-  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -68,95 +45,11 @@ std::map<std::string, std::string> snapshot_files(const std::string& dir) {
   return files;
 }
 
-RunResult run_process(const std::string& program,
-                      const std::vector<std::string>& args,
-                      const std::string& cwd, const std::string& path_env,
-                      double timeout_seconds,
-                      const std::vector<std::string>& extra_env) {
-  RunResult result;
-  int out_pipe[2];
-  int err_pipe[2];
-  if (pipe(out_pipe) != 0) {
-    result.err = std::string("pipe: ") + std::strerror(errno);
-    return result;
-  }
-  if (pipe(err_pipe) != 0) {
-    result.err = std::string("pipe: ") + std::strerror(errno);
-    close(out_pipe[0]);
-    close(out_pipe[1]);
-    return result;
-  }
-  // Everything the child needs is made before the fork.
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = {"PATH=" + path_env};
-  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  auto started = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) {
-    result.err = std::string("fork: ") + std::strerror(errno);
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    return result;
-  }
-  if (pid == 0) {
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
-  struct pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-  int open_fds = 2;
-  char buf[65536];
-  while (open_fds > 0) {
-    double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    int wait_ms = static_cast<int>((timeout_seconds - elapsed) * 1000);
-    if (wait_ms <= 0) {
-      result.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    int ready = poll(fds, 2, wait_ms);
-    if (ready < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
-      if (n <= 0) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_fds;
-      } else {
-        (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
-      }
-    }
-  }
-  for (auto& f : fds) {
-    if (f.fd >= 0) close(f.fd);
-  }
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (!result.timed_out && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-  return result;
-}
-
 RunResult run_book_tool(const std::vector<std::string>& args,
                         const std::string& cwd,
                         const std::vector<std::string>& extra_env,
                         double timeout_seconds) {
-  return run_process(TALVEN_BOOK_BINARY, args, cwd, "/usr/bin:/bin",
+  return run_process(TALVEN_BOOK_BINARY, args, cwd, tool_search_path(),
                      hang_limit(timeout_seconds), extra_env);
 }
 
@@ -189,7 +82,7 @@ bool built_with_sanitizers() {
 }
 
 double hang_limit(double seconds) {
-  return built_with_sanitizers() ? seconds * 5 : seconds;
+  return built_with_sanitizers() || under_emulator() ? seconds * 5 : seconds;
 }
 
 const char* const kMarkerMessages =
@@ -197,12 +90,35 @@ const char* const kMarkerMessages =
     "L13\nL14\nL15\nL16\nL17\nL18\n"
     "#\nB2\n#\nB3\n#\nB4\n#\nB5\n#\nB6\n#\nB7\n#\nB8\n#\nB9\n#\nHEAD $O\n";
 
-Installation::Installation() : root(dir.path + "/") {
-  std::string program = root + "talven";
-  if (link(TALVEN_BINARY, program.c_str()) != 0) {
-    fs::copy_file(TALVEN_BINARY, program, fs::copy_options::overwrite_existing);
+std::string search_path(const std::vector<std::string>& dirs) {
+  std::string list;
+  for (const std::string& dir : dirs) {
+    if (!list.empty()) list += kPathListSeparator;
+    list += dir;
   }
-  chmod(program.c_str(), 0755);
+  return list;
+}
+
+std::string text_mode_reading(const std::string& raw) {
+  if (!host_is_windows()) return raw;
+  std::string text;
+  text.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  return text;
+}
+
+std::string copy_program(const std::string& dir) {
+  const std::string program = dir + kDirSeparator + kProgramFile;
+  fs::copy_file(TALVEN_BINARY, program, fs::copy_options::overwrite_existing);
+  return program;
+}
+
+Installation::Installation()
+    : root(dir.path + kDirSeparator), program(root + kProgramFile) {
+  link_or_copy_program(program);
   write("talven.CFG", root + "STATION.DAT\n" + root + "\n" + root + "MSG.TXT\n");
   write("STATION.DAT", "N0CALL\n\n\nTEXT C\n" + root + "\n");
   write("MSG.TXT", kMarkerMessages);
@@ -213,7 +129,7 @@ RunResult Installation::lookup(const std::string& call) const {
 }
 
 RunResult Installation::run(const std::vector<std::string>& args) const {
-  return run_process(root + "talven", args, root, "/nonexistent");
+  return run_process(program, args, root, "/nonexistent");
 }
 
 namespace {
@@ -240,10 +156,7 @@ class StdoutRedirect {
 }  // namespace
 
 std::string capture_stdout(const std::function<void()>& body) {
-  char name[] = "/tmp/talven-capture-XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd < 0) throw std::runtime_error("mkstemp failed");
-  unlink(name);
+  const int fd = open_capture_file();
   {
     StdoutRedirect redirect(fd);
     try {

@@ -5,6 +5,11 @@
 // texts are short markers (so a test can read which message was printed),
 // and whatever books and WP files a test adds.  `run` starts the program
 // there and returns its standard output and exit status.
+//
+// The support has a form for each system (installation_posix.cc,
+// installation_windows.cc); paths are the system's own: on Windows a
+// temporary directory is "C:\...\talven-test-XXXXXX", and a test that
+// composes a path from one gets backslashes and a drive.
 #ifndef TALVEN_TESTING_INSTALLATION_H_
 #define TALVEN_TESTING_INSTALLATION_H_
 
@@ -15,6 +20,33 @@
 #include <vector>
 
 namespace talven::testing {
+
+// The system's directory separator in the paths below ('/', or '\\' on
+// Windows), the separator of the entries of PATH (':', or ';'), and the
+// file name of the program ("talven", or "talven.exe").
+extern const char kDirSeparator;
+extern const char kPathListSeparator;
+extern const char* const kProgramFile;
+
+// True in the Windows build.  Tests of what only one system does skip
+// themselves on the other with the reason.
+bool host_is_windows();
+
+// True when the tests run as the superuser, whom no permission stops
+// (never on Windows, whose permissions are access lists).
+bool is_superuser();
+
+// True when the tests run under an emulator (the Windows build under
+// wine), whose process starts take many times longer.
+bool under_emulator();
+
+// The entries joined into a PATH value with kPathListSeparator.
+std::string search_path(const std::vector<std::string>& dirs);
+
+// `path`, an absolute path of this system, as the program's configuration
+// would name it the DOS way: with a drive and backslashes ("C:" put in
+// front on POSIX systems, where the program drops it again).
+std::string as_dos_path(const std::string& path);
 
 // A directory made for one test and removed with everything in it.
 struct TempDir {
@@ -38,7 +70,11 @@ std::string read_file(const std::string& path);
 std::map<std::string, std::string> snapshot_files(const std::string& dir);
 
 struct RunResult {
-  std::string out;   // everything written to standard output
+  // Everything written to standard output, read as a host program reads it
+  // in text mode: on Windows every CR LF is a line feed (`raw_out` holds
+  // the bytes as they were written); elsewhere the bytes as written.
+  std::string out;
+  std::string raw_out;
   std::string err;   // everything written to standard error
   int status = -1;   // exit status; -1 when killed or not started
   bool timed_out = false;
@@ -56,8 +92,20 @@ RunResult run_process(const std::string& program,
                       double timeout_seconds = 10,
                       const std::vector<std::string>& extra_env = {});
 
+// The bytes `raw` read in text mode, as RunResult::out holds them: on
+// Windows every CR LF becomes a line feed; elsewhere `raw` as it is.
+std::string text_mode_reading(const std::string& raw);
+
+// Copies the built program into the directory `dir` under kProgramFile and
+// returns the copy's path.
+std::string copy_program(const std::string& dir);
+
+// The system's directories of programs, as PATH names them
+// ("/usr/bin:/bin" on POSIX systems).
+std::string tool_search_path();
+
 // Runs the built talven-book with `args` in `cwd`, as a user would, with
-// PATH set to /usr/bin:/bin and the variables of `extra_env`.
+// PATH set to tool_search_path() and the variables of `extra_env`.
 RunResult run_book_tool(const std::vector<std::string>& args,
                         const std::string& cwd = "/",
                         const std::vector<std::string>& extra_env = {},
@@ -84,11 +132,16 @@ double hang_limit(double seconds);
 // then blocks 2 to 10 "B2".."B9" and the heading "HEAD $O".
 extern const char* const kMarkerMessages;
 
+// Puts the built program at `program`: a link to it where the system
+// allows one, otherwise a copy.
+void link_or_copy_program(const std::string& program);
+
 struct Installation {
   TempDir dir;
-  std::string root;  // dir.path + "/"
+  std::string root;     // dir.path + kDirSeparator
+  std::string program;  // root + kProgramFile
 
-  // Lays out: talven (a copy of the built program), talven.CFG naming
+  // Lays out: the program (a copy of the built one), talven.CFG naming
   // STATION.DAT, the book root `root` and MSG.TXT; STATION.DAT with own call
   // N0CALL and WP home `root`; MSG.TXT = kMarkerMessages.
   Installation();
@@ -104,9 +157,16 @@ struct Installation {
 };
 
 // Runs `body` with standard output sent to a temporary file and returns what
-// it wrote.  File descriptor 1 is given back whatever `body` throws (the
-// exception then goes on to the caller).
+// it wrote, byte for byte (on Windows before any text-mode translation).
+// File descriptor 1 is given back whatever `body` throws (the exception then
+// goes on to the caller).
 std::string capture_stdout(const std::function<void()>& body);
+
+// A new temporary file for one capture, opened for reading and writing in
+// binary mode and deleted when it is closed (or at once, where the system
+// allows that): returns its descriptor.  Throws std::runtime_error when it
+// cannot be made.
+int open_capture_file();
 
 }  // namespace talven::testing
 

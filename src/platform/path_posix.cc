@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "base/ascii.h"
+#include "platform/file.h"
 
 namespace talven {
 
@@ -49,11 +50,13 @@ std::vector<std::string> entries_ignoring_case(const std::string& dir,
   return matching_entries(opendir(dir.empty() ? "." : dir.c_str()), name);
 }
 
-std::vector<std::string> entries_ignoring_case_at(int dir_fd,
+std::vector<std::string> entries_ignoring_case_in(const DirHandle& dir,
                                                   std::string_view name) {
+  if (!dir.is_open()) return {};
   // The handle may be one that cannot be read from; a second descriptor
   // of the same directory can.
-  const int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = openat(static_cast<int>(dir.native()), ".",
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {};
   DIR* d = fdopendir(fd);
   if (d == nullptr) close(fd);
