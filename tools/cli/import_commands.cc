@@ -10,8 +10,8 @@
 #include "cli/command.h"
 #include "format/call_key.h"
 #include "synth/synth.h"
+#include "synth/synthetic_dump.h"
 #include "uls/import_uls.h"
-#include "uls/synthetic_dump.h"
 
 namespace talven::tools {
 

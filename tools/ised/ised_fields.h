@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book/record_fields.h"
+#include "records/record_fields.h"
 
 namespace talven::tools {
 

@@ -2,7 +2,7 @@
 //
 // The dump is pipe-separated text, one record a line, field 1 the record
 // type and field 2 the unique system identifier that joins the files.  A
-// value becomes a book field by `book_value` (book/record_fields.h).
+// value becomes a book field by `book_value` (records/record_fields.h).
 #ifndef TALVEN_TOOLS_ULS_ULS_FIELDS_H_
 #define TALVEN_TOOLS_ULS_ULS_FIELDS_H_
 

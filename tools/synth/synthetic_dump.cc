@@ -1,0 +1,185 @@
+// A synthetic licence dump in the public layout, for measuring the import
+// at full size where the real dump cannot be fetched.  Every value comes
+// from the licence's number, so one count always gives the same files.
+#include "synth/synthetic_dump.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commit/pending_files.h"
+#include "synth/call_space.h"
+
+namespace talven::tools {
+
+namespace {
+
+// Licence n gets call n of the US call space, stepped by a stride coprime
+// to the space's size (2^2 * 3 * 5 * 13 * 19 * 31 * 37), so that every
+// call is given once and neighbouring licences get unrelated calls.
+constexpr uint64_t kStride = 1000003;
+
+std::string call_number(const CallSpace& space, int64_t n) {
+  const uint64_t size = space.size();
+  return space.call(static_cast<uint64_t>(n) % size * kStride % size);
+}
+
+const char* kFirstNames[] = {"JOHN", "MARY", "ROBERT", "PATRICIA", "MICHAEL", "LINDA",
+                             "WILLIAM", "BARBARA", "DAVID", "SUSAN", "RICHARD", "JESSICA"};
+const char* kLastNames[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA",
+                            "MILLER", "DAVIS", "RODRIGUEZ", "MARTINEZ", "HERNANDEZ",
+                            "LOPEZ", "GONZALEZ", "WILSON", "ANDERSON", "THOMAS"};
+const char* kStreets[] = {"MAIN ST", "OAK AVE", "PINE RD", "MAPLE DR", "CEDAR LN",
+                          "ELM ST", "WASHINGTON BLVD", "LAKE VIEW TER"};
+const char* kCities[] = {"SPRINGFIELD", "RIVERSIDE", "FRANKLIN", "GREENVILLE", "FAIRVIEW",
+                         "MADISON", "CLINTON", "SALEM"};
+const char* kStates[] = {"CA", "TX", "FL", "NY", "PA", "OH", "WA", "AZ", "CT", "ME"};
+const char kClasses[] = "EEGTTTTAPN";
+
+template <size_t N>
+const char* pick(const char* const (&list)[N], int64_t n) {
+  return list[static_cast<size_t>(n % static_cast<int64_t>(N))];
+}
+
+std::string date_text(int64_t day_number) {
+  // day_number counts days from 01/01/2016 in a calendar of 28-day months
+  // (every date exists, and the grant dates spread over the years).
+  int64_t year = 2016 + day_number / (12 * 28);
+  int64_t month = 1 + day_number / 28 % 12;
+  int64_t day = 1 + day_number % 28;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", static_cast<int>(month),
+                static_cast<int>(day), static_cast<int>(year));
+  return text;
+}
+
+// One file of the dump being written, and the lines written to it.
+struct Output {
+  PendingFile* file = nullptr;
+  int64_t lines = 0;
+  void line(const std::string& text) {
+    PendingFiles::write(*file, text);
+    PendingFiles::write(*file, "\r\n");
+    ++lines;
+  }
+};
+
+// Appends `count` empty fields (the dump's unused columns).
+std::string empty_fields(int count) { return std::string(static_cast<size_t>(count), '|'); }
+
+struct Holder {
+  int64_t system_id;
+  std::string call;
+  char status;
+  int64_t grant_day;
+  int64_t person;  // chooses names and address
+  bool club;
+  std::string previous_call;
+  char operator_class;
+  char previous_class;
+};
+
+void write_holder(const Holder& h, Output& hd, Output& am, Output& en) {
+  std::string id = std::to_string(h.system_id);
+  std::string file_number = std::to_string(4000000 + h.system_id);
+  // HD: 51 fields.
+  std::string grant = date_text(h.grant_day);
+  std::string expiry = date_text(h.grant_day + 10 * 12 * 28);
+  std::string cancelled = h.status == 'A' ? "" : date_text(h.grant_day + 5 * 12 * 28);
+  hd.line("HD|" + id + "|" + file_number + "||" + h.call + "|" + h.status + "|HA|" + grant +
+          "|" + expiry + "|" + cancelled + "|||||||||||||||||||||||||||||||||" + grant +
+          "|" + grant + empty_fields(7));
+  // AM: 18 fields.
+  am.line("AM|" + id + "|" + file_number + "||" + h.call + "|" + h.operator_class +
+          "|D|" + std::to_string(1 + h.person % 7) + "||||||||" + h.previous_call + "|" +
+          (h.previous_call.empty() ? std::string() : std::string(1, h.previous_class)) + "|");
+  // EN: 30 fields.
+  std::string first, middle, last, suffix, entity;
+  if (h.club) {
+    entity = std::string(pick(kCities, h.person)) + " AMATEUR RADIO CLUB " +
+             std::to_string(h.person % 1000);
+  } else {
+    first = pick(kFirstNames, h.person / 3);
+    middle = std::string(1, static_cast<char>('A' + h.person % 26));
+    last = pick(kLastNames, h.person / 7);
+    if (h.person % 17 == 0) suffix = "JR";
+    entity = last + ", " + first + " " + middle;
+  }
+  std::string street = std::to_string(1 + h.person % 9999) + " " + pick(kStreets, h.person / 11);
+  if (h.person % 7 == 0) street += ", APT " + std::to_string(1 + h.person % 40);
+  std::string zip = std::to_string(10000 + h.person % 89999);
+  if (h.person % 2 == 0) zip += std::to_string(1000 + h.person % 8999);
+  en.line("EN|" + id + "|" + file_number + "||" + h.call + "|" + (h.club ? "CL" : "L") +
+          "|L" + std::to_string(h.system_id) + "|" + entity + "|" + first + "|" + middle + "|" +
+          last + "|" + suffix + "||||" + street + "|" + pick(kCities, h.person / 13) + "|" +
+          pick(kStates, h.person / 5) + "|" + zip + "||||000" + std::to_string(h.system_id) +
+          "|" + (h.club ? "B" : "I") + "||||||");
+}
+
+}  // namespace
+
+bool write_synthetic_uls_dump(const std::string& dir, int64_t licences, std::string* error) {
+  const CallSpace space(us_call_forms());
+  // Written beside their places and switched in together: a failure
+  // leaves the dump that was there as it was.
+  PendingFiles pending;
+  Output hd, am, en;
+  Output* outputs[3] = {&hd, &am, &en};
+  const char* names[3] = {"HD.dat", "AM.dat", "EN.dat"};
+  for (int i = 0; i < 3; ++i) {
+    outputs[i]->file = pending.open((std::filesystem::path(dir) / names[i]).string(), error);
+    if (outputs[i]->file == nullptr) return false;
+  }
+  int64_t system_id = 1000000;
+  for (int64_t i = 0; i < licences; ++i) {
+    Holder h;
+    h.call = call_number(space, i);
+    h.person = i * 7919 % 1000003;
+    h.club = i % 20 == 11;
+    h.operator_class = kClasses[i % 10];
+    h.previous_class = kClasses[(i / 10) % 10];
+    h.grant_day = i * 37 % (10 * 12 * 28);
+    if (i % 10 == 3) {
+      // An older holder of the same call whose licence ended.
+      Holder old = h;
+      old.system_id = system_id++;
+      old.status = "ECT"[i % 3];
+      old.grant_day = h.grant_day / 2;
+      old.person = h.person + 1;
+      write_holder(old, hd, am, en);
+    }
+    if (i % 50 == 7) {
+      // An active licence for the same call granted earlier.
+      Holder earlier = h;
+      earlier.system_id = system_id++;
+      earlier.status = 'A';
+      earlier.grant_day = h.grant_day / 3;
+      earlier.person = h.person + 2;
+      write_holder(earlier, hd, am, en);
+    }
+    h.system_id = system_id++;
+    h.status = 'A';
+    if (i % 6 == 0) {
+      h.previous_call = call_number(space, 2 * licences + i);  // held by nobody
+    } else if (i % 6 == 3 && i >= 5) {
+      h.previous_call = call_number(space, i - 5);  // held by another licence
+    }
+    write_holder(h, hd, am, en);
+    for (Output* out : outputs) {
+      if (out->lines % 100000 == 99999) {
+        out == &hd ? out->line("HD|" + std::to_string(system_id) + "|cut short")
+        : out == &am ? out->line("AM|not a number|x|y|K1XX|E|||||||||||")
+                     : out->line("XX|" + std::to_string(system_id) + empty_fields(28));
+      }
+    }
+  }
+  std::vector<std::string> errors;
+  if (!pending.commit(errors)) {
+    *error = errors.empty() ? dir + ": write error" : errors.front();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace talven::tools
