@@ -132,8 +132,8 @@ double hang_limit(double seconds);
 // then blocks 2 to 10 "B2".."B9" and the heading "HEAD $O".
 extern const char* const kMarkerMessages;
 
-// Puts the built program at `program`: a link to it where the system
-// allows one, otherwise a copy.
+// Puts the built program at `program`: on POSIX systems a link to it where
+// the file system allows one, otherwise (and always on Windows) a copy.
 void link_or_copy_program(const std::string& program);
 
 struct Installation {

@@ -230,10 +230,10 @@ RunResult run_process(const std::string& program,
 }
 
 void link_or_copy_program(const std::string& program) {
-  const std::wstring from = wide(TALVEN_BINARY);
-  const std::wstring to = wide(program);
-  if (!CreateHardLinkW(to.c_str(), from.c_str(), nullptr) &&
-      !CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+  // A copy, never a link: a program that runs is open without sharing for
+  // writing, so a test reading its installation's files while another test
+  // runs the same file through a link of its own would find it locked.
+  if (!CopyFileW(wide(TALVEN_BINARY).c_str(), wide(program).c_str(), FALSE)) {
     throw std::runtime_error(last_error("CopyFileW"));
   }
 }
