@@ -28,6 +28,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # program runs wherever it is copied and imports only the system's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
+# GoogleTest is built from the sources Debian's googletest package ships
+# (the installed libgtest is for the build machine).
+set(TALVEN_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources to build the tests with, for a target the installed libgtest is not for")
+
 # The built programs and tests run under wine where it is installed: CTest
 # and the test discovery start them through it.  Debian keeps the 64-bit
 # loader out of PATH.

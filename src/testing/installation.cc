@@ -67,6 +67,16 @@ void make_zip(const std::string& dir, const std::string& zip,
   }
 }
 
+std::vector<std::string> emulator_command() {
+  std::vector<std::string> words;
+#ifdef TALVEN_TEST_EMULATOR
+  // The build gives the command as words separated by spaces.
+  std::istringstream command(TALVEN_TEST_EMULATOR);
+  for (std::string word; command >> word;) words.push_back(word);
+#endif
+  return words;
+}
+
 bool built_with_sanitizers() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;
@@ -82,7 +92,9 @@ bool built_with_sanitizers() {
 }
 
 double hang_limit(double seconds) {
-  return built_with_sanitizers() || under_emulator() ? seconds * 5 : seconds;
+  if (built_with_sanitizers()) return seconds * 5;
+  if (!emulator_command().empty()) return seconds * 3;
+  return seconds;
 }
 
 const char* const kMarkerMessages =

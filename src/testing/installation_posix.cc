@@ -27,8 +27,6 @@ const char* const kProgramFile = "talven";
 
 bool host_is_windows() { return false; }
 
-bool under_emulator() { return false; }
-
 bool is_superuser() { return geteuid() == 0; }
 
 std::string tool_search_path() { return "/usr/bin:/bin"; }
@@ -88,6 +86,12 @@ RunResult run_process(const std::string& program,
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // A program this machine cannot execute (ENOEXEC) is given to the
+  // emulator, whose own argument 0 is its path.
+  std::vector<std::string> emulator = emulator_command();
+  std::vector<char*> emulated_argv;
+  for (std::string& word : emulator) emulated_argv.push_back(word.data());
+  if (!emulated_argv.empty()) emulated_argv.insert(emulated_argv.end(), argv.begin(), argv.end());
   auto started = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -104,6 +108,9 @@ RunResult run_process(const std::string& program,
     close(err_pipe[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
+    if (errno == ENOEXEC && !emulated_argv.empty()) {
+      execve(emulated_argv[0], emulated_argv.data(), envp.data());
+    }
     _exit(127);
   }
   close(out_pipe[1]);

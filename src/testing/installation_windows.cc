@@ -89,11 +89,6 @@ bool host_is_windows() { return true; }
 
 bool is_superuser() { return false; }
 
-bool under_emulator() {
-  // wine's ntdll has an export of its own that Windows' has not.
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-}
 
 std::string tool_search_path() {
   wchar_t system[MAX_PATH + 1];
