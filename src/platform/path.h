@@ -35,6 +35,10 @@ class DirHandle;
 // is returned as it is.
 std::string host_form(std::string_view dos_path);
 
+// True for a character that separates the directories of a host path:
+// '/' on POSIX systems, '/' and '\' on Windows.
+bool is_host_separator(char c);
+
 // The names in the directory `dir` (host form; "" is the current
 // directory) that equal `name` without regard to ASCII case, in the order
 // the directory lists them.  Empty when there are none or the directory
@@ -53,7 +57,9 @@ std::vector<std::string> entries_ignoring_case_in(const DirHandle& dir,
 // against its directory's entries without regard to ASCII case (an exact
 // match wins; of several others, the first the directory lists).  When no
 // such path exists, returns `host_path` unchanged.  On Windows, whose file
-// system matches the names itself, returns `host_path`.
+// system matches the names itself, each component is named as its
+// directory lists the one the system matches (its separators kept), and a
+// path that does not exist is returned unchanged.
 std::string resolve_case(const std::string& host_path);
 
 // The same for a path that has just failed to open as written (with
@@ -61,7 +67,9 @@ std::string resolve_case(const std::string& host_path);
 // `resolve_case(host_path)` returns.
 std::string resolve_missing_case(const std::string& host_path);
 
-// Host form plus case resolution: the path the program actually opens.
+// Host form plus case resolution: the path the program actually opens (on
+// Windows, the names the file system matches, as it lists them; the
+// program hands the system the path as composed).
 std::string map_path(std::string_view dos_path);
 
 // True when `dos_path` names a regular file (after mapping).

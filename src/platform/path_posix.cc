@@ -45,6 +45,8 @@ std::string host_form(std::string_view dos_path) {
   return out;
 }
 
+bool is_host_separator(char c) { return c == '/'; }
+
 std::vector<std::string> entries_ignoring_case(const std::string& dir,
                                                std::string_view name) {
   return matching_entries(opendir(dir.empty() ? "." : dir.c_str()), name);

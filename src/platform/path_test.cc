@@ -51,6 +51,18 @@ TEST(CaseRule, LettersBeyondAsciiMatchOnlyOnWindows) {
             std::vector<std::string>{"\xC4X.CBK"});
 }
 
+// On both systems a path resolves to the names its directories list, and
+// one that names nothing stays as it is.
+TEST(ResolveCase, NamesAsTheDirectoriesListThem) {
+  testing::TempDir dir;
+  testing::write_file(dir.path + "/Books/Italy.Cbk", "mixed");
+  EXPECT_EQ(resolve_case(host_form(dir.path + "/BOOKS/ITALY.CBK")),
+            host_form(dir.path + "/Books/Italy.Cbk"));
+  EXPECT_EQ(map_path(dir.path + "/books/Italy.CBK"), host_form(dir.path + "/Books/Italy.Cbk"));
+  EXPECT_EQ(resolve_case(host_form(dir.path + "/NONE/ITALY.CBK")),
+            host_form(dir.path + "/NONE/ITALY.CBK"));
+}
+
 TEST(ResolveCase, EachComponentMatchedWithoutCaseExactWins) {
   if (testing::host_is_windows()) {
     GTEST_SKIP() << "the Windows file system matches names itself: a path is "

@@ -48,6 +48,8 @@ std::string host_form(std::string_view dos_path) {
   return std::string(dos_path);
 }
 
+bool is_host_separator(char c) { return c == '/' || c == '\\'; }
+
 std::vector<std::string> entries_ignoring_case(const std::string& dir,
                                                std::string_view name) {
   return matching_entries(open_existing(dir.empty() ? "." : dir, FILE_LIST_DIRECTORY,
@@ -63,13 +65,47 @@ std::vector<std::string> entries_ignoring_case_in(const DirHandle& dir,
                           name);
 }
 
-std::string resolve_case(const std::string& host_path) { return host_path; }
-
-std::string resolve_missing_case(const std::string& host_path) {
-  return host_path;
+std::string resolve_case(const std::string& host_path) {
+  // Each component after the root ("C:\\", "\\\\server\\share\\", or none)
+  // in turn, replaced by the name its directory lists; the separators stay.
+  std::string resolved = host_path;
+  size_t start = 0;
+  if (resolved.size() >= 2 && is_ascii_letter(resolved[0]) && resolved[1] == ':') start = 2;
+  if (resolved.size() >= 2 && is_host_separator(resolved[0]) && is_host_separator(resolved[1])) {
+    // A UNC root: the server and share are names of the network, not of a
+    // directory's list.
+    start = 2;
+    for (int part = 0; part < 2; ++part) {
+      while (start < resolved.size() && !is_host_separator(resolved[start])) ++start;
+      if (start < resolved.size()) ++start;
+    }
+  }
+  while (start < resolved.size()) {
+    while (start < resolved.size() && is_host_separator(resolved[start])) ++start;
+    size_t end = start;
+    while (end < resolved.size() && !is_host_separator(resolved[end])) ++end;
+    const std::string name = resolved.substr(start, end - start);
+    if (!name.empty() && name != "." && name != ".." &&
+        name.find_first_of("*?") == std::string::npos) {
+      WIN32_FIND_DATAW found;
+      const HANDLE search =
+          FindFirstFileW(wide_path(resolved.substr(0, end)).c_str(), &found);
+      if (search == INVALID_HANDLE_VALUE) return host_path;
+      FindClose(search);
+      const std::string listed = narrow_path(found.cFileName);
+      resolved.replace(start, end - start, listed);
+      end = start + listed.size();
+    }
+    start = end;
+  }
+  return resolved;
 }
 
-std::string map_path(std::string_view dos_path) { return host_form(dos_path); }
+std::string resolve_missing_case(const std::string& host_path) {
+  return resolve_case(host_path);
+}
+
+std::string map_path(std::string_view dos_path) { return resolve_case(host_form(dos_path)); }
 
 bool is_regular_file(std::string_view dos_path) {
   if (dos_path.empty()) return false;

@@ -1,7 +1,8 @@
 // What the Windows files of this module share: names converted between
 // the program's bytes and the system's UTF-16, and the open of a name
-// relative to an open directory.  Used by the *_windows.cc files only; the
-// rest of the program sees the system-neutral headers beside this one.
+// relative to an open directory.  Used by the *_windows.cc files only (here
+// and in the book tool's io and commit rooms); the rest of the program sees
+// the system-neutral headers beside this one.
 //
 // The program reads its paths as bytes (from the configuration and station
 // files, as the run composes them) and hands them to POSIX systems as they
@@ -41,6 +42,12 @@ std::string narrow_path(std::wstring_view wide);
 // handle, or kNoHandle when it cannot be opened.
 NativeHandle open_existing(std::string_view path, uint32_t access,
                            uint32_t flags);
+
+// Sets errno from the system's last error (GetLastError), as the C
+// library's own calls do, so that strerror(errno) says what failed: a name
+// that is not there ENOENT, one that is taken EEXIST, access refused or a
+// file in use EACCES, a full disk ENOSPC, anything else EIO.
+void set_errno_from_system();
 
 // Closes `handle`; no effect on kNoHandle.
 void close_handle(NativeHandle handle);

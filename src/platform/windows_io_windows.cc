@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <cerrno>
+
 namespace talven {
 
 namespace {
@@ -45,6 +47,37 @@ NativeHandle open_existing(std::string_view path, uint32_t access,
                                     nullptr, OPEN_EXISTING, flags, nullptr);
   return handle == INVALID_HANDLE_VALUE ? kNoHandle
                                         : reinterpret_cast<NativeHandle>(handle);
+}
+
+void set_errno_from_system() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+      errno = ENOENT;
+      break;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      errno = EEXIST;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      errno = EACCES;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    case ERROR_DIR_NOT_EMPTY:
+      errno = ENOTEMPTY;
+      break;
+    default:
+      errno = EIO;
+      break;
+  }
 }
 
 void close_handle(NativeHandle handle) {

@@ -30,6 +30,18 @@ void write_file(const std::string& path, const std::string& contents) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+void copy_tree(const std::string& from, const std::string& to) {
+  fs::create_directories(to);
+  for (const auto& entry : fs::recursive_directory_iterator(from)) {
+    const fs::path target = fs::path(to) / fs::relative(entry.path(), from);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+    } else {
+      fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream ss;
@@ -101,6 +113,18 @@ const char* const kMarkerMessages =
     "M1\nM2\nM3\nM4\nM5\nM6\nM7\nM8\nM9\nM10\nM11\nM12\n"
     "L13\nL14\nL15\nL16\nL17\nL18\n"
     "#\nB2\n#\nB3\n#\nB4\n#\nB5\n#\nB6\n#\nB7\n#\nB8\n#\nB9\n#\nHEAD $O\n";
+
+std::string normal_path(const std::string& path) {
+  std::string normal = fs::absolute(path).lexically_normal().string();
+  if (normal.size() > 1 && (normal.back() == '/' || normal.back() == kDirSeparator)) {
+    normal.pop_back();
+  }
+  return normal;
+}
+
+std::string in_dir(const std::string& dir, const std::string& name) {
+  return (fs::path(dir) / name).make_preferred().string();
+}
 
 std::string search_path(const std::vector<std::string>& dirs) {
   std::string list;

@@ -44,6 +44,17 @@ std::string search_path(const std::vector<std::string>& dirs);
 // front on POSIX systems, where the program drops it again).
 std::string as_dos_path(const std::string& path);
 
+// `path` as the book tool names a ROOT it is given: absolute and lexically
+// normal, so with the system's own separators (on Windows '\\' for '/'),
+// without a trailing one.  On POSIX systems a test's own paths are that
+// already.
+std::string normal_path(const std::string& path);
+
+// `name` (which may hold '/') in the directory `dir`, joined as the system
+// joins the parts of a path and lists a directory's files ("DIR/NAME", on
+// Windows with every separator '\\').
+std::string in_dir(const std::string& dir, const std::string& name);
+
 // A directory made for one test and removed with everything in it.
 struct TempDir {
   std::string path;
@@ -60,6 +71,10 @@ void write_file(const std::string& path, const std::string& contents);
 // disk, so a test can have a file of gigabytes.
 void write_sparse_file(const std::string& path, int64_t size,
                        const std::string& tail);
+// Copies every file and directory below `from` into the directory `to`
+// (made when missing), replacing files of the same name.  (The C++
+// library's recursive copy of MinGW-w64 refuses a `to` that exists.)
+void copy_tree(const std::string& from, const std::string& to);
 // The contents of `path`, or the empty string when it cannot be read.
 std::string read_file(const std::string& path);
 // Contents of every regular file below `dir`, by path.
@@ -71,8 +86,13 @@ struct RunResult {
   // the bytes as they were written); elsewhere the bytes as written.
   std::string out;
   std::string raw_out;
-  std::string err;   // everything written to standard error
+  std::string err;   // everything written to standard error, read as `out` is
   int status = -1;   // exit status; -1 when killed or not started
+  // Killed: by a signal on POSIX systems; on Windows, where a process that
+  // is ended from outside has the exit status its killer gives, ended with
+  // 137 (what a shell reports for SIGKILL, and what the book tool's kill
+  // hook gives), whose status is then 137.
+  bool killed = false;
   bool timed_out = false;
   double seconds = 0;
 };

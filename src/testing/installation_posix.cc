@@ -148,6 +148,7 @@ RunResult run_process(const std::string& program,
   }
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!result.timed_out && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+  result.killed = !result.timed_out && WIFSIGNALED(wstatus);
   result.raw_out = result.out;
   return result;
 }

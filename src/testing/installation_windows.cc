@@ -133,10 +133,13 @@ void write_sparse_file(const std::string& path, int64_t size,
   // without sparse files writes them, which takes long but works.
   DWORD unused = 0;
   DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+  LARGE_INTEGER end;
+  end.QuadPart = size;
   LARGE_INTEGER at;
   at.QuadPart = size - static_cast<int64_t>(tail.size());
   DWORD written = 0;
-  const bool ok = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+  const bool ok = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file) &&
+                  SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
                   WriteFile(file, tail.data(), static_cast<DWORD>(tail.size()),
                             &written, nullptr) &&
                   written == tail.size();
@@ -199,7 +202,8 @@ RunResult run_process(const std::string& program,
   CloseHandle(err_write);
   if (no_input != INVALID_HANDLE_VALUE) CloseHandle(no_input);
   std::thread out_reader(drain, out_read, &result.raw_out);
-  std::thread err_reader(drain, err_read, &result.err);
+  std::string raw_err;
+  std::thread err_reader(drain, err_read, &raw_err);
   if (created) {
     const DWORD wait_ms = static_cast<DWORD>(timeout_seconds * 1000);
     if (WaitForSingleObject(process.hProcess, wait_ms) == WAIT_TIMEOUT) {
@@ -214,6 +218,7 @@ RunResult run_process(const std::string& program,
     DWORD code = 0;
     if (!result.timed_out && GetExitCodeProcess(process.hProcess, &code)) {
       result.status = static_cast<int>(code);
+      result.killed = code == 137;
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -221,6 +226,7 @@ RunResult run_process(const std::string& program,
   result.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   result.out = text_mode_reading(result.raw_out);
+  result.err += text_mode_reading(raw_err);
   return result;
 }
 

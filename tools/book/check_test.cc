@@ -152,8 +152,7 @@ TEST(Check, NamesEachDamage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir copy;
-    fs::copy(good.root, copy.path, fs::copy_options::recursive |
-                                       fs::copy_options::overwrite_existing);
+    talven::testing::copy_tree(good.root, copy.path);
     c.damage(copy.path);
     auto before = snapshot_files(copy.path);
     RunResult run = run_book_tool({"check", copy.path});

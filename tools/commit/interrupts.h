@@ -4,6 +4,11 @@
 // SIGINT, SIGTERM and SIGHUP remove every temporary tracked here (files
 // first, then directories) and end the process as the signal would; a
 // signal that was ignored when the handlers were installed stays ignored.
+// On Windows the console's events do the same: Ctrl-C, Ctrl-Break, the
+// console closed, logoff and shutdown (the process then ends with status
+// 130 for Ctrl-C and Ctrl-Break, as a shell reports SIGINT).  A temporary
+// still open there is deleted when the process has closed it, and a
+// directory that still holds one stays for the next write to remove.
 // Whatever kills the tool otherwise, the next write removes the leftovers
 // (commit/temporaries.h).  A signal handler can reach only what is stored
 // where it finds it without allocating, so the paths are kept in a fixed
@@ -31,6 +36,10 @@ void track_temporary(const std::string& path, Temporary kind);
 
 // Stops tracking `path` (it was removed, or switched into place).
 void untrack_temporary(const std::string& path);
+
+// Removes every tracked temporary, files first: what the handlers do.  It
+// allocates nothing and calls only what a signal handler may.
+void remove_tracked_temporaries();
 
 }  // namespace talven::tools
 

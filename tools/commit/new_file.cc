@@ -1,33 +1,33 @@
 #include "commit/new_file.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
+#include "commit/file_calls.h"
+#include "commit/lock.h"
 #include "commit/sync.h"
 #include "commit/temporaries.h"
 #include "io/descriptor.h"
+#include "platform/path.h"
 
 namespace talven::tools {
 
 namespace {
 
-std::string directory_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// Where the directory part of `path` ends: its last separator, or npos.
+size_t last_separator(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i) {
+    if (is_host_separator(path[i - 1])) return i - 1;
+  }
+  return std::string::npos;
 }
 
-// The process's file mode mask, which umask() can only tell by setting it.
-mode_t current_umask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
+std::string directory_of(const std::string& path) {
+  const size_t slash = last_separator(path);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
 std::string failed(const std::string& what, const std::string& path) {
@@ -38,19 +38,18 @@ std::string failed(const std::string& what, const std::string& path) {
 bool write_all(int fd, std::string_view bytes) {
   // Each pass writes at least one byte or fails, so the loop ends.
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const auto n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return fsync(fd) == 0;
+  return sync_descriptor(fd);
 }
 
-// Gives the written file `from` (a path link() takes) the name `path`.
-NewFile name_it(const std::string& from, const std::string& path,
-                std::string* error, bool follow) {
-  if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, path.c_str(),
-             follow ? AT_SYMLINK_FOLLOW : 0) != 0) {
+// What naming the written file ended in (`named` its result, errno set
+// when it failed).
+NewFile named(bool done, const std::string& path, std::string* error) {
+  if (!done) {
     if (errno == EEXIST) return NewFile::kExists;
     *error = failed("name the new file", path);
     return NewFile::kFailed;
@@ -60,46 +59,45 @@ NewFile name_it(const std::string& from, const std::string& path,
   return NewFile::kCreated;
 }
 
-// An unnamed file in the directory, linked through /proc.  Returns false
+// An unnamed file in the directory, named when it is whole.  Returns false
 // (and sets nothing) when the file system cannot make one.
 bool create_unnamed(const std::string& path, std::string_view bytes,
                     std::string* error, NewFile& result) {
-  const Descriptor file(open(directory_of(path).c_str(),
-                             O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
+  const Descriptor file(make_unnamed_file(directory_of(path)));
   if (file.get() < 0) return false;
   if (!write_all(file.get(), bytes)) {
     *error = failed("write", path);
     result = NewFile::kFailed;
     return true;
   }
-  result = name_it("/proc/self/fd/" + std::to_string(file.get()), path, error,
-                   true);
+  result = named(name_unnamed_file(file.get(), path), path, error);
   return true;
 }
 
 NewFile create_hidden(const std::string& path, std::string_view bytes,
                       std::string* error) {
-  const std::string dir = directory_of(path);
-  const std::string name = path.substr(path.rfind('/') + 1);
-  const std::string pattern = temporary_pattern(dir, name);
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
-  const Descriptor file(mkostemp(temp.data(), O_CLOEXEC));
+  const size_t slash = last_separator(path);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = temporary_pattern(directory_of(path), name);
+  const Descriptor file(make_temporary_file(temp));
   if (file.get() < 0) {
     *error = failed("write a temporary file beside", path);
     return NewFile::kFailed;
   }
   // Held until it is named and removed, so that no other write takes it
   // for the leftover of a killed one.
-  flock(file.get(), LOCK_EX | LOCK_NB);
-  fchmod(file.get(), 0644 & ~current_umask());
+  Lock held;
+  std::string unused;
+  held.lock_existing(temp, &unused);
+  // No file stands at "": the mode is 0644 less the umask.
+  take_mode_and_group(temp, "", 0644);
   if (!write_all(file.get(), bytes)) {
-    *error = failed("write", temp.data());
-    unlink(temp.data());
+    *error = failed("write", temp);
+    unlink(temp.c_str());
     return NewFile::kFailed;
   }
-  const NewFile result = name_it(temp.data(), path, error, false);
-  unlink(temp.data());
+  const NewFile result = named(name_if_free(temp, path), path, error);
+  unlink(temp.c_str());
   return result;
 }
 

@@ -1,19 +1,15 @@
 #include "commit/pending_files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "base/decimal.h"
+#include "commit/file_calls.h"
 #include "commit/interrupts.h"
 #include "commit/sync.h"
 #include "commit/temporaries.h"
@@ -57,23 +53,6 @@ std::string followed(const std::string& path) {
     return (named.is_absolute() ? named : fs::path(parent_of(path)) / named).string();
   }
   return target.string();
-}
-
-// Gives `fd` the mode and group of the file or directory at `like`, or, when
-// there is none, `fallback` less the umask.
-void take_mode_and_group(int fd, const std::string& like, mode_t fallback) {
-  struct stat st;
-  if (stat(like.c_str(), &st) == 0) {
-    fchmod(fd, st.st_mode & 07777);
-    // Keeping the group can fail for a user who is not in it; the file is
-    // then the user's own, as any new file would be.
-    if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    }
-    return;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, fallback & ~mask);
 }
 
 }  // namespace
@@ -134,7 +113,7 @@ bool PendingFiles::lock_directory(const std::string& dir, std::string* error) {
 
 bool PendingFiles::operation(std::string* error) {
   ++operations_;
-  if (faults_.kill_at == operations_) raise(SIGKILL);
+  if (faults_.kill_at == operations_) kill_this_process();
   if (faults_.fail_at == operations_) {
     errno = EIO;
     *error = "file operation " + std::to_string(operations_) +
@@ -148,25 +127,24 @@ namespace {
 
 // Opens a temporary from `pattern`, takes its lock and returns the file.
 std::unique_ptr<PendingFile> open_temporary(
-    std::string pattern, const std::string& final_path, std::vector<int>& locks,
+    std::string pattern, const std::string& final_path, std::vector<Lock>& locks,
     std::string* error) {
   auto file = std::make_unique<PendingFile>();
   file->final_path = final_path;
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  const int fd = make_temporary_file(pattern);
   if (fd < 0) {
     *error = describe("write a temporary file beside", final_path);
     return nullptr;
   }
-  flock(fd, LOCK_EX | LOCK_NB);
-  take_mode_and_group(fd, final_path, 0666);
-  file->temp_path = name.data();
+  // The lock stays after the stream closes, until the write is over.
+  Lock lock;
+  std::string unused;
+  if (lock.lock_existing(pattern, &unused) == Lock::Taken::kHeld) {
+    locks.push_back(std::move(lock));
+  }
+  take_mode_and_group(pattern, final_path, 0666);
+  file->temp_path = pattern;
   track_temporary(file->temp_path, Temporary::kFile);
-  // A second descriptor keeps the lock after the stream closes, until the
-  // write is over.
-  const int lock = dup(fd);
-  if (lock >= 0) locks.push_back(lock);
   file->stream = fdopen(fd, "wb");
   if (!file->stream) {
     *error = describe("write", file->temp_path);
@@ -215,23 +193,21 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
       *error = target_dir + " is not a directory; the files of a set live in one";
       return nullptr;
     }
-    std::string pattern = temporary_pattern(parent, name_of(target_dir));
-    std::vector<char> made(pattern.begin(), pattern.end());
-    made.push_back('\0');
-    if (mkdtemp(made.data()) == nullptr) {
+    std::string made = temporary_pattern(parent, name_of(target_dir));
+    if (!make_temporary_directory(made)) {
       *error = describe("make a directory beside", target_dir);
       return nullptr;
     }
     auto fresh = std::make_unique<Set>();
     fresh->final_dir = target_dir;
-    fresh->temp_dir = made.data();
+    fresh->temp_dir = made;
     track_temporary(fresh->temp_dir, Temporary::kDirectory);
-    const int fd = ::open(fresh->temp_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      flock(fd, LOCK_EX | LOCK_NB);
-      take_mode_and_group(fd, target_dir, 0777);
-      locks_.push_back(fd);
+    Lock lock;
+    std::string unused;
+    if (lock.lock_existing(fresh->temp_dir, &unused) == Lock::Taken::kHeld) {
+      locks_.push_back(std::move(lock));
     }
+    take_mode_and_group(fresh->temp_dir, target_dir, 0777);
     sets_.push_back(std::move(fresh));
     set = sets_.back().get();
   }
@@ -265,7 +241,7 @@ bool PendingFiles::sync_and_close(std::vector<std::string>& errors) {
   auto finish = [&](PendingFile& file) {
     std::string error;
     if (!file.failed && (std::fflush(file.stream) != 0 || !operation(&error) ||
-                         fsync(fileno(file.stream)) != 0)) {
+                         !sync_descriptor(fileno(file.stream)))) {
       file.failed = true;
       file.error = error.empty() ? describe("write", file.temp_path) : error;
     }
@@ -287,7 +263,7 @@ bool PendingFiles::sync_and_close(std::vector<std::string>& errors) {
     for (auto& file : set->files) {
       const std::string placed = set->temp_dir + "/" + name_of(file->final_path);
       std::string error;
-      if (!operation(&error) || std::rename(file->temp_path.c_str(), placed.c_str()) != 0) {
+      if (!operation(&error) || !rename_replacing(file->temp_path, placed)) {
         errors.push_back(error.empty() ? describe("rename", file->temp_path) : error);
         return false;
       }
@@ -331,8 +307,7 @@ bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
   step.final_path = set.final_dir;
   std::error_code ec;
   if (!fs::exists(set.final_dir, ec)) {
-    if (!operation(error) || renameat2(AT_FDCWD, set.temp_dir.c_str(), AT_FDCWD,
-                                       set.final_dir.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!operation(error) || !rename_if_free(set.temp_dir, set.final_dir)) {
       if (error->empty()) *error = describe("rename into place", set.final_dir);
       return false;
     }
@@ -341,10 +316,9 @@ bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
     step.other_path.clear();
   } else {
     if (!operation(error)) return false;
-    const bool exchanged =
-        faults_.no_exchange ? (errno = EINVAL, false)
-                            : renameat2(AT_FDCWD, set.temp_dir.c_str(), AT_FDCWD,
-                                        set.final_dir.c_str(), RENAME_EXCHANGE) == 0;
+    const bool exchanged = faults_.no_exchange
+                               ? (errno = EINVAL, false)
+                               : exchange_directories(set.temp_dir, set.final_dir);
     if (exchanged) {
       step.kind = Step::kExchanged;
       step.done = true;
@@ -353,13 +327,13 @@ bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
       // No exchange here: the old set is renamed away first, so a reader in
       // between finds no directory rather than a mix.
       fs::remove_all(previous, ec);
-      if (std::rename(set.final_dir.c_str(), previous.c_str()) != 0) {
+      if (!rename_replacing(set.final_dir, previous)) {
         *error = describe("rename away", set.final_dir);
         return false;
       }
-      if (std::rename(set.temp_dir.c_str(), set.final_dir.c_str()) != 0) {
+      if (!rename_replacing(set.temp_dir, set.final_dir)) {
         *error = describe("rename into place", set.final_dir);
-        std::rename(previous.c_str(), set.final_dir.c_str());
+        rename_replacing(previous, set.final_dir);
         return false;
       }
       notes_.push_back(set.final_dir + " was switched by two renames: this file system "
@@ -396,9 +370,9 @@ bool PendingFiles::switch_file(PendingFile& file, Step& step, std::string* error
     // no hard links, it cannot be, and the commit says so if it must).
     fs::remove(previous, ec);
     if (!operation(error)) return false;
-    kept = link(file.final_path.c_str(), previous.c_str()) == 0;
+    kept = hard_link(file.final_path, previous);
   }
-  if (!operation(error) || std::rename(file.temp_path.c_str(), file.final_path.c_str()) != 0) {
+  if (!operation(error) || !rename_replacing(file.temp_path, file.final_path)) {
     if (error->empty()) *error = describe("rename into place", file.final_path);
     if (kept) fs::remove(previous, ec);
     return false;
@@ -416,28 +390,25 @@ bool PendingFiles::undo(Step& step, std::string* error) {
   std::error_code ec;
   switch (step.kind) {
     case Step::kExchanged:
-      return renameat2(AT_FDCWD, step.other_path.c_str(), AT_FDCWD,
-                       step.final_path.c_str(), RENAME_EXCHANGE) == 0 &&
+      return exchange_directories(step.other_path, step.final_path) &&
              sync_directory(parent_of(step.final_path), error);
     case Step::kRenamedAway:
     case Step::kNewSet: {
-      const std::string pattern =
+      std::string away =
           temporary_pattern(parent_of(step.final_path), name_of(step.final_path));
-      std::vector<char> away(pattern.begin(), pattern.end());
-      away.push_back('\0');
-      if (mkdtemp(away.data()) == nullptr) return false;
-      rmdir(away.data());
-      if (std::rename(step.final_path.c_str(), away.data()) != 0) return false;
-      fs::remove_all(away.data(), ec);
+      if (!make_temporary_directory(away)) return false;
+      rmdir(away.c_str());
+      if (!rename_replacing(step.final_path, away)) return false;
+      fs::remove_all(away, ec);
       if (step.kind == Step::kRenamedAway &&
-          std::rename(step.other_path.c_str(), step.final_path.c_str()) != 0) {
+          !rename_replacing(step.other_path, step.final_path)) {
         return false;
       }
       return sync_directory(parent_of(step.final_path), error);
     }
     case Step::kReplacedFile:
       return !step.other_path.empty() &&
-             std::rename(step.other_path.c_str(), step.final_path.c_str()) == 0 &&
+             rename_replacing(step.other_path, step.final_path) &&
              sync_directory(parent_of(step.final_path), error);
     case Step::kNewFile:
       return std::remove(step.final_path.c_str()) == 0 &&
@@ -499,7 +470,7 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
       const std::string previous =
           previous_name(parent_of(step.final_path), name_of(step.final_path));
       fs::remove_all(previous, ec);
-      std::rename(step.other_path.c_str(), previous.c_str());
+      rename_replacing(step.other_path, previous);
     } else if (step.kind == Step::kReplacedFile && !step.other_path.empty()) {
       fs::remove(step.other_path, ec);
     }
@@ -529,7 +500,6 @@ void PendingFiles::discard() {
   for (auto& file : files_) drop(*file);
   sets_.clear();
   files_.clear();
-  for (int fd : locks_) close(fd);
   locks_.clear();
   dir_locks_.clear();
   locked_dirs_.clear();

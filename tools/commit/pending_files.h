@@ -114,7 +114,7 @@ class PendingFiles {
   int64_t operations_ = 0;
   std::vector<std::unique_ptr<Set>> sets_;
   std::vector<std::unique_ptr<PendingFile>> files_;  // single files
-  std::vector<int> locks_;  // open descriptors that hold the temporaries
+  std::vector<Lock> locks_;  // held on the temporaries
   std::vector<Lock> dir_locks_;  // of the directories written in
   std::vector<std::string> locked_dirs_;  // directories no other write may use
   std::vector<std::string> notes_;

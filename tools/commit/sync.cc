@@ -1,14 +1,13 @@
 #include "commit/sync.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 namespace talven::tools {
+
+// Syncing a directory or a descriptor and making one directory are the
+// system's (sync_posix.cc, sync_windows.cc).
 
 namespace {
 
@@ -23,24 +22,12 @@ std::string parent_of(const std::string& path) {
 
 }  // namespace
 
-bool sync_directory(const std::string& dir, std::string* error) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = failed("sync the directory", dir);
-    return false;
-  }
-  const bool ok = fsync(fd) == 0;
-  if (!ok) *error = failed("sync the directory", dir);
-  close(fd);
-  return ok;
-}
-
 bool make_directories(const std::string& dir, std::string* error) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return true;
   const std::string parent = parent_of(dir);
   if (parent != dir && !make_directories(parent, error)) return false;
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (!make_directory(dir) && errno != EEXIST) {
     *error = failed("make the directory", dir);
     return false;
   }
@@ -48,7 +35,7 @@ bool make_directories(const std::string& dir, std::string* error) {
 }
 
 bool sync_stream(std::FILE* stream, const std::string& path, std::string* error) {
-  if (std::fflush(stream) != 0 || fsync(fileno(stream)) != 0) {
+  if (std::fflush(stream) != 0 || !sync_descriptor(fileno(stream))) {
     *error = failed("write", path);
     return false;
   }

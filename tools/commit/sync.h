@@ -3,6 +3,7 @@
 //
 // These are the only directory syncs of the tool; every caller keeps their
 // errors (a write is not reported done when its directory was not synced).
+// On Windows a directory is flushed with FlushFileBuffers on its handle.
 #ifndef TALVEN_TOOLS_COMMIT_SYNC_H_
 #define TALVEN_TOOLS_COMMIT_SYNC_H_
 
@@ -21,6 +22,15 @@ namespace talven::tools {
 // `error` set ("cannot make the directory DIR: reason", or the sync's)
 // otherwise.
 [[nodiscard]] bool make_directories(const std::string& dir, std::string* error);
+
+// Syncs the data of the file open at descriptor `fd`.  Returns false, with
+// errno set, when it cannot.
+[[nodiscard]] bool sync_descriptor(int fd);
+
+// Makes the one directory `dir` (mode 0777 before the umask).  Returns
+// false, with errno set (EEXIST when something has the name), when it
+// cannot.
+[[nodiscard]] bool make_directory(const std::string& dir);
 
 // Flushes `stream` and syncs its file's data.  Returns false with `error`
 // set ("cannot write PATH: reason", `path` naming the file) when either

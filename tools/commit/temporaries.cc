@@ -1,13 +1,12 @@
 #include "commit/temporaries.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "base/decimal.h"
+#include "commit/lock.h"
 
 namespace talven::tools {
 
@@ -29,11 +28,9 @@ int64_t size_of(const std::string& path) {
 
 // True when no running write holds the temporary at `path`.
 bool writer_gone(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-  close(fd);
-  return free;
+  Lock probe;
+  std::string unused;
+  return probe.lock_existing(path, &unused) == Lock::Taken::kHeld;
 }
 
 }  // namespace

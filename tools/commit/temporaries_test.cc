@@ -2,15 +2,13 @@
 // writer's lock is free.
 #include "commit/temporaries.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 
+#include "commit/lock.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
@@ -30,16 +28,17 @@ TEST(Temporaries, StaleOnesAreThoseOfDeadWriters) {
   const char* other_forms[] = {".not-ours", ".UK.CBK.previous", ".UK.CBK.tmp-99999-abcde",
                                ".UK.CBK.tmp--abcdef", ".UK.CBK.tmp-9x9-abcdef", "UK.CBK.tmp-1-abcdef"};
   for (const char* name : other_forms) write_file(dir.path + "/" + name, "z");
-  const int held = open((dir.path + "/.HELD.tmp-99997-stuvwx").c_str(), O_RDONLY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  Lock held;
+  std::string error;
+  ASSERT_EQ(held.lock_existing(dir.path + "/.HELD.tmp-99997-stuvwx", &error), Lock::Taken::kHeld)
+      << error;
   std::map<std::string, int64_t> stale;
   for (const StaleTemporary& t : stale_temporaries(dir.path)) stale[t.path] = t.bytes;
   EXPECT_EQ(stale, (std::map<std::string, int64_t>{
                        {dir.path + "/.UK.CBK.tmp-99999-abcdef", 1000},
                        {dir.path + "/.CALLBK.tmp-99998-ghijkl", 300}}));
   remove_stale_temporaries(dir.path);
-  close(held);
+  held.release();
   for (const auto& [path, bytes] : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
   EXPECT_TRUE(std::filesystem::exists(dir.path + "/.HELD.tmp-99997-stuvwx"));
   for (const char* name : other_forms) {

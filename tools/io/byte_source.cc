@@ -1,6 +1,5 @@
 #include "io/byte_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +38,7 @@ class FileSource : public ByteSource {
 
 std::unique_ptr<ByteSource> open_file_source(const std::string& path,
                                              std::string* error) {
-  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Descriptor fd(open_for_reading(path));
   if (!fd.is_open()) {
     *error = path + ": " + std::strerror(errno);
     return nullptr;

@@ -1,8 +1,20 @@
-// An open file descriptor that is closed with its owner.
+// An open file descriptor that is closed with its owner, and the opening
+// of a file as one.
+//
+// On Windows a descriptor is the C library's (io.h), made from the
+// system's handle of a file that was opened the way the book tool opens
+// its files there: shared for reading, writing and deleting, so that
+// another program may rename or replace it meanwhile, as on POSIX systems.
 #ifndef TALVEN_TOOLS_IO_DESCRIPTOR_H_
 #define TALVEN_TOOLS_IO_DESCRIPTOR_H_
 
+#include <string>
+
 namespace talven::tools {
+
+// Opens the file or directory `path` for reading.  Returns the descriptor,
+// or -1 with errno set when it cannot be opened.
+int open_for_reading(const std::string& path);
 
 class Descriptor {
  public:

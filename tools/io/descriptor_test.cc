@@ -2,20 +2,24 @@
 // takes its place.
 #include "io/descriptor.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <utility>
 
+#include "testing/installation.h"
+
 namespace talven::tools {
 namespace {
 
-bool is_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
+// A closed descriptor has no position.
+bool is_open(int fd) { return lseek(fd, 0, SEEK_CUR) != -1; }
 
 TEST(Descriptor, ClosesWithItsLastOwner) {
-  const int first = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int second = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  testing::TempDir dir;
+  testing::write_file(dir.path + "/F", "file");
+  const int first = open_for_reading(dir.path + "/F");
+  const int second = open_for_reading(dir.path + "/F");
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
   {

@@ -54,7 +54,8 @@ TEST(NamedFiles, FindsTheTopLevelFilesInAnyCase) {
     NamedFiles files;
     std::string error;
     ASSERT_TRUE(files.open(source.path, {"readme.TXT", "amateur_delim.txt"}, &error)) << error;
-    EXPECT_EQ(files.label(1), source.label);
+    // As the system writes a path (on Windows with '\\' before the name).
+    EXPECT_EQ(std::filesystem::path(files.label(1)), std::filesystem::path(source.label));
     EXPECT_EQ(first_line(files, 1), "the list");
     EXPECT_EQ(first_line(files, 0), "read me");
     EXPECT_EQ(first_line(files, 1), "the list");  // each stream from the start
@@ -81,9 +82,6 @@ TEST(NamedFiles, RefusesWhatIsNotClear) {
     std::vector<std::string> messages;  // each in the error
   };
   std::vector<Case> cases = {
-      {"directory: two names differing in case", d + "/twice",
-       {d + "/twice: the directory holds ", "HD.dat", "hd.DAT",
-        ", which differ only in case, so it is not clear which one to read"}},
       {"directory: the name taken by a directory", d + "/folder",
        {d + "/folder: HD.dat in the directory is not a file"}},
       {"directory: a name missing", d + "/short",
@@ -92,6 +90,13 @@ TEST(NamedFiles, RefusesWhatIsNotClear) {
       {"nothing there", d + "/absent", {d + "/absent: neither a directory nor a zip file"}},
       {"a damaged zip", d + "/cut.zip", {d + "/cut.zip: "}},
   };
+  // Two names that differ only in case cannot stand in one Windows
+  // directory: the second write above went to the first file.
+  if (!testing::host_is_windows()) {
+    cases.push_back({"directory: two names differing in case", d + "/twice",
+                     {d + "/twice: the directory holds ", "HD.dat", "hd.DAT",
+                      ", which differ only in case, so it is not clear which one to read"}});
+  }
   if (zip_support()) {
     make_zip(d + "/twice", d + "/twice.zip", {"HD.dat", "hd.DAT", "EN.dat"});
     make_zip(d + "/folder", d + "/folder.zip", {"HD.dat", "EN.dat"});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "testing/installation.h"
@@ -11,9 +12,12 @@
 namespace talven::tools {
 namespace {
 
+// (On Windows the hidden name goes when the file is closed, or at once
+// where the file system deletes as POSIX systems do.)
 TEST(SpillFile, ReadsBackWhatWasAppendedAndLeavesNoName) {
   testing::TempDir dir;
-  SpillFile spill;
+  auto owned = std::make_unique<SpillFile>();
+  SpillFile& spill = *owned;
   std::string error;
   ASSERT_TRUE(spill.open(dir.path, &error)) << error;
   std::string written;
@@ -22,7 +26,10 @@ TEST(SpillFile, ReadsBackWhatWasAppendedAndLeavesNoName) {
     ASSERT_TRUE(spill.append(piece.data(), piece.size(), &error)) << error;
     written += piece;
   }
-  EXPECT_TRUE(testing::snapshot_files(dir.path).empty());
+  for (const auto& [name, bytes] : testing::snapshot_files(dir.path)) {
+    EXPECT_TRUE(testing::host_is_windows()) << name;
+    EXPECT_NE(name.find(".talven-book-spill-"), std::string::npos) << name;
+  }
   const struct {
     uint64_t offset;
     size_t count;
@@ -37,6 +44,8 @@ TEST(SpillFile, ReadsBackWhatWasAppendedAndLeavesNoName) {
       EXPECT_EQ(back, written.substr(read.offset, read.count));
     }
   }
+  owned.reset();
+  EXPECT_TRUE(testing::snapshot_files(dir.path).empty());
   SpillFile missing;
   EXPECT_FALSE(missing.open(dir.path + "/none", &error));
   EXPECT_NE(error.find("cannot make a temporary file in " + dir.path + "/none"),

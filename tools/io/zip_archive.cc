@@ -19,12 +19,6 @@ bool looks_like_zip(const std::string& path) {
          ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
 }
 
-const char* zip_support_hint() {
-  return "this talven-book was built without libzip, so it cannot read zip "
-         "files: install libzip-dev (apt-get install -y libzip-dev) and build "
-         "again, or unpack the zip (unzip FILE -d DIR) and give the directory";
-}
-
 #ifdef TALVEN_HAVE_LIBZIP
 
 bool zip_support() { return true; }

@@ -93,7 +93,9 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
   };
   std::vector<Source> cases = {
       {"text file", sources.path + "/amateur_delim.txt", sources.path + "/amateur_delim.txt"},
-      {"directory", sources.path + "/dir", sources.path + "/dir/AMATEUR_DELIM.TXT"},
+      // The directory as given, then the name as the system joins it.
+      {"directory", sources.path + "/dir",
+       sources.path + "/dir" + talven::testing::kDirSeparator + "AMATEUR_DELIM.TXT"},
   };
   if (zip_support()) {
     cases.push_back({"zip", published_zip(sources.path), "amateur_delim.zip:Amateur_Delim.TXT"});

@@ -30,11 +30,7 @@ using talven::testing::write_file;
 
 // `path` as a DOS program would name it: a drive, backslashes, capitals.
 std::string dos(const std::string& path) {
-  std::string out = "C:" + ascii_upper(path);
-  for (char& c : out) {
-    if (c == '/') c = '\\';
-  }
-  return out;
+  return talven::testing::as_dos_path(ascii_upper(path));
 }
 
 // Replaces "{root}" and "{dos}" in `text` by the installation's root as a
@@ -53,7 +49,8 @@ std::string with_root(std::string text, const std::string& root) {
 // cross-reference from one book to another and a WP text.
 struct Laid {
   TempDir dir;
-  std::string root = dir.path + "/calls";
+  // As the tool names it (normal_path): the one the configuration holds.
+  std::string root = talven::testing::normal_path(dir.path + "/calls");
   Laid() {
     InitRequest request{root, "K3ABC", "Springfield", "Weekly data",
                         default_message_file(TALVEN_BUILD_DIR "/tools/talven-book")};

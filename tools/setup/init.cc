@@ -121,7 +121,9 @@ void check_root(const std::string& root, const std::vector<PathValue>& values,
       {[](std::string_view t) { return t.find_first_of(";#") != t.npos; },
        "';' or '#', which begin a comment in the configuration and station "
        "files"},
-      {[](std::string_view t) { return t.find('\\') != t.npos; },
+      // The program takes '\\' for a separator, which it is not on POSIX
+      // systems: the host form of such a ROOT is another directory.
+      {[](std::string_view t) { return t.find('\\') != t.npos && host_form(t) != t; },
        "'\\', which the program reads as a directory separator"},
       {has_control_byte, "a control character, which the files cannot hold"},
   };
@@ -211,7 +213,7 @@ void check_directory_case(const std::string& directory,
   std::error_code ec;
   if (fs::exists(directory, ec)) return;
   if (std::optional<std::string> found = existing(directory)) {
-    const std::string name = fs::path(directory).filename();
+    const std::string name = fs::path(directory).filename().string();
     refusals.push_back(*found + " is named in other case than " + name +
                        ", and the files init writes in " + directory +
                        " would hide it from the program; rename it " + name +
@@ -330,10 +332,10 @@ Builds plan_builds(const InstallationFiles& files, InitResult& result) {
   for (BookKind kind : kBookKinds) {
     if (builds.books[book_index(kind)]) {
       directories.push_back(
-          fs::path(files.books[book_index(kind)]).parent_path());
+          fs::path(files.books[book_index(kind)]).parent_path().string());
     }
   }
-  if (builds.wp) directories.push_back(fs::path(files.wp_index).parent_path());
+  if (builds.wp) directories.push_back(fs::path(files.wp_index).parent_path().string());
   for (const std::string& directory : directories) {
     check_directory_case(directory, result.refusals);
   }

@@ -86,17 +86,34 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
        "/CALLBK/CALLBKC.DAT is missing, and it is written only with the "
        "files kept beside it: build the US book with talven-book build ROOT "
        "--us FILE"},
-      {"a book directory in other case, which new books would hide",
-       {{"/dxbooks/uk.cbk", "G3AAA,BROWN\n"}},
-       1,
-       {},
-       {},
-       "/dxbooks is named in other case than DXBOOKS"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> every_case(std::begin(cases), std::end(cases));
+  if (!talven::testing::host_is_windows()) {
+    every_case.push_back({"a book directory in other case, which new books would hide",
+                   {{"/dxbooks/uk.cbk", "G3AAA,BROWN\n"}},
+                   1,
+                   {},
+                   {},
+                   "/dxbooks is named in other case than DXBOOKS"});
+  } else {
+    // Windows names the directory in any case: the new books go into it,
+    // and nothing is hidden.
+    every_case.push_back({"a book directory in other case, which is the same directory",
+                   {{"/STATION.DAT", "W1AW\n"}, {"/dxbooks/uk.cbk", "G3AAA,BROWN\n"}},
+                   0,
+                   all_but({"/STATION.DAT", "/DXBOOKS/UK.CBK"}),
+                   {"/dxbooks/uk.cbk", "/STATION.DAT"},
+                   ""});
+  }
+  for (const Case& c : every_case) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const std::string root = dir.path + "/calls";
+    // As init names it, absolute and normal (on Windows with '\\').
+    const std::string root = talven::testing::normal_path(dir.path + "/calls");
+    // A file's name as the directory's list gives it.
+    auto listed_as = [&](const std::string& file) {
+      return talven::testing::in_dir(root, file.substr(1));
+    };
     for (const auto& [file, contents] : c.before) write_file(root + file, contents);
     const RunResult run =
         run_book_tool({"init", root, "--call", "k3abc", "--text-c",
@@ -113,8 +130,8 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
     // but what init says it wrote.
     std::map<std::string, std::string> files = snapshot_files(dir.path);
     for (const auto& [file, contents] : c.before) {
-      EXPECT_EQ(files[root + file], contents) << file;
-      files.erase(root + file);
+      EXPECT_EQ(files[listed_as(file)], contents) << file;
+      files.erase(listed_as(file));
     }
     EXPECT_EQ(files.size(), c.written.size());
     if (c.status != 0) continue;
@@ -122,7 +139,7 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
     // The configuration names the files by absolute paths, and the
     // program's readers find the station's values through it.
     const std::string config = read_file(root + "/talven.CFG");
-    EXPECT_EQ(config.substr(config.find("\n/")),
+    EXPECT_EQ(config.substr(config.find("\n" + root)),
               "\n" + root + "/STATION.DAT\n" + root + "/\n" + root + "/MESSAGES.TXT\n");
     const Found found = found_through(root + "/talven.CFG");
     EXPECT_EQ(found.settings.book_root, root + "/");
@@ -143,7 +160,7 @@ TEST(Init, RefusesWhatTheProgramCouldNotRead) {
   TempDir dir;
   // /STATION.DAT after ROOT takes 12 of the 80 characters of value 1.
   ASSERT_LT(dir.path.size(), 67u) << "the temporary directory is too long";
-  std::string long_root = dir.path + "/";
+  std::string long_root = dir.path + talven::testing::kDirSeparator;
   long_root += std::string(80 - 12 - long_root.size(), 'x');
   struct Case {
     std::string root;
@@ -157,7 +174,6 @@ TEST(Init, RefusesWhatTheProgramCouldNotRead) {
            "it in pieces of 80 characters and could not name it.  Choose a ROOT "
            "of at most 68 characters"},
       {dir.path + "/a;b", {"--call", "K3ABC"}, 1, "holds ';' or '#'"},
-      {dir.path + "/a\\b", {"--call", "K3ABC"}, 1, "holds '\\'"},
       {dir.path + "/r", {"--call", "K3ABC/P"}, 1, "not made of letters and digits"},
       {dir.path + "/r", {"--call", "K3ABC", "--text-c", "a#b"}, 1, "holds ';' or '#'"},
       {dir.path + "/r", {"--call", "K3ABC", "--text-v", std::string(81, 'v')}, 1,
@@ -166,7 +182,13 @@ TEST(Init, RefusesWhatTheProgramCouldNotRead) {
        "the message file " + dir.path + "/none cannot be read"},
       {dir.path + "/r", {}, 2, "no --call CALL given"},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // On POSIX systems the program would take the '\\' for a separator; on
+  // Windows it is one.
+  if (!talven::testing::host_is_windows()) {
+    all.push_back({dir.path + "/a\\b", {"--call", "K3ABC"}, 1, "holds '\\'"});
+  }
+  for (const Case& c : all) {
     SCOPED_TRACE(c.err);
     std::vector<std::string> args = {"init", c.root};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -197,14 +219,17 @@ TEST(Init, TheProgramLooksUpFromTheInstallationsDirectory) {
   // A copy of the built program, with no configuration file beside it, so
   // the one in the directory it runs in is taken.
   fs::create_directories(dir.path + "/bin");
-  fs::copy_file(TALVEN_BINARY, dir.path + "/bin/talven");
-  const RunResult run = run_process(dir.path + "/bin/talven",
+  const RunResult run = run_process(talven::testing::copy_program(dir.path + "/bin"),
                                     {"-", "-", "-", "-", "K3ABC"}, root, "/nonexistent");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kNewLookup);
 }
 
 TEST(Init, TheInstalledToolAndProgramWorkTogether) {
+  if (talven::testing::host_is_windows()) {
+    GTEST_SKIP() << "it installs the build with cmake, a program of the build machine that the "
+                    "Windows tests cannot start";
+  }
   TempDir dir;
   const std::string prefix = dir.path + "/usr";
   const RunResult install = run_process(

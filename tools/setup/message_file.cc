@@ -4,6 +4,7 @@
 #include <map>
 
 #include "base/comment.h"
+#include "platform/path.h"
 #include "settings/message_layout.h"
 
 namespace talven::tools {
@@ -64,9 +65,9 @@ std::map<int, std::string> lines_in_use() {
 }  // namespace
 
 std::string default_message_file(const std::string& tool_path) {
-  const size_t slash = tool_path.rfind('/');
-  const std::string dir =
-      slash == std::string::npos ? "." : tool_path.substr(0, slash);
+  size_t slash = tool_path.size();
+  while (slash > 0 && !is_host_separator(tool_path[slash - 1])) --slash;
+  const std::string dir = slash == 0 ? "." : tool_path.substr(0, slash - 1);
   // The tool's path comes with its links resolved, so "DIR/.." is DIR's
   // parent and may be shortened as text.
   return std::filesystem::path(dir + "/../" TALVEN_DATA_DIR "/" +

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -86,12 +88,15 @@ TEST(MessageFileProblems, NameEveryNumberInUseThatPrintsNothing) {
   }
 }
 
+// Paths as the system writes them: compared as paths, so that Windows'
+// backslashes match.
 TEST(DefaultMessageFile, IsUnderShareBesideTheToolsDirectory) {
-  EXPECT_EQ(default_message_file("/opt/radio/bin/talven-book"),
-            "/opt/radio/share/talven/MESSAGES.TXT");
+  using std::filesystem::path;
+  EXPECT_EQ(path(default_message_file("/opt/radio/bin/talven-book")),
+            path("/opt/radio/share/talven/MESSAGES.TXT"));
   // The build tree keeps the sample's message file there for its tool.
   const std::string built = default_message_file(TALVEN_BUILD_DIR "/tools/talven-book");
-  EXPECT_EQ(built, TALVEN_BUILD_DIR "/share/talven/MESSAGES.TXT");
+  EXPECT_EQ(path(built), path(TALVEN_BUILD_DIR "/share/talven/MESSAGES.TXT"));
   EXPECT_EQ(read_file(built), read_file(TALVEN_SOURCE_DIR "/sample/MESSAGES.TXT"));
 }
 

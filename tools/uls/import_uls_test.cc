@@ -147,7 +147,9 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
             "K 3XYZ,K3ABC\n"
             "KB1ZZ ,LATER,,DEE,,,22033,42033,4 ELM ST,BOSTON,MA,02101,TECH+,,\n");
 
-  // What was read and skipped, with the malformed lines by file and line.
+  // What was read and skipped, with the malformed lines by file and line
+  // (the dump's directory, then the name as the system joins it).
+  const std::string in_dump = dump.path + talven::testing::kDirSeparator;
   for (const std::string& expected : std::vector<std::string>{
            "licences read (HD lines)                                       12",
            "skipped: not active                                             1",
@@ -158,11 +160,11 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
            "records written                                                 7",
            "cross-references written (previous calls)                       1",
            "previous calls held again: no cross-reference                   1",
-           "malformed: " + dump.path + "/hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
-           "malformed: " + dump.path + "/hd.DAT:12: system identifier \"abc\" is not a number "
+           "malformed: " + in_dump + "hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
+           "malformed: " + in_dump + "hd.DAT:12: system identifier \"abc\" is not a number "
            "(call K7BAD)",
-           "malformed: " + dump.path + "/Am.Dat:10: 3 fields, 17 needed",
-           "malformed: " + dump.path + "/en.dat:11: 3 fields, 19 needed",
+           "malformed: " + in_dump + "Am.Dat:10: 3 fields, 17 needed",
+           "malformed: " + in_dump + "en.dat:11: 3 fields, 19 needed",
        }) {
     EXPECT_NE(imported.err.find(expected), std::string::npos)
         << "missing \"" << expected << "\" in:\n" << imported.err;

@@ -16,12 +16,6 @@ int64_t parse_count(std::string_view text) {
   return parse_in_range(text, 0, INT64_MAX).value_or(-1);
 }
 
-const char* http_support_hint() {
-  return "this talven-book was built without libcurl, so it cannot download: "
-         "install libcurl4-openssl-dev (apt-get install -y libcurl4-openssl-dev) "
-         "and build again";
-}
-
 #ifdef TALVEN_HAVE_LIBCURL
 
 bool http_support() { return true; }

@@ -7,8 +7,10 @@
 #include "base/text.h"
 #include "io/progress.h"
 #include "ised/import_ised.h"
+#include "platform/path.h"
 #include "records/record_file.h"
 #include "uls/import_uls.h"
+#include "update/manual_steps.h"
 
 namespace talven::tools {
 
@@ -25,7 +27,7 @@ UpdateFile make_file(UpdateFile::Role role, const std::string& base, const std::
   UpdateFile file;
   file.role = role;
   file.path = path;
-  file.name = std::filesystem::path(path).filename();
+  file.name = std::filesystem::path(path).filename().string();
   file.url = base + path;
   return file;
 }
@@ -325,30 +327,16 @@ std::string manual_update_steps(const UpdateSettings& settings) {
   std::error_code ec;
   std::string root = std::filesystem::absolute(settings.root, ec).lexically_normal().string();
   if (ec || root.empty()) root = settings.root;
-  if (root.size() > 1 && root.ends_with('/')) root.pop_back();
-  std::string steps =
-      "To do the same by hand, download the weekly file and the seven daily\n"
-      "files into " + root + "/cache, keeping the server's dates (wget -N does):\n"
-      "\n"
-      "  mkdir -p " + root + "/cache && cd " + root + "/cache\n"
-      "  wget -N " + settings.uls_base + kWeeklyPath + "\n";
-  for (const char* day : kDays) steps += "  wget -N " + settings.uls_base + daily_path(day) + "\n";
-  steps +=
-      "\n"
-      "then import the weekly file and, oldest first, the daily files that are\n"
-      "newer than it (the others are of the week before):\n"
-      "\n"
-      "  talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip \\\n"
-      "      -printf '%T@ %p\\n' | sort -n | cut -d' ' -f2) " + root + "\n";
+  if (root.size() > 1 && is_host_separator(root.back())) root.pop_back();
+  ManualDownloads downloads;
+  downloads.root = root;
+  downloads.weekly_url = settings.uls_base + kWeeklyPath;
+  for (const char* day : kDays) downloads.daily_urls.push_back(settings.uls_base + daily_path(day));
   if (settings.canada) {
-    steps +=
-        "\n"
-        "and Canada's list:\n"
-        "\n"
-        "  wget -N " + settings.canada_url + "\n"
-        "  talven-book import-ised " + kCanadaName + " " + root + "\n";
+    downloads.canada_url = settings.canada_url;
+    downloads.canada_name = kCanadaName;
   }
-  return steps;
+  return manual_steps(downloads);
 }
 
 }  // namespace talven::tools

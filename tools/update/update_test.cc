@@ -3,9 +3,9 @@
 #include "update/update.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,10 +29,9 @@ std::map<std::string, std::string> files_below(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& [path, contents] : testing::snapshot_files(dir)) {
     if (path.substr(path.rfind('/') + 1).starts_with(".")) continue;
-    struct stat st;
-    stat(path.c_str(), &st);
-    files[path] = contents + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
-                  std::to_string(st.st_mtim.tv_nsec);
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(path, ec);
+    files[path] = contents + "@" + std::to_string(modified.time_since_epoch().count());
   }
   return files;
 }
@@ -391,14 +390,26 @@ TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
   std::string error;
   ASSERT_TRUE(set_update_source(settings, "http://mirror.invalid/pub", &error));
   const std::string steps = manual_update_steps(settings);
-  for (const char* part :
-       {"wget -N http://mirror.invalid/pub/complete/l_amat.zip\n",
-        "wget -N http://mirror.invalid/pub/daily/l_am_sun.zip\n",
-        "wget -N http://mirror.invalid/pub/daily/l_am_sat.zip\n",
-        "wget -N http://mirror.invalid/pub/canada/amateur_delim.zip\n",
-        "mkdir -p /srv/calls/cache && cd /srv/calls/cache\n",
-        "talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip",
-        ") /srv/calls\n", "talven-book import-ised amateur_delim.zip /srv/calls\n"}) {
+  // The shell's commands on POSIX systems, PowerShell's on Windows, where
+  // the root is the absolute path of "/srv/calls/" on the current drive.
+  const std::string root = testing::host_is_windows()
+                               ? std::filesystem::absolute("/srv/calls").string()
+                               : "/srv/calls";
+  const std::string get = testing::host_is_windows() ? "curl.exe -R -O " : "wget -N ";
+  const std::vector<std::string> parts = {
+      get + "http://mirror.invalid/pub/complete/l_amat.zip\n",
+      get + "http://mirror.invalid/pub/daily/l_am_sun.zip\n",
+      get + "http://mirror.invalid/pub/daily/l_am_sat.zip\n",
+      get + "http://mirror.invalid/pub/canada/amateur_delim.zip\n",
+      testing::host_is_windows()
+          ? "mkdir -Force " + root + "\\cache; cd " + root + "\\cache\n"
+          : "mkdir -p /srv/calls/cache && cd /srv/calls/cache\n",
+      testing::host_is_windows()
+          ? "talven-book import-uls l_amat.zip (Get-ChildItem l_am_*.zip |"
+          : "talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip",
+      testing::host_is_windows() ? ".Name " + root + "\n" : ") /srv/calls\n",
+      "talven-book import-ised amateur_delim.zip " + root + "\n"};
+  for (const std::string& part : parts) {
     EXPECT_NE(steps.find(part), std::string::npos) << part << "\n" << steps;
   }
 }

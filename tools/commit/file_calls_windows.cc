@@ -1,0 +1,127 @@
+#include "commit/file_calls.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <random>
+
+#include "platform/windows_io.h"
+
+namespace talven::tools {
+
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// `pattern` with its last six characters ("XXXXXX") drawn anew.
+std::string drawn(const std::string& pattern, std::mt19937_64& random) {
+  static const char kCharacters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = pattern;
+  for (size_t i = name.size() >= 6 ? name.size() - 6 : 0; i < name.size(); ++i) {
+    name[i] = kCharacters[random() % 62];
+  }
+  return name;
+}
+
+// Tries names from `pattern` with `make` (true when it made one) until one
+// is not taken.  Returns the name made, or "" with errno set.
+template <typename Make>
+std::string make_from(const std::string& pattern, Make make) {
+  if (pattern.size() < 6 || pattern.compare(pattern.size() - 6, 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return std::string();
+  }
+  std::random_device seed;
+  std::mt19937_64 random(seed() ^ GetCurrentProcessId());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = drawn(pattern, random);
+    if (make(name)) return name;
+    const DWORD why = GetLastError();
+    if (why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) break;
+  }
+  set_errno_from_system();
+  return std::string();
+}
+
+bool move_file(const std::string& from, const std::string& to, DWORD flags) {
+  if (MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(),
+                  flags | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  set_errno_from_system();
+  return false;
+}
+
+}  // namespace
+
+int make_temporary_file(std::string& pattern) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const std::string name = make_from(pattern, [&](const std::string& candidate) {
+    file = CreateFileW(wide_path(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  });
+  if (name.empty()) return -1;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    DeleteFileW(wide_path(name).c_str());
+    return -1;
+  }
+  pattern = name;
+  return fd;
+}
+
+bool make_temporary_directory(std::string& pattern) {
+  const std::string name = make_from(pattern, [](const std::string& candidate) {
+    return CreateDirectoryW(wide_path(candidate).c_str(), nullptr) != 0;
+  });
+  if (name.empty()) return false;
+  pattern = name;
+  return true;
+}
+
+void take_mode_and_group(const std::string&, const std::string&, unsigned) {}
+
+bool rename_replacing(const std::string& from, const std::string& to) {
+  return move_file(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+bool rename_if_free(const std::string& from, const std::string& to) {
+  return move_file(from, to, 0);
+}
+
+bool exchange_directories(const std::string&, const std::string&) {
+  errno = ENOSYS;
+  return false;
+}
+
+bool hard_link(const std::string& from, const std::string& to) {
+  if (CreateHardLinkW(wide_path(to).c_str(), wide_path(from).c_str(), nullptr)) return true;
+  set_errno_from_system();
+  return false;
+}
+
+int make_unnamed_file(const std::string&) {
+  errno = ENOTSUP;
+  return -1;
+}
+
+bool name_unnamed_file(int, const std::string&) {
+  errno = ENOTSUP;
+  return false;
+}
+
+bool name_if_free(const std::string& from, const std::string& to) {
+  return move_file(from, to, 0);
+}
+
+void kill_this_process() {
+  TerminateProcess(GetCurrentProcess(), 137);
+  for (;;) Sleep(INFINITE);
+}
+
+}  // namespace talven::tools

@@ -1,0 +1,41 @@
+// The commands that download and import by hand what `update` would, for
+// a talven-book built without libcurl: the shell's on POSIX systems
+// (wget, find), PowerShell's on Windows (curl.exe, which Windows 10 and
+// later ship, and Get-ChildItem).
+#ifndef TALVEN_TOOLS_UPDATE_MANUAL_STEPS_H_
+#define TALVEN_TOOLS_UPDATE_MANUAL_STEPS_H_
+
+#include <string>
+#include <vector>
+
+namespace talven::tools {
+
+struct ManualDownloads {
+  std::string root;        // the installation, without a trailing separator
+  std::string weekly_url;  // the full dump
+  std::vector<std::string> daily_urls;  // the seven daily files
+  std::string canada_url;  // Canada's list; empty when it is not imported
+  std::string canada_name; // its file name
+};
+
+// The steps: make ROOT/cache and go there, download every file keeping the
+// server's dates, import the weekly file and, oldest first, the daily
+// files newer than it, then (when asked for) download and import Canada's
+// list; each command on a line of its own after two spaces.
+std::string manual_steps(const ManualDownloads& downloads);
+
+// The system's words in the steps (manual_steps_posix.cc,
+// manual_steps_windows.cc).
+struct ManualCommands {
+  std::string separator;   // between ROOT and "cache"
+  std::string keep_dates;  // "(... does)" after "keeping the server's dates"
+  std::string fetch;       // the download command, in front of a URL
+  std::string enter_cache; // makes ROOT/cache and goes there ("%c" is it)
+  std::string import_daily;  // import-uls of the weekly and the newer daily
+                             // files, up to ROOT, on lines of their own
+};
+ManualCommands manual_commands();
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_UPDATE_MANUAL_STEPS_H_
