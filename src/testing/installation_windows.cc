@@ -193,10 +193,19 @@ RunResult run_process(const std::string& program,
   PROCESS_INFORMATION process = {};
   const std::wstring wide_cwd = wide(cwd);
   const auto started = std::chrono::steady_clock::now();
-  const bool created = CreateProcessW(
-      wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE,
-      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-      cwd.empty() ? nullptr : wide_cwd.c_str(), &startup, &process);
+  // wine now and then fails a start with ERROR_INTERNAL_ERROR when many
+  // threads start programs at once; such a start is tried again, a few
+  // times, before it counts as failed.
+  bool created = false;
+  for (int attempt = 0; attempt < 5 && !created; ++attempt) {
+    if (attempt > 0) {
+      if (GetLastError() != ERROR_INTERNAL_ERROR) break;
+      Sleep(50);
+    }
+    created = CreateProcessW(wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                             cwd.empty() ? nullptr : wide_cwd.c_str(), &startup, &process);
+  }
   if (!created) result.err = last_error("CreateProcessW");
   CloseHandle(out_write);
   CloseHandle(err_write);

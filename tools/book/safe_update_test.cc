@@ -107,7 +107,7 @@ void lay_out(const Installation& install) {
 
 // Readers look known calls up while the installation is rebuilt back and
 // forth: every answer is one version's record and one version's WP text.
-// Where the file system cannot exchange two directories (the build says
+// Where the file system cannot exchange two directories (the build notes
 // that it switched by two renames, as on Windows), a lookup between the
 // two renames finds no set and ends on its notice that a file cannot be
 // opened: counted apart, never a wrong answer.
@@ -149,17 +149,28 @@ TEST(SafeUpdate, ReadersSeeTheOldSetOrTheNewNeverAMix) {
         if (run.status != 0 || s.record.empty() || s.wp.empty()) {
           ++wrong;
           std::lock_guard<std::mutex> hold(wrong_mutex);
-          if (wrong_answers.size() < 3) wrong_answers.push_back(call + ":\n" + run.out);
+          if (wrong_answers.size() < 3) {
+            wrong_answers.push_back(call + " (status " + std::to_string(run.status) +
+                                    (run.timed_out ? ", timed out" : "") + "):\n" + run.out +
+                                    run.err);
+          }
         }
       }
     });
   }
+  // Under wine every lookup starts a Windows process through its server,
+  // about 15 a second here: fewer lookups fit in the time.
+  const bool under_wine =
+      talven::testing::host_is_windows() && !talven::testing::emulator_command().empty();
+  const int64_t enough = under_wine ? 2000 : 10000;
   int version = 0;
-  while ((lookups < 10000 || switches < 100) && elapsed() < limit) {
+  while ((lookups < enough || switches < 100) && elapsed() < limit) {
     version = 1 - version;
     const RunResult built = build(install, v, version);
     ASSERT_EQ(built.status, 0);
-    if (built.err.find("switched by two renames") != std::string::npos) two_renames = true;
+    if ((built.out + built.err).find("switched by two renames") != std::string::npos) {
+      two_renames = true;
+    }
     ++switches;
   }
   stop = true;
@@ -171,7 +182,7 @@ TEST(SafeUpdate, ReadersSeeTheOldSetOrTheNewNeverAMix) {
   if (!two_renames) {
     EXPECT_EQ(between, 0);
   }
-  EXPECT_GE(lookups, 10000);
+  EXPECT_GE(lookups, enough);
   EXPECT_GE(switches, 100);
 }
 
