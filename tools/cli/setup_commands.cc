@@ -1,17 +1,21 @@
 // The commands that lay an installation out and check it: init and check.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 
 #include "base/ascii.h"
 #include "book/check.h"
 #include "cli/command.h"
+#include "platform/config_places.h"
 #include "platform/path.h"
 #include "platform/self_path.h"
 #include "setup/config_check.h"
 #include "setup/init.h"
 #include "setup/message_file.h"
+#include "setup/shell_word.h"
 
 namespace talven::tools {
 
@@ -117,6 +121,84 @@ int print_check(const std::string& subject, const CheckResult& result) {
   return kToolProblems;
 }
 
+const char* read_environment(const char* name) { return std::getenv(name); }
+
+// What became of the user's default configuration, one line; "" for none.
+std::string default_line(const InitResult& result) {
+  using State = DefaultConfig::State;
+  const DefaultConfig& d = result.user_default;
+  const std::string config = result.config;
+  switch (d.state) {
+    case State::kMade:
+      return "made " + d.path + " a link to " + config +
+             ", so talven started in any directory finds this installation";
+    case State::kReplaced:
+      return "made " + d.path + " a link to " + config + " in place of " + d.before +
+             ", so talven started in any directory finds this installation";
+    case State::kAlready:
+      return d.path + " points at " + config + " already, so talven started in any "
+             "directory finds this installation";
+    case State::kKept:
+      return "kept " + d.path + ", which points at " + d.before +
+             ": talven started elsewhere than in this installation finds that one "
+             "(--default makes it point here)";
+    case State::kLeft:
+    case State::kFailed:
+      break;
+  }
+  return "";
+}
+
+// Prints what init did and the next steps; returns the exit status.
+int print_init(const InitResult& result) {
+  for (const std::string& refusal : result.refusals) failure("init", refusal);
+  if (!result.refusals.empty()) return kToolProblems;
+  for (const std::string& path : result.written) {
+    std::printf("wrote %s\n", path.c_str());
+  }
+  for (const std::string& kept : result.kept) {
+    std::printf("kept %s: it is there, and init never overwrites a file\n",
+                kept.c_str());
+  }
+  if (result.heading_without_text_c) {
+    std::printf("the heading reads \"Callbook lookup at %s\": without --text-c, "
+                "\", $c\" was left out of it\n",
+                result.own_call.c_str());
+  }
+  for (const std::string& path : result.repaired) {
+    std::printf("rewrote %s for %s (--repair)\n", path.c_str(), result.root.c_str());
+  }
+  for (const std::string& message : result.failures) failure("init", message);
+  const std::string root = shell_word(result.root);
+  if (!result.elsewhere.empty() && result.repaired.empty() && result.failures.empty()) {
+    std::string lines;
+    for (const std::string& line : result.elsewhere) lines += "\n  " + line;
+    failure("init",
+            "the installation's files name another place than " + result.root +
+                " (was it moved or copied?), so a run that reads them does not read "
+                "this installation:" + lines + "\ntalven-book init " + root +
+                " --repair rewrites them for " + result.root +
+                ", keeping the station's call and texts");
+  }
+  if (result.user_default.state == DefaultConfig::State::kFailed) {
+    failure("init", result.user_default.error);
+  }
+  if (!result.ok()) return kToolProblems;
+  if (const std::string line = default_line(result); !line.empty()) {
+    std::printf("%s\n", line.c_str());
+  }
+  const auto state = result.user_default.state;
+  const bool found_anywhere = state == DefaultConfig::State::kMade ||
+                              state == DefaultConfig::State::kReplaced ||
+                              state == DefaultConfig::State::kAlready;
+  const std::string lookup = "talven - - - - " + result.own_call;
+  std::printf("Look a call up with the installed program:  %s\n",
+              (found_anywhere ? lookup : "cd " + root + " && " + lookup).c_str());
+  std::printf("Check the installation:  talven-book check --config %s\n",
+              shell_word(result.config).c_str());
+  return kToolOk;
+}
+
 }  // namespace
 
 int run_init(const Args& args) {
@@ -127,15 +209,24 @@ int run_init(const Args& args) {
     const std::string& arg = args[i];
     static constexpr struct {
       const char* flag;
-      std::string InitRequest::*field;
+      std::optional<std::string> InitRequest::*field;
     } kOptions[] = {{"--call", &InitRequest::own_call},
                     {"--text-c", &InitRequest::text_c},
-                    {"--text-v", &InitRequest::text_v},
-                    {"--messages", &InitRequest::message_source}};
+                    {"--text-v", &InitRequest::text_v}};
     const auto* option =
         std::find_if(std::begin(kOptions), std::end(kOptions),
                      [&](const auto& o) { return arg == o.flag; });
-    if (option != std::end(kOptions)) {
+    if (arg == "--repair") {
+      request.repair = true;
+    } else if (arg == "--default") {
+      request.default_wish = DefaultWish::kReplace;
+    } else if (arg == "--no-default") {
+      request.default_wish = DefaultWish::kLeave;
+    } else if (arg == "--messages") {
+      const std::string* value = option_value("init", args, i);
+      if (value == nullptr) return kToolUsage;
+      request.message_source = *value;
+    } else if (option != std::end(kOptions)) {
       const std::string* value = option_value("init", args, i);
       if (value == nullptr) return kToolUsage;
       request.*(option->field) = *value;
@@ -149,28 +240,14 @@ int run_init(const Args& args) {
     }
   }
   if (request.root.empty()) return usage_error("init", "no ROOT given");
-  if (!have_call) return usage_error("init", "no --call CALL given");
+  if (!have_call && !request.repair) return usage_error("init", "no --call CALL given");
+  const std::string user_dir = default_config_dirs(read_environment).user;
+  if (!user_dir.empty()) request.user_default = user_dir + "/" + kConfigFileName;
   if (request.message_source.empty()) {
     request.message_source = default_message_file(program_path(nullptr));
+    request.default_messages = true;
   }
-  const InitResult result = init_installation(request);
-  for (const std::string& refusal : result.refusals) failure("init", refusal);
-  if (!result.refusals.empty()) return kToolProblems;
-  for (const std::string& path : result.written) {
-    std::printf("wrote %s\n", path.c_str());
-  }
-  for (const std::string& kept : result.kept) {
-    std::printf("kept %s: it is there, and init never overwrites a file\n",
-                kept.c_str());
-  }
-  for (const std::string& message : result.failures) failure("init", message);
-  if (!result.ok()) return kToolProblems;
-  const char* root = result.root.c_str();
-  std::printf(
-      "Look a call up with the installed program:  cd %s && talven - - - - %s\n"
-      "Check the installation:  talven-book check --config %s/%s\n",
-      root, ascii_upper(request.own_call).c_str(), root, kConfigFileName);
-  return kToolOk;
+  return print_init(init_installation(request));
 }
 
 int run_check(const Args& args) {
