@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,28 @@ TEST(DownloadCache, SameVersion) {
     EXPECT_EQ(same_version(c.a, c.b), c.same) << c.name;
     EXPECT_EQ(same_version(c.b, c.a), c.same) << c.name << ", the other way";
   }
+}
+
+// What each book was last built from is kept for the next update, for a
+// whole week of files too: the weekly file and seven daily ones, each with
+// its ETag, date and size, make a line of some 500 bytes.
+TEST(DownloadCache, RemembersWhatEachBookWasBuiltFrom) {
+  testing::TempDir dir;
+  DownloadCache cache(dir.path + "/cache");
+  std::string error;
+  ASSERT_TRUE(cache.lock(&error)) << error;
+  std::string week = "l_amat.zip \"1b2c3d4e-5f60718293a4b\" 1704585600 184467440";
+  for (const char* day : {"sun", "mon", "tue", "wed", "thu", "fri", "sat"}) {
+    week += std::string(" l_am_") + day + ".zip \"5a1f-60e7b3c2d1f40\" 1704844800 1048576";
+  }
+  ASSERT_GT(week.size(), 400u);
+  const std::string canada = "amateur_delim.zip - 1704589200 2345678";
+  ASSERT_TRUE(cache.record_applied("us", week, &error)) << error;
+  ASSERT_TRUE(cache.record_applied("canada", canada, &error)) << error;
+  using Books = std::map<std::string, std::string>;
+  EXPECT_EQ(cache.applied(), (Books{{"canada", canada}, {"us", week}}));
+  ASSERT_TRUE(cache.record_applied("us", "l_amat.zip - 1 2\nl_am_sun.zip", &error)) << error;
+  EXPECT_EQ(cache.applied(), (Books{{"canada", canada}, {"us", "l_amat.zip - 1 2 l_am_sun.zip"}}));
 }
 
 // A site on 127.0.0.1 serving one daily file, probed as an update does,

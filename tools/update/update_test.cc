@@ -386,7 +386,14 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
     settings.root = dir.path;
     std::string error;
     const bool read = read_update_settings(settings, &error);
+    // The text reads as the file does.
+    UpdateSettings from_text;
+    std::string text_error;
+    EXPECT_EQ(parse_update_settings(c.text, "update.conf", from_text, &text_error), read);
+    EXPECT_EQ(from_text.uls_base, settings.uls_base);
+    EXPECT_EQ(from_text.canada, settings.canada);
     if (c.error != nullptr) {
+      EXPECT_EQ(text_error.find(c.error), 0u) << text_error;
       EXPECT_FALSE(read);
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       continue;
