@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,14 @@ TEST(Floors, AFileWithoutAWellFormedLineIsRefusedWhereItMustHoldSome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> problems;
+    std::vector<Refusal> problems;
     tally_refusals({c.file}, problems);
     if (c.refusal == nullptr) {
-      EXPECT_TRUE(problems.empty()) << problems.front();
+      EXPECT_TRUE(problems.empty()) << problems.front().message;
     } else {
       ASSERT_EQ(problems.size(), 1u);
-      EXPECT_EQ(problems[0].rfind(c.refusal, 0), 0u) << problems[0];
+      EXPECT_EQ(problems[0].kind, Refusal::Kind::kMalformed);
+      EXPECT_EQ(problems[0].message.rfind(c.refusal, 0), 0u) << problems[0].message;
     }
   }
 }
@@ -82,12 +84,14 @@ TEST(Floors, ABookMayShrinkToNinetyPercent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.old_records) + " to " + std::to_string(c.new_records));
-    const std::string refusal =
+    const std::optional<Refusal> refusal =
         shrink_refusal("CALLBK/CALLBKC.DAT", c.old_records, c.new_records, c.allow_shrink);
-    EXPECT_EQ(!refusal.empty(), c.refused) << refusal;
-    if (c.refused) {
-      EXPECT_EQ(refusal.rfind("CALLBK/CALLBKC.DAT: the new book would hold ", 0), 0u) << refusal;
-      EXPECT_NE(refusal.find("--allow-shrink"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.has_value(), c.refused) << (refusal ? refusal->message : "");
+    if (c.refused && refusal) {
+      EXPECT_EQ(refusal->message.rfind("CALLBK/CALLBKC.DAT: the new book would hold ", 0), 0u)
+          << refusal->message;
+      EXPECT_EQ(refusal->kind, Refusal::Kind::kShrink);
+      EXPECT_EQ(refusal->override, Override::kAllowShrink);
     }
   }
 }
