@@ -52,7 +52,13 @@ std::vector<std::string> words_of(const std::string& text) {
     const size_t start = text.find_first_not_of(' ', at);
     if (start == std::string::npos) break;
     const size_t end = std::min(text.find(' ', start), text.size());
-    words.push_back(text.substr(start, end - start));
+    const std::string word = text.substr(start, end - start);
+    // "90 %" stays on one line.
+    if (word == "%" && !words.empty()) {
+      words.back() += " " + word;
+    } else {
+      words.push_back(word);
+    }
     at = end;
   }
   return words;

@@ -171,16 +171,16 @@ int run_update(const Args& args) {
   const std::optional<std::string> root = parse_root_command(command, args, parsed);
   if (!root) return parsed;
   settings.root = *root;
-  std::string error;
-  if (source) set_update_source(settings, *source, &error);
   std::error_code ec;
   if (!std::filesystem::is_directory(settings.root, ec)) {
     return failure(kName, settings.root +
                               " is not a directory; make the installation first "
                               "(talven-book init ROOT --call CALL)");
   }
+  std::string error;
   if (!read_update_settings(settings, &error)) return failure(kName, error);
-  // The command line comes before the settings file.
+  // The command line comes before the settings file (its --source was
+  // checked as it was read).
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
   settings.progress = progress_wanted();
@@ -247,7 +247,8 @@ int run_update(const Args& args) {
         failure(kName, std::string(title) +
                            ": the import refused the files, so the book is as it was; they "
                            "look wrong, and a person must decide (see above): the next "
-                           "update refuses them again until they change on the server");
+                           "update refuses them again unless they change on the server or "
+                           "the way named above lets them through");
         status = kToolRefused;
         break;
       case ApplyReport::State::kFailed:
