@@ -25,6 +25,7 @@ constexpr Subcommand kSubcommands[] = {
      talven::tools::run_import_uls},
     {"import-ised", "build the Canada book from the public list", talven::tools::run_import_ised},
     {"update", "fetch the public licence data and import what is new", talven::tools::run_update},
+    {"schedule", "update an installation every day by itself", talven::tools::run_schedule},
     {"synth", "generate a large installation for benchmarks",
      talven::tools::run_synth},
 };

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "base/decimal.h"
 #include "base/text.h"
 #include "cli/command.h"
 #include "cli/report.h"
@@ -17,10 +16,7 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kUpdateHelp =
-    "Usage: talven-book update ROOT [--source URL] [--canada] [--dry-run]\n"
-    "                          [--timeout SECONDS] [--allow-shrink]\n"
-    "\n"
+constexpr const char* kUpdateDescription =
     "Brings the installation under ROOT up to date from the public download\n"
     "sites.  From the US licensing authority's address,\n"
     "https://data.fcc.gov/download/pub/uls/, it takes the weekly file of the\n"
@@ -45,30 +41,19 @@ constexpr const char* kUpdateHelp =
     "the book's, so the next update imports them again.  A refusal names the\n"
     "command that lets the files through where there is one (talven-book\n"
     "update ROOT --allow-shrink).  Standard output says what was fetched,\n"
-    "what was imported and what is now in place.\n"
-    "\n"
-    "  --source URL       a mirror instead: the US files in the same layout\n"
-    "                     below URL, Canada's as canada/amateur_delim.zip\n"
-    "  --canada           Canada's list too\n"
-    "  --dry-run          ask the server and say what would be fetched and\n"
-    "                     imported; nothing is downloaded or written\n"
-    "  --timeout SECONDS  give up on a server that does not connect, or sends\n"
-    "                     nothing, for this long (1 to 3600; default 60)\n"
-    "  --allow-shrink     let the imports replace a book even with fewer than\n"
-    "                     90 % of its records, for records that were really\n"
-    "                     removed\n"
-    "\n"
+    "what was imported and what is now in place.\n";
+
+constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
     "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
-    "Without libcurl in the build, update says how to do it all by hand.\n"
-    "\n"
+    "Without libcurl in the build, update says how to do it all by hand.\n";
+
+constexpr const char* kUpdateExit =
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
     "the server was asked); 1 when a download or an import failed, or this\n"
     "talven-book cannot download: the next update may succeed; 2 on a usage\n"
     "error; 3 when an import refused its files: they look wrong, and a person\n"
     "must decide.  Every book whose import refused or failed is as it was.\n";
-
-const char* kName = "update";
 
 const char* book_title(const std::string& book) {
   return book == "us" ? "US callbook" : "Canada book";
@@ -138,49 +123,64 @@ std::string names_text(const FetchReport& report, const BookFiles& book) {
 }  // namespace
 
 int run_update(const Args& args) {
-  if (wants_help(args)) return print_help(kUpdateHelp);
   UpdateSettings settings;
   std::optional<std::string> source;
   bool canada = false;
   bool allow_shrink = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--source") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      source = *value;
-    } else if (arg == "--canada") {
-      canada = true;
-    } else if (arg == "--dry-run") {
-      settings.dry_run = true;
-    } else if (arg == "--allow-shrink") {
-      allow_shrink = true;
-    } else if (arg == "--timeout") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<int64_t> seconds = parse_in_range(*value, 1, 3600);
-      if (!seconds) return usage_error(kName, "--timeout takes a number of seconds from 1 to 3600");
-      settings.limits.connect_seconds = static_cast<int>(*seconds);
-      settings.limits.stall_seconds = static_cast<int>(*seconds);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage_error(kName, "unknown option " + arg);
-    } else if (settings.root.empty()) {
-      settings.root = arg;
-    } else {
-      return usage_error(kName, "unexpected argument " + arg);
-    }
-  }
-  if (settings.root.empty()) return usage_error(kName, "no ROOT given");
-  std::string error;
-  if (source && !set_update_source(settings, *source, &error)) return usage_error(kName, error);
+  const Command command{
+      "update",
+      {"ROOT [--source] [--canada] [--dry-run] [--timeout] [--allow-shrink]"},
+      kUpdateDescription,
+      {{"source", "URL",
+        "a mirror instead: the US files in the same layout below URL, Canada's as " +
+            std::string(kMirrorCanadaPath),
+        [&source](const std::string& value) {
+          UpdateSettings scratch;
+          std::string error;
+          if (!set_update_source(scratch, value, &error)) return error;
+          source = value;
+          return std::string();
+        }},
+       flag_option("canada", "Canada's list too", canada),
+       flag_option("dry-run",
+                   "ask the server and say what would be fetched and imported; nothing is "
+                   "downloaded or written",
+                   settings.dry_run),
+       {"timeout", "SECONDS",
+        "give up on a server that does not connect, or sends nothing, for this long (1 to " +
+            std::to_string(kMaxWaitSeconds) + "; default " +
+            std::to_string(kDefaultWaitSeconds) + ")",
+        [&settings](const std::string& value) {
+          int64_t seconds = 0;
+          if (!number_option("timeout", value, 1, kMaxWaitSeconds, seconds).empty()) {
+            return "--timeout takes a number of seconds from 1 to " +
+                   std::to_string(kMaxWaitSeconds);
+          }
+          settings.limits.connect_seconds = static_cast<int>(seconds);
+          settings.limits.stall_seconds = static_cast<int>(seconds);
+          return std::string();
+        }},
+       flag_option("allow-shrink",
+                   "let the imports replace a book even with fewer than 90 % of its records, "
+                   "for records that were really removed",
+                   allow_shrink)},
+      kUpdateAfter,
+      kUpdateExit};
+  const char* kName = command.name;
+  int parsed;
+  const std::optional<std::string> root = parse_root_command(command, args, parsed);
+  if (!root) return parsed;
+  settings.root = *root;
   std::error_code ec;
   if (!std::filesystem::is_directory(settings.root, ec)) {
     return failure(kName, settings.root +
                               " is not a directory; make the installation first "
                               "(talven-book init ROOT --call CALL)");
   }
+  std::string error;
   if (!read_update_settings(settings, &error)) return failure(kName, error);
-  // The command line comes before the settings file.
+  // The command line comes before the settings file (its --source was
+  // checked as it was read).
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
   settings.progress = progress_wanted();
@@ -217,7 +217,8 @@ int run_update(const Args& args) {
     return [&, book, table](const std::vector<std::string>& zips) {
       say_importing(book_title(book), zips);
       Outcome outcome = import(zips);
-      print_outcome(outcome, {.subcommand = kName, .table = table, .update_root = settings.root.c_str()});
+      print_outcome(outcome,
+                    {.subcommand = kName, .table = table, .update_root = settings.root.c_str()});
       std::fflush(stdout);
       return outcome;
     };
@@ -246,7 +247,8 @@ int run_update(const Args& args) {
         failure(kName, std::string(title) +
                            ": the import refused the files, so the book is as it was; they "
                            "look wrong, and a person must decide (see above): the next "
-                           "update refuses them again until they change on the server");
+                           "update refuses them again unless they change on the server or "
+                           "the way named above lets them through");
         status = kToolRefused;
         break;
       case ApplyReport::State::kFailed:

@@ -58,8 +58,7 @@ std::string cron_text(std::string_view text) {
 
 std::string when_text(const ScheduleRequest& request) {
   if (!request.time) return "at a random moment of the two hours from 10:00 UTC";
-  return "at " + two_digits(request.time->hour) + ":" + two_digits(request.time->minute) +
-         " local time";
+  return "at " + daily_time_text(*request.time) + " local time";
 }
 
 std::vector<std::string> systemctl(const ScheduleRequest& request,
@@ -127,6 +126,10 @@ std::optional<DailyTime> parse_daily_time(std::string_view text) {
   return DailyTime{parts[0], parts[1]};
 }
 
+std::string daily_time_text(DailyTime time) {
+  return two_digits(time.hour) + ":" + two_digits(time.minute);
+}
+
 std::string unit_base_name(const std::string& root) {
   std::string path = fs::path(root).lexically_normal().string();
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -191,8 +194,7 @@ std::string timer_unit(const ScheduleRequest& request) {
       "\n"
       "[Timer]\n";
   if (request.time) {
-    text += "OnCalendar=*-*-* " + two_digits(request.time->hour) + ":" +
-            two_digits(request.time->minute) + ":00\n";
+    text += "OnCalendar=*-*-* " + daily_time_text(*request.time) + ":00\n";
   } else {
     text += "OnCalendar=*-*-* 10:00:00 UTC\nRandomizedDelaySec=2h\n";
   }

@@ -38,6 +38,9 @@ struct DailyTime {
 // DailyTime; nullopt for anything else.
 std::optional<DailyTime> parse_daily_time(std::string_view text);
 
+// `time` as "HH:MM", two digits each: "06:05".
+std::string daily_time_text(DailyTime time);
+
 struct ScheduleRequest {
   std::string tool;    // talven-book, an absolute path
   std::string root;    // the installation, an absolute path
