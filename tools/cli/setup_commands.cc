@@ -269,7 +269,7 @@ int run_init(const Args& args) {
           UpdateSettings scratch;
           std::string error;
           if (!set_update_source(scratch, value, &error)) return error;
-          source = value;
+          source = scratch.uls_base;
           return std::string();
         }},
        flag_option("canada",

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fake_systemctl.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
@@ -21,6 +22,8 @@ using talven::testing::TempDir;
 using talven::testing::read_file;
 using talven::testing::run_process;
 using talven::testing::write_file;
+using test_site::FakeSystemctl;
+using test_site::expect_systemd_takes;
 
 TEST(Schedule, UnitNamesAreSystemdsEscapedPaths) {
   const std::string roots[] = {"/home/me/calls", "/srv/my calls", "/a-b/.x/\xc3\xbc", "/",
@@ -64,24 +67,6 @@ TEST(Schedule, DailyTimes) {
   }
 }
 
-// A stand-in for systemctl: it logs its arguments, one run a line, and
-// answers `show-environment` with `manager_status` and everything else
-// with `status`.
-struct FakeSystemctl {
-  TempDir dir;
-  std::string script = dir.path + "/systemctl";
-  std::string log = dir.path + "/log";
-  FakeSystemctl(int manager_status, int status) {
-    write_file(script, "#!/bin/sh\necho \"$*\" >>'" + log + "'\n"
-                       "if [ \"$2\" = show-environment ]; then exit " +
-                           std::to_string(manager_status) + "; fi\n"
-                           "echo 'systemctl says no' >&2\nexit " +
-                           std::to_string(status) + "\n");
-    chmod(script.c_str(), 0755);
-  }
-  std::string calls() const { return read_file(log); }
-};
-
 ScheduleRequest request_for(const std::string& root, const std::string& unit_dir,
                             const FakeSystemctl& systemctl) {
   ScheduleRequest request;
@@ -91,21 +76,6 @@ ScheduleRequest request_for(const std::string& root, const std::string& unit_dir
   request.unit_dir = unit_dir;
   request.systemctl = {systemctl.script};
   return request;
-}
-
-// systemd's own check of unit files, as a user manager would load them:
-// nothing to say, and success.  Skipped where systemd's tools are not
-// there.
-void expect_systemd_takes(const std::vector<std::string>& units) {
-  if (!fs::exists("/usr/bin/systemd-analyze")) GTEST_SKIP() << "no systemd-analyze";
-  TempDir runtime;  // the user manager's runtime directory
-  chmod(runtime.path.c_str(), 0700);
-  std::vector<std::string> args = {"--user", "--man=no", "verify"};
-  args.insert(args.end(), units.begin(), units.end());
-  const RunResult run = run_process("/usr/bin/systemd-analyze", args, "/", "/usr/bin:/bin", 60,
-                                    {"XDG_RUNTIME_DIR=" + runtime.path});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.out + run.err, "");
 }
 
 TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
