@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "fixtures/fake_systemctl.h"
+#include "fixtures/test_site.h"
 #include "setup/schedule.h"
 #include "testing/installation.h"
+#include "update/http_client.h"
 
 namespace talven::tools {
 namespace {
@@ -126,6 +128,64 @@ TEST(ScheduleCommand, UsageErrorsAndAMissingInstallation) {
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
   }
   EXPECT_FALSE(fs::exists(dir.path + "/r"));
+}
+
+// The first path of the README: init --update, then the first update, and
+// the installation is current and updates itself, and a host program
+// started in any directory, with no configuration of its own, finds it.
+// The site on 127.0.0.1 stands in for the public ones (through --source,
+// which init keeps in update.conf); the timer's run is its service's
+// command, taken from the unit as systemd would run it.
+TEST(ScheduleCommand, InitUpdateThenUpdateGiveACurrentInstallationEveryProgramFinds) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
+  TempDir dir;
+  test_site::TestSite site(dir.path);
+  ASSERT_TRUE(site.running());
+  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 5), kSunday);
+  site.put("canada/amateur_delim.zip", test_site::canada_zip(dir.path), kSunday);
+  const std::string root = dir.path + "/calls";
+  const std::string home = dir.path + "/home";
+  FakeSystemctl systemctl(0, 0);
+  const std::vector<std::string> env = {"HOME=" + home, systemctl.setting()};
+
+  RunResult run = run_book_tool({"init", root, "--call", "K3ABC", "--text-c", "Springfield, MA",
+                                 "--update", "--source", site.base(), "--canada"},
+                                "/", env);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  run = run_book_tool({"update", root, "--timeout", "5"}, "/", env);
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+  // A host program's own copy of talven in its own directory.
+  const std::string logger = dir.path + "/logger";
+  fs::create_directories(logger);
+  fs::copy_file(TALVEN_BINARY, logger + "/talven");
+  const auto lookup = [&](const std::string& call) {
+    return run_process(logger + "/talven", {"A", "B", "C", "D", call}, logger, "/nonexistent", 10,
+                       {"HOME=" + home})
+        .out;
+  };
+  const std::string record =
+      "Callbook lookup at K3ABC, Springfield, MA\n\n\nK3WAA    EXTRA\nJANE DOE \n1003 W STREET\n";
+  EXPECT_EQ(lookup("K3WAA").substr(0, record.size()), record);
+  EXPECT_NE(lookup("VA3QQQ").find("\nVA3QQQ   HONS\nSam Rivers \n"), std::string::npos);
+
+  // The next day's run, as the timer starts it: the unit's command line.
+  site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + 86400);
+  const std::string unit =
+      read_file(home + "/.config/systemd/user/" + unit_base_name(root) + ".service");
+  const size_t exec = unit.find("\nExecStart=");
+  ASSERT_NE(exec, std::string::npos) << unit;
+  const std::string command = unit.substr(exec + 11, unit.find('\n', exec + 1) - exec - 11);
+  const RunResult timer =
+      run_process("/usr/bin/env", {"-i", "/bin/sh", "-c", command}, "/", "/nonexistent", 60);
+  EXPECT_EQ(timer.status, 0) << timer.out << timer.err;
+  EXPECT_NE(timer.out.find("US callbook: importing l_amat.zip, l_am_mon.zip\n"),
+            std::string::npos)
+      << timer.out;
+  EXPECT_NE(lookup("K0MAA").find("\nK0MAA    EXTRA\nJANE DOE \n1000 M STREET\n"),
+            std::string::npos);
 }
 
 }  // namespace
