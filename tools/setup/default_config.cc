@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "commit/links.h"
+#include "commit/new_file.h"
 #include "commit/sync.h"
 #include "platform/path.h"
 
