@@ -47,8 +47,11 @@ int run_import_uls(const Args& args);
 // talven-book import-ised SOURCE ROOT [--allow-shrink]
 // talven-book import-ised --write-synthetic-list FILE COUNT
 int run_import_ised(const Args& args);
-// talven-book update ROOT [--source URL] [--canada] [--dry-run] [--timeout S]
+// talven-book update ROOT [--source URL] [--canada] [--dry-run] [--force]
+//   [--timeout S] [--allow-shrink]
 int run_update(const Args& args);
+// talven-book status ROOT
+int run_status(const Args& args);
 // talven-book synth ROOT [--records N] [--seed S] [--quiet]
 int run_synth(const Args& args);
 

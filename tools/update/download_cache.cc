@@ -286,25 +286,9 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   return result;
 }
 
-std::map<std::string, std::string> DownloadCache::applied() const {
-  std::map<std::string, std::string> books;
-  for (const RecordLine& record : lines_of(path("applied"))) {
-    const std::string_view line = record.text;
-    const size_t tab = line.find('\t');
-    if (tab != std::string_view::npos) {
-      books[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
-    }
-  }
-  return books;
-}
-
-bool DownloadCache::record_applied(const std::string& book, const std::string& signature,
-                                   std::string* error) {
-  std::map<std::string, std::string> books = applied();
-  books[book] = one_line(signature);
-  std::string text;
-  for (const auto& [name, line] : books) text += name + "\t" + line + "\n";
-  return write_small_file(path("applied"), text, error);
+bool DownloadCache::write_record(std::string_view name, const std::string& text,
+                                 std::string* error) {
+  return write_small_file(path(name), text, error);
 }
 
 }  // namespace talven::tools
