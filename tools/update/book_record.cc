@@ -1,5 +1,6 @@
 #include "update/book_record.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
@@ -8,7 +9,6 @@
 
 #include "base/text.h"
 #include "io/byte_source.h"
-#include "io/line_reader.h"
 
 namespace talven::tools {
 
@@ -51,18 +51,20 @@ std::optional<int64_t> number(std::string_view text) {
   return n;
 }
 
-// Every line of the record `name` of `cache`, comments left out; none when
-// there is no such file or it cannot be read.
-std::vector<std::string> record_lines(const DownloadCache& cache, const char* name) {
-  std::vector<std::string> lines;
-  LineReader reader;
-  std::string error;
-  if (!reader.open(cache.path(name), &error)) return lines;
-  std::string_view line;
-  while (reader.next(line)) {
-    if (!line.empty() && line[0] != '#') lines.emplace_back(line);
+// The lines of a record's `text`, ended by LF (a CR before one dropped),
+// comments and empty lines left out.
+std::vector<std::string_view> record_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  // Each pass takes the line from `start` to its LF or to the end.
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+    start = end + 1;
   }
-  return reader.failed() ? std::vector<std::string>{} : lines;
+  return lines;
 }
 
 std::string number_text(int64_t n) { return std::to_string(n); }
@@ -205,9 +207,9 @@ const char* result_word(RunRecord::Result result) {
   return "failed";
 }
 
-std::vector<BookRecord> read_book_records(const DownloadCache& cache) {
+std::vector<BookRecord> parse_book_records(std::string_view text) {
   std::vector<BookRecord> records;
-  for (const std::string& line : record_lines(cache, kBooksFile)) {
+  for (const std::string_view line : record_lines(text)) {
     const std::vector<std::string_view> f = fields_of(line);
     if (f.size() < 2) continue;
     if (f[0] == "book") {
@@ -232,28 +234,35 @@ std::vector<BookRecord> read_book_records(const DownloadCache& cache) {
   return records;
 }
 
-bool write_book_record(DownloadCache& cache, const BookRecord& record, std::string* error) {
+std::string book_records_text(const std::vector<BookRecord>& records) {
   std::string text =
       "# What talven-book update switched in, by book: the downloads each was made\n"
       "# from and the files it wrote (size, modification time, checksum).\n";
-  bool written = false;
-  for (const BookRecord& other : read_book_records(cache)) {
-    if (other.book == record.book) {
-      text += book_text(record);
-      written = true;
-    } else {
-      text += book_text(other);
-    }
-  }
-  if (!written) text += book_text(record);
-  return cache.write_record(kBooksFile, text, error);
+  for (const BookRecord& record : records) text += book_text(record);
+  return text;
 }
 
-std::optional<RunRecord> read_run_record(const DownloadCache& cache) {
+std::vector<BookRecord> read_book_records(const DownloadCache& cache) {
+  return parse_book_records(cache.read_record(kBooksFile));
+}
+
+bool write_book_record(DownloadCache& cache, const BookRecord& record, std::string* error) {
+  std::vector<BookRecord> records = read_book_records(cache);
+  const auto same_book = [&record](const BookRecord& r) { return r.book == record.book; };
+  const auto place = std::find_if(records.begin(), records.end(), same_book);
+  if (place == records.end()) {
+    records.push_back(record);
+  } else {
+    *place = record;
+  }
+  return cache.write_record(kBooksFile, book_records_text(records), error);
+}
+
+std::optional<RunRecord> parse_run_record(std::string_view text) {
   RunRecord record;
   bool ended = false;
   bool result = false;
-  for (const std::string& line : record_lines(cache, kRunFile)) {
+  for (const std::string_view line : record_lines(text)) {
     const std::vector<std::string_view> f = fields_of(line);
     if (f.size() != 2) continue;
     if (f[0] == "ended") {
@@ -276,12 +285,20 @@ std::optional<RunRecord> read_run_record(const DownloadCache& cache) {
   return record;
 }
 
-bool write_run_record(DownloadCache& cache, const RunRecord& record, std::string* error) {
+std::string run_record_text(const RunRecord& record) {
   std::string text = "# How the last talven-book update ended.\nended\t" +
                      number_text(record.ended) + "\nresult\t" + result_word(record.result) +
                      "\n";
   for (const std::string& message : record.messages) text += "message\t" + field(message) + "\n";
-  return cache.write_record(kRunFile, text, error);
+  return text;
+}
+
+std::optional<RunRecord> read_run_record(const DownloadCache& cache) {
+  return parse_run_record(cache.read_record(kRunFile));
+}
+
+bool write_run_record(DownloadCache& cache, const RunRecord& record, std::string* error) {
+  return cache.write_record(kRunFile, run_record_text(record), error);
 }
 
 int64_t seconds_now() {

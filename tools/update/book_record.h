@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "update/download_cache.h"
@@ -93,15 +94,37 @@ struct RunRecord {
 // "succeeded", "failed", "refused".
 const char* result_word(RunRecord::Result result);
 
-// The books recorded in `cache`'s applied file, in the file's order; none
-// when there is no file or it holds no record of this form (an older
-// record is taken as none, so the book is imported once again).
+// The applied file's text for `records`: a comment, then for each book a
+// line "book BOOK SWITCHED RECORDS", a line "source BOOK PATH NAME ETAG
+// LAST-MODIFIED MODIFIED SIZE URL" for each download and a line "file BOOK
+// NAME SIZE MODIFIED CHECKSUM" for each file (the fields separated by
+// tabs, the checksum in hexadecimal), every value's control bytes made
+// spaces.
+std::string book_records_text(const std::vector<BookRecord>& records);
+
+// The books an applied file's `text` records, in its order.  Lines end at
+// LF or CR LF; comments (#), lines of other forms, lines of a book other
+// than the "book" line before them and books without a download or a file
+// are left out, so a record of another form (an older talven-book's) is
+// taken as none and the book is imported once again.
+std::vector<BookRecord> parse_book_records(std::string_view text);
+
+// The books recorded in `cache`'s applied file; none when there is none.
 std::vector<BookRecord> read_book_records(const DownloadCache& cache);
 
 // Replaces `record.book`'s record in the applied file by `record`, keeping
 // the other books'.  Returns false with `error` set when it cannot be
 // written; the file is then as it was.
 bool write_book_record(DownloadCache& cache, const BookRecord& record, std::string* error);
+
+// The last-update file's text: "ended SECONDS", "result WORD" and a
+// "message TEXT" line for each message, tab-separated, control bytes made
+// spaces.
+std::string run_record_text(const RunRecord& record);
+
+// The run a last-update file's `text` records; nullopt without a whole
+// "ended" and a known "result" line.
+std::optional<RunRecord> parse_run_record(std::string_view text);
 
 // The last run recorded in `cache`; nullopt when none is.
 std::optional<RunRecord> read_run_record(const DownloadCache& cache);

@@ -43,6 +43,19 @@ struct FileStamp {
 // differ.  Without either it cannot be told, and the answer is false.
 bool same_version(const FileStamp& a, const FileStamp& b);
 
+// The cache's records as text.  An info file is one "KEY VALUE" a line:
+// url, etag and last-modified as the stamp holds them, every control byte
+// made a space so each stays one line, then modified and size as decimal
+// numbers (-1 unknown).
+std::string info_text(const FileStamp& stamp);
+
+// The stamp an info file's `text` gives: of each key the last value, read
+// as info_text writes it (a number that is none reads as -1); lines of
+// other keys or without a space are ignored.  Lines end at LF or CR LF.
+// Returns nullopt when no line gives a url that is not empty, and when a
+// line is longer than 64 KiB.
+std::optional<FileStamp> parse_info(std::string_view text);
+
 // How `DownloadCache::download` ended.
 struct Download {
   enum class How { kHeld, kFetched, kResumed };
@@ -83,10 +96,15 @@ class DownloadCache {
   Download download(HttpClient& http, const std::string& name, const FileStamp& remote,
                     Progress& progress);
 
-  // Replaces the small file `name` of the cache (a record, not a
-  // download) with `text` whole, synced, by one rename: a reader finds the
-  // old text or the new one.  Returns false with `error` set when it
-  // cannot be written; the file is then as it was.
+  // The text of the small file `name` of the cache (a record, not a
+  // download), its lines ended by LF (a CR before one dropped); empty when
+  // there is none, it cannot be read, or a line is longer than 64 KiB.
+  std::string read_record(std::string_view name) const;
+
+  // Replaces the small file `name` of the cache with `text` whole, synced,
+  // by one rename: a reader finds the old text or the new one.  Returns
+  // false with `error` set when it cannot be written; the file is then as
+  // it was.
   bool write_record(std::string_view name, const std::string& text, std::string* error);
 
  private:
