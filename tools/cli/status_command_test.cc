@@ -59,13 +59,11 @@ TEST(StatusCommand, RefusesWhatItCannotUse) {
 TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
-  testing::TempDir dir;
-  test_site::TestSite site(dir.path);
-  ASSERT_TRUE(site.running());
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 30), kSunday);
-  site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + kDay);
-  const std::string root = dir.path + "/calls";
-  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
   const std::vector<std::string> status = {"status", root};
 
   const RunResult fresh = run_book_tool(status);
@@ -76,8 +74,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
             "Last update\n"
             "                   none recorded (talven-book update ROOT makes one)\n");
 
-  const std::vector<std::string> update = {"update", root, "--source", site.base(), "--timeout",
-                                           "5"};
+  const std::vector<std::string> update = w.update();
   int64_t from = now();
   ASSERT_EQ(run_book_tool(update).status, 0);
   int64_t to = now();
@@ -96,7 +93,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
                 "  result           succeeded\n");
 
   // A weekly file of 20 licences: fewer than 90 % of the book's 30.
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'X', 20), kSunday + 7 * kDay);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 20), kSunday + 7 * kDay);
   ASSERT_EQ(run_book_tool(update).status, 3);
   to = now();
   run = run_book_tool(status);
@@ -113,13 +110,13 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
                      "would hold 20 records, fewer than 90 % of the 30 it replaces"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("talven-book update " + root + " --source " + site.base() +
+  EXPECT_NE(out.find("talven-book update " + root + " --source " + w.site.base() +
                      " --timeout 5 --allow-shrink lets them through"),
             std::string::npos)
       << out;
 
-  testing::write_file(dir.path + "/my-us.txt", "K3ABC,BY HAND\n");
-  ASSERT_EQ(run_book_tool({"build", root, "--us", dir.path + "/my-us.txt", "--allow-shrink"}).status,
+  testing::write_file(w.dir.path + "/my-us.txt", "K3ABC,BY HAND\n");
+  ASSERT_EQ(run_book_tool({"build", root, "--us", w.dir.path + "/my-us.txt", "--allow-shrink"}).status,
             0);
   run = run_book_tool(status);
   EXPECT_NE(run.out.find("  changed          since it was switched in: CALLBK/CALLBKC.DAT holds "
@@ -130,7 +127,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
   // Canada's list asked for in the settings, and missing on its server.
   testing::write_file(root + "/update.conf", "canada = yes\n");
   from = now();
-  ASSERT_EQ(run_book_tool({"update", root, "--source", site.base(), "--allow-shrink"}).status, 1);
+  ASSERT_EQ(run_book_tool({"update", root, "--source", w.site.base(), "--allow-shrink"}).status, 1);
   to = now();
   run = run_book_tool(status);
   EXPECT_EQ(run.status, 1);
@@ -145,8 +142,21 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
             "  ended            TIME\n"
             "  result           failed\n"
             "  message          Canada book: the server has no canada/amateur_delim.zip (" +
-                site.base() + "canada/amateur_delim.zip answered 404); the book is as it was, "
+                w.site.base() + "canada/amateur_delim.zip answered 404); the book is as it was, "
                 "and the next update tries again\n");
+
+  // Settings that cannot be read fail every update, and say so here too.
+  testing::write_file(root + "/update.conf", "canada = perhaps\n");
+  EXPECT_EQ(run_book_tool(update).status, 1);
+  run = run_book_tool(status);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("talven-book status: " + root + "/update.conf:1: canada takes yes or no"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("  result           failed\n"
+                         "  message          " + root + "/update.conf:1: canada takes yes or no\n"),
+            std::string::npos)
+      << run.out;
 }
 
 }  // namespace

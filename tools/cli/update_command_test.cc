@@ -113,18 +113,15 @@ TEST(UpdateCommand, DryRunSaysWhatItWouldDo) {
 TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
-  testing::TempDir dir;
-  test_site::TestSite site(dir.path);
-  ASSERT_TRUE(site.running());
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
   // Licences 1000.. of the weekly file, K0WAA K1WAA ..., of which the daily
   // file gives 1000 to 1002 new calls, K0MAA K1MAA K2MAA.
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 30), kSunday);
-  site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + kDay);
-  site.put("canada/amateur_delim.zip", test_site::canada_zip(dir.path), kSunday);
-  const std::string root = dir.path + "/calls";
-  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
-  const std::vector<std::string> update = {"update", root, "--source", site.base(), "--canada",
-                                           "--timeout", "5"};
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
+  w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
+  const std::vector<std::string> update = w.update({"--canada"});
 
   const RunResult first = run_book_tool(update);
   ASSERT_EQ(first.status, 0) << first.err;
@@ -132,10 +129,10 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
             std::string::npos) << first.out;
   EXPECT_NE(first.out.find("Canada book: in place, from canada/amateur_delim.zip"),
             std::string::npos) << first.out;
-  std::filesystem::create_directories(dir.path + "/bin");
-  std::filesystem::copy_file(TALVEN_BINARY, dir.path + "/bin/talven");
+  std::filesystem::create_directories(w.dir.path + "/bin");
+  std::filesystem::copy_file(TALVEN_BINARY, w.dir.path + "/bin/talven");
   const auto lookup = [&](const std::string& call) {
-    const RunResult run = testing::run_process(dir.path + "/bin/talven", {"A", "B", "C", "D", call},
+    const RunResult run = testing::run_process(w.dir.path + "/bin/talven", {"A", "B", "C", "D", call},
                                                root, "/nonexistent");
     EXPECT_EQ(run.status, 0) << call;
     // What follows the heading's two lines.
@@ -154,7 +151,7 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
     EXPECT_EQ(lookup(call).substr(0, text.size()), text) << call;
   }
 
-  site.requests();
+  w.site.requests();
   // Everything but the record of the last run, which every run rewrites.
   const auto installation = [&root] {
     auto files = testing::snapshot_files(root);
@@ -166,18 +163,18 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_NE(second.out.find("US callbook: nothing new; in place"), std::string::npos)
       << second.out;
-  for (const std::string& request : site.requests()) {
+  for (const std::string& request : w.site.requests()) {
     EXPECT_TRUE(request.starts_with("HEAD ")) << request;
   }
   EXPECT_EQ(installation(), installed);
 
   // A list of its header line and a row of one field: no row to use.
-  const std::string list = testing::read_file(dir.path + "/zip-canada/amateur_delim.txt");
-  testing::write_file(dir.path + "/bad/amateur_delim.txt",
+  const std::string list = testing::read_file(w.dir.path + "/zip-canada/amateur_delim.txt");
+  testing::write_file(w.dir.path + "/bad/amateur_delim.txt",
                       list.substr(0, list.find('\n') + 1) + "VE3ZZZ\r\n");
-  const std::string bad = dir.path + "/bad.zip";
-  testing::make_zip(dir.path + "/bad", bad, {"amateur_delim.txt"});
-  site.put("canada/amateur_delim.zip", testing::read_file(bad), kSunday + kDay);
+  const std::string bad = w.dir.path + "/bad.zip";
+  testing::make_zip(w.dir.path + "/bad", bad, {"amateur_delim.txt"});
+  w.site.put("canada/amateur_delim.zip", testing::read_file(bad), kSunday + kDay);
   const std::string canada_book = testing::read_file(root + "/DXBOOKS/CANADA.CBK");
   const RunResult refused = run_book_tool(update);
   EXPECT_EQ(refused.status, 3);
@@ -212,22 +209,19 @@ std::vector<std::string> shell_words(const std::string& command) {
 TEST(UpdateCommand, ARefusalIsNotAFailure) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
-  testing::TempDir dir;
-  test_site::TestSite site(dir.path);
-  ASSERT_TRUE(site.running());
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 40), kSunday);
-  const std::string root = dir.path + "/my calls";
-  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
-  const std::vector<std::string> update = {"update", root, "--source", site.base(),
-                                           "--timeout", "5"};
+  test_site::SiteAndInstallation w("my calls");
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 40), kSunday);
+  const std::vector<std::string> update = w.update();
   ASSERT_EQ(run_book_tool(update).status, 0);
   const std::string book = root + "/CALLBK/CALLBKC.DAT";
   const std::string forty = testing::read_file(book);
 
   // A new weekly file of 30 licences: fewer than 90 % of the book's 40.
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'X', 30), kSunday + 7 * 86400);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 30), kSunday + 7 * 86400);
   const std::string command =
-      "talven-book update '" + root + "' --source " + site.base() + " --timeout 5";
+      "talven-book update '" + root + "' --source " + w.site.base() + " --timeout 5";
   struct Case {
     const char* name;
     std::vector<std::string> more;  // arguments after `update`'s
@@ -282,13 +276,13 @@ TEST(UpdateCommand, ARefusalIsNotAFailure) {
   EXPECT_EQ(testing::read_file(book).rfind("K 0XAA,", 0), 0u);
 
   // A weekly file with too many malformed lines: nothing lets it through.
-  const std::string weekly = dir.path + "/zip-B";
-  test_site::uls_zip(dir.path, 'B', 40);
+  const std::string weekly = w.dir.path + "/zip-B";
+  test_site::uls_zip(w.dir.path, 'B', 40);
   std::string hd = testing::read_file(weekly + "/HD.dat");
   for (int i = 0; i < 20; ++i) hd += "HD|broken\r\n";
   testing::write_file(weekly + "/HD.dat", hd);
   testing::make_zip(weekly, weekly + ".zip", {"HD.dat", "AM.dat", "EN.dat"});
-  site.put("complete/l_amat.zip", testing::read_file(weekly + ".zip"), kSunday + 14 * 86400);
+  w.site.put("complete/l_amat.zip", testing::read_file(weekly + ".zip"), kSunday + 14 * 86400);
   const RunResult malformed = run_book_tool(update);
   EXPECT_EQ(malformed.status, 3);
   EXPECT_NE(malformed.err.find("no option of update lets them through, so every update refuses "
@@ -303,23 +297,20 @@ TEST(UpdateCommand, ARefusalIsNotAFailure) {
 TEST(UpdateCommand, ABookBuiltByHandIsImportedAgain) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
-  testing::TempDir dir;
-  test_site::TestSite site(dir.path);
-  ASSERT_TRUE(site.running());
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 30), kSunday);
-  site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + kDay);
-  const std::string root = dir.path + "/calls";
-  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
-  const std::vector<std::string> update = {"update", root, "--source", site.base(), "--timeout",
-                                           "5"};
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
+  const std::vector<std::string> update = w.update();
   ASSERT_EQ(run_book_tool(update).status, 0);
   const std::string book = root + "/CALLBK/CALLBKC.DAT";
   const std::string updated = testing::read_file(book);
 
-  testing::write_file(dir.path + "/my-us.txt", "K3ABC,BY HAND\n");
-  ASSERT_EQ(run_book_tool({"build", root, "--us", dir.path + "/my-us.txt", "--allow-shrink"}).status,
+  testing::write_file(w.dir.path + "/my-us.txt", "K3ABC,BY HAND\n");
+  ASSERT_EQ(run_book_tool({"build", root, "--us", w.dir.path + "/my-us.txt", "--allow-shrink"}).status,
             0);
-  site.requests();
+  w.site.requests();
   const RunResult again = run_book_tool(update);
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("US callbook: importing l_amat.zip, l_am_mon.zip again, as the book is "
@@ -328,14 +319,14 @@ TEST(UpdateCommand, ABookBuiltByHandIsImportedAgain) {
             std::string::npos)
       << again.out;
   EXPECT_EQ(testing::read_file(book), updated);
-  for (const std::string& request : site.requests()) {
+  for (const std::string& request : w.site.requests()) {
     EXPECT_TRUE(request.starts_with("HEAD ")) << request;
   }
   const RunResult current = run_book_tool(update);
   EXPECT_NE(current.out.find("US callbook: nothing new; in place"), std::string::npos)
       << current.out;
 
-  site.stop();
+  w.site.stop();
   const RunResult forced = run_book_tool({"update", root, "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;
   EXPECT_NE(forced.out.find("complete/l_amat.zip: in the cache (modified Sun, 07 Jan 2024"),
@@ -353,14 +344,11 @@ TEST(UpdateCommand, ABookBuiltByHandIsImportedAgain) {
 TEST(UpdateCommand, OneSiteDownLeavesTheOtherBookUpdated) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
-  testing::TempDir dir;
-  test_site::TestSite site(dir.path);
-  ASSERT_TRUE(site.running());
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 30), kSunday);
-  const std::string root = dir.path + "/calls";
-  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
-  const std::vector<std::string> update = {"update", root, "--source", site.base(), "--canada",
-                                           "--timeout", "5"};
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  const std::vector<std::string> update = w.update({"--canada"});
   const RunResult us_only = run_book_tool(update);
   EXPECT_EQ(us_only.status, 1);
   EXPECT_NE(us_only.out.find("US callbook: in place, from complete/l_amat.zip"), std::string::npos)
@@ -371,8 +359,8 @@ TEST(UpdateCommand, OneSiteDownLeavesTheOtherBookUpdated) {
       << us_only.err;
   EXPECT_EQ(testing::read_file(root + "/CALLBK/CALLBKC.DAT").rfind("K 0WAA,", 0), 0u);
 
-  site.put("canada/amateur_delim.zip", test_site::canada_zip(dir.path), kSunday);
-  site.remove("complete/l_amat.zip");
+  w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
+  w.site.remove("complete/l_amat.zip");
   const RunResult canada_only = run_book_tool(update);
   EXPECT_EQ(canada_only.status, 1);
   EXPECT_NE(canada_only.out.find("Canada book: in place, from canada/amateur_delim.zip"),

@@ -87,8 +87,9 @@ TEST(BookRecord, WhatIsNotARecordIsNone) {
       "us\tl_amat.zip \"6e0-1\" 1704585600 1760 l_am_mon.zip \"1f5-1\" 1704672000 501\n",
       "book\tus\t1798180825\t30\n",  // no sources, no files
       "book\tus\t1798180825\t30\nsource\tus\tcomplete/l_amat.zip\tl_amat.zip\t\t\t1\t2\tu\n",
-      "book\tus\t1798180825\t30\nsource\tcanada\tc\tc.zip\t\t\t1\t2\tu\n"
-      "file\tcanada\tDXBOOKS/CANADA.CBK\t1\t2\tff\n",
+      // The lines of another book than the one before them.
+      ("book\tus\t1798180825\t30\nsource\tcanada\tc\tc.zip\t\t\t1\t2\tu\n"
+       "file\tcanada\tDXBOOKS/CANADA.CBK\t1\t2\tff\n"),
       "book\tus\tlater\t30\nsource\tus\tc\tc.zip\t\t\t1\t2\tu\nfile\tus\tX\t1\t2\tff\n",
   };
   for (const char* text : texts) {
