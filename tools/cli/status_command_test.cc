@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
-#include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,23 +22,31 @@ constexpr int64_t kDay = 86400;
 
 int64_t now() { return static_cast<int64_t>(time(nullptr)); }
 
-// The output with every time of day replaced by TIME, after checking that
-// each is a time from `from` to `to`.
-std::string with_times_hidden(const std::string& out, int64_t from, int64_t to) {
-  const std::regex stamp("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} UTC");
-  for (std::sregex_iterator it(out.begin(), out.end(), stamp), end; it != end; ++it) {
-    std::vector<std::string> allowed;
-    for (int64_t t = from; t <= to; ++t) {
-      const time_t time = static_cast<time_t>(t);
-      struct tm utc;
-      char text[32];
-      gmtime_r(&time, &utc);
-      strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
-      allowed.push_back(text);
-    }
-    EXPECT_NE(std::find(allowed.begin(), allowed.end(), it->str()), allowed.end()) << it->str();
+// "2024-01-08 10:31:02 UTC" for `seconds` since 1970.
+std::string utc_text(int64_t seconds) {
+  const time_t time = static_cast<time_t>(seconds);
+  struct tm utc;
+  char text[32];
+  gmtime_r(&time, &utc);
+  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
+}
+
+// The output with every time (as utc_text writes them) replaced by TIME,
+// after checking that each is a time from `from` to `to`.
+std::string with_times_hidden(std::string out, int64_t from, int64_t to) {
+  const size_t length = utc_text(0).size();
+  // Each pass replaces the time that ends with the first " UTC" left.
+  for (size_t end; (end = out.find(" UTC")) != std::string::npos;) {
+    EXPECT_GE(end + 4, length) << out;
+    if (end + 4 < length) break;
+    const std::string time = out.substr(end + 4 - length, length);
+    bool known = false;
+    for (int64_t t = from; t <= to; ++t) known = known || utc_text(t) == time;
+    EXPECT_TRUE(known) << time << " is not from " << utc_text(from) << " to " << utc_text(to);
+    out.replace(end + 4 - length, length, "TIME");
   }
-  return std::regex_replace(out, stamp, "TIME");
+  return out;
 }
 
 TEST(StatusCommand, RefusesWhatItCannotUse) {
