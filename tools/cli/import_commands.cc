@@ -18,10 +18,14 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kImportHelp =
-    "Usage: talven-book import-uls SOURCE... ROOT [--block-size N] [--allow-shrink]\n"
-    "       talven-book import-uls --write-synthetic-dump DIR COUNT\n"
-    "\n"
+// The most licences a synthetic dump holds.
+constexpr int64_t kMaxSyntheticLicences = 10000000;
+// synth's records and seed when none are given, and the most records.
+constexpr int64_t kDefaultSynthRecords = 10000;
+constexpr int64_t kMaxSynthRecords = 14000000;
+constexpr uint64_t kDefaultSynthSeed = 1;
+
+constexpr const char* kImportDescription =
     "Builds the US callbook ROOT/CALLBK/CALLBKC.DAT and its block index\n"
     "ROOT/CALLBK/CALLBKC.IDX from the public US amateur licence dump.  Each\n"
     "SOURCE is a downloaded zip (l_amat.zip, l_am_mon.zip, ...) or a directory\n"
@@ -57,37 +61,23 @@ constexpr const char* kImportHelp =
     "when more than 1 % of the active licences (and more than 10) have no\n"
     "EN line, or when the new book would hold fewer than 90 % of the records\n"
     "of the book it replaces.  The book and its index are switched in\n"
-    "together, as talven-book build does.\n"
-    "\n"
-    "  --block-size N   bytes per block of the US book (1 to 99999999); by\n"
-    "                   default the smallest power of two from 4096 up that\n"
-    "                   keeps the index within 32767 entries\n"
-    "  --allow-shrink   replace the book even with fewer than 90 % of its\n"
-    "                   records, for licences that were really removed\n"
-    "  --write-synthetic-dump DIR COUNT\n"
-    "                   writes a deterministic dump of COUNT active licences\n"
-    "                   (with inactive, superseded and malformed lines) in the\n"
-    "                   public layout to DIR, for measuring the import\n"
-    "\n"
+    "together, as talven-book build does.\n";
+
+constexpr const char* kImportExit =
     "Exit status: 0 when the book was written, 1 when a source is missing or\n"
     "cannot be read, the import was refused or the book cannot be written,\n"
     "2 on a usage error.\n";
 
-constexpr const char* kSynthHelp =
-    "Usage: talven-book synth ROOT [--records N] [--seed S] [--quiet]\n"
-    "\n"
-    "Generates a deterministic installation of N US records (default 10000;\n"
-    "about 120 bytes a line), the UK, Italian and Canadian books and WP texts\n"
-    "in proportion and a few thousand cross-references under ROOT, through\n"
-    "the same build as talven-book build and wp.  Beside the books it writes\n"
+constexpr const char* kSynthDescription =
+    "Generates a deterministic installation of N US records (about 120 bytes\n"
+    "a line), the UK, Italian and Canadian books and WP texts in proportion\n"
+    "and a few thousand cross-references under ROOT, through the same build\n"
+    "as talven-book build and wp.  Beside the books it writes\n"
     "ROOT/plain/US.TXT (the US records with the call as typed, in byte order,\n"
     "for look and grep) and ROOT/plain/LOOKUPS.TXT (the benchmark's lookups).\n"
-    "The same N and S (default 1) give the same bytes on every machine.\n"
-    "\n"
-    "  --records N   US records, 1 to 14000000\n"
-    "  --seed S      seed of the generator, 0 to 18446744073709551615\n"
-    "  --quiet       no summary on standard error\n"
-    "\n"
+    "The same N and S give the same bytes on every machine.\n";
+
+constexpr const char* kSynthExit =
     "Exit status: 0 when the installation was written, 1 when a file could\n"
     "not be written, 2 on a usage error.\n";
 
@@ -98,68 +88,74 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int run_import_uls(const Args& args) {
-  if (wants_help(args)) return print_help(kImportHelp);
-  const char* kName = "import-uls";
-  if (!args.empty() && args[0] == "--write-synthetic-dump") {
-    return run_write_synthetic(kName, args, "DIR", 10000000, write_synthetic_uls_dump);
-  }
-  std::vector<std::string> places;
   BuildOptions options = command_build_options();
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--block-size") {
-      if (!block_size_option(kName, args, i, options.block_size)) return kToolUsage;
-    } else if (args[i] == "--allow-shrink") {
-      options.allow_shrink = true;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      return usage_error(kName, "unknown option " + args[i]);
-    } else {
-      places.push_back(args[i]);
-    }
+  std::string dump_dir;
+  const Command command{
+      "import-uls",
+      {"SOURCE... ROOT [--block-size] [--allow-shrink]", "--write-synthetic-dump COUNT"},
+      kImportDescription,
+      {block_size_option(options.block_size),
+       allow_shrink_option(options.allow_shrink, "licences"),
+       text_option("write-synthetic-dump", "DIR",
+                   "writes a deterministic dump of COUNT active licences (1 to " +
+                       std::to_string(kMaxSyntheticLicences) +
+                       ", with inactive, superseded and malformed lines) in the public layout "
+                       "to DIR, for measuring the import",
+                   dump_dir)},
+      "",
+      kImportExit};
+  int status;
+  std::optional<Args> places = parse_command_line(command, args, status);
+  if (!places) return status;
+  if (!dump_dir.empty()) {
+    return run_write_synthetic(command, "write-synthetic-dump DIR", dump_dir, *places,
+                               kMaxSyntheticLicences, write_synthetic_uls_dump);
   }
-  if (places.size() < 2) return usage_error(kName, "needs a SOURCE and ROOT");
-  const std::string root = places.back();
-  places.pop_back();
-  const Outcome outcome = import_uls(UlsRequest{places, root, options});
-  print_outcome(outcome,
-                {.subcommand = kName, .table = kName, .closing = "the book was left as it is"});
+  if (places->size() < 2) return usage_error(command, "needs a SOURCE and ROOT");
+  const std::string root = places->back();
+  places->pop_back();
+  const Outcome outcome = import_uls(UlsRequest{*places, root, options});
+  print_outcome(outcome, {.subcommand = command.name,
+                          .table = command.name,
+                          .closing = "the book was left as it is"});
   return outcome_status(outcome);
 }
 
 int run_synth(const Args& args) {
-  if (wants_help(args)) return print_help(kSynthHelp);
-  const char* kName = "synth";
-  std::string root;
-  int64_t records = 10000;
-  uint64_t seed = 1;
+  int64_t records = kDefaultSynthRecords;
+  uint64_t seed = kDefaultSynthSeed;
   bool quiet = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--records") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<int64_t> n = parse_in_range(*value, 1, 14000000);
-      if (!n) return usage_error(kName, "--records must be 1 to 14000000");
-      records = *n;
-    } else if (arg == "--seed") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<uint64_t> n = parse_unsigned(*value);
-      if (!n) return usage_error(kName, "--seed must be a number from 0 to 2^64 - 1");
-      seed = *n;
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else if (root.empty() && !arg.starts_with("-")) {
-      root = arg;
-    } else {
-      return usage_error(kName, "unexpected argument " + arg);
-    }
-  }
-  if (root.empty()) return usage_error(kName, "no ROOT given");
+  const Command command{
+      "synth",
+      {"ROOT [--records] [--seed] [--quiet]"},
+      kSynthDescription,
+      {{"records", "N",
+        "US records, 1 to " + std::to_string(kMaxSynthRecords) + "; " +
+            std::to_string(kDefaultSynthRecords) + " by default",
+        [&records](const std::string& value) {
+          return number_option("records", value, 1, kMaxSynthRecords, records);
+        }},
+       {"seed", "S",
+        "seed of the generator, 0 to 18446744073709551615; " +
+            std::to_string(kDefaultSynthSeed) + " by default",
+        [&seed](const std::string& value) {
+          const std::optional<uint64_t> n = parse_unsigned(value);
+          if (!n) return std::string("--seed takes a number from 0 to 18446744073709551615");
+          seed = *n;
+          return std::string();
+        }},
+       flag_option("quiet", "no summary on standard error", quiet)},
+      "",
+      kSynthExit};
+  int status;
+  const std::optional<std::string> only = parse_root_command(command, args, status);
+  if (!only) return status;
+  const std::string& root = *only;
 
   const auto start = std::chrono::steady_clock::now();
   SynthData data = synth_generate(records, seed);
   std::string error;
-  if (!write_plain_files(root, data, error)) return failure(kName, error);
+  if (!write_plain_files(root, data, error)) return failure(command.name, error);
   data.plain.clear();
   data.plain.shrink_to_fit();
 
@@ -167,12 +163,12 @@ int run_synth(const Args& args) {
   options.progress = options.progress && !quiet;
   const Outcome books = build_books(root, data.books, options);
   if (!books.ok()) {
-    print_outcome(books, {.subcommand = kName});
+    print_outcome(books, {.subcommand = command.name});
     return kToolProblems;
   }
   const Outcome wp = build_wp(root, data.wp, options);
   if (!wp.ok()) {
-    print_outcome(wp, {.subcommand = kName});
+    print_outcome(wp, {.subcommand = command.name});
     return kToolProblems;
   }
   if (!quiet) {

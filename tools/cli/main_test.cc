@@ -1,6 +1,7 @@
 // The tool's command line: help for the tool and for every command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,113 @@ TEST(Help, EveryCommandExplainsItselfAndItsExitStatus) {
   EXPECT_NE(overview.out.find("Exit status"), std::string::npos);
   EXPECT_EQ(run_book_tool({}).status, 2);
   EXPECT_EQ(run_book_tool({"frobnicate"}).status, 2);
+}
+
+// The grammar as users meet it in the commands: an option's value is taken
+// as it is (even "-h"), "--opt=value" is "--opt value", and every command
+// names what it does not understand.
+TEST(Grammar, TheSameInEveryCommand) {
+  testing::TempDir dir;
+  testing::write_file(dir.path + "/us.txt", "K3ABC,PUBLIC\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::vector<std::string> env = {};
+  } cases[] = {
+      {{"init", dir.path + "/a", "--call", "K3ABC", "--text-c", "-h"}, 0, ""},
+      {{"build", dir.path + "/b", "--us=" + dir.path + "/us.txt"}, 0, ""},
+      {{"build", "--us", dir.path + "/us.txt", "--", dir.path + "/c"}, 0, ""},
+      // Options after the operands whatever the environment asks of getopt.
+      {{"build", dir.path + "/d", "--us", dir.path + "/us.txt"}, 0, "", {"POSIXLY_CORRECT=1"}},
+      {{"check", "--config"}, 2, "talven-book check: --config needs a value\n"},
+      {{"import-uls", "x.zip", dir.path, "--block-size=0"}, 2,
+       "talven-book import-uls: --block-size takes a number from 1 to 99999999\n"},
+      {{"import-ised", "x.zip", dir.path, "--allow-shrink=yes"}, 2,
+       "talven-book import-ised: --allow-shrink takes no value\n"},
+      {{"wp", dir.path, "--frm", "x"}, 2, "talven-book wp: unknown option --frm\n"},
+      {{"synth", dir.path, "--rec", "5"}, 2,
+       "talven-book synth: unknown option --rec (did you mean --records?)\n"},
+      {{"update", dir.path, "--dry-run=no"}, 2, "talven-book update: --dry-run takes no value\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const RunResult run = run_book_tool(c.args, "/", c.env);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+      EXPECT_NE(run.err.find("Usage: talven-book " + c.args[0] + " "), std::string::npos);
+    }
+  }
+  EXPECT_NE(testing::read_file(dir.path + "/a/STATION.DAT").find("\n-h\n"), std::string::npos);
+  EXPECT_EQ(testing::read_file(dir.path + "/b/CALLBK/CALLBKC.DAT"), "K 3ABC,PUBLIC\n");
+  EXPECT_EQ(testing::read_file(dir.path + "/c/CALLBK/CALLBKC.DAT"), "K 3ABC,PUBLIC\n");
+  EXPECT_EQ(testing::read_file(dir.path + "/d/CALLBK/CALLBKC.DAT"), "K 3ABC,PUBLIC\n");
+}
+
+// The manual page's synopsis holds every command's usage lines as --help
+// prints them, so the two cannot drift apart.
+TEST(Help, TheManualPageSynopsisIsTheUsageLines) {
+  const std::string page = testing::read_file(TALVEN_SOURCE_DIR "/man/talven-book.1");
+  const size_t from = page.find(".SH SYNOPSIS\n");
+  const size_t to = page.find(".SH DESCRIPTION");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  // The synopsis as text: one line per .br, without the font macros,
+  // quotes and escapes, "[ X ]" as "[X]" and "SOURCE ..." as "SOURCE...".
+  std::vector<std::string> synopsis(1);
+  size_t at = from + 13;
+  while (at < to) {
+    const size_t end = page.find('\n', at);
+    std::string line = page.substr(at, end - at);
+    at = end + 1;
+    if (line == ".br") {
+      synopsis.emplace_back();
+      continue;
+    }
+    if (line.starts_with(".")) line.erase(0, line.find(' ') == std::string::npos ? line.size()
+                                                                                  : line.find(' ') + 1);
+    std::string text;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] == '"') continue;
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '-') continue;
+      text += line[i];
+    }
+    synopsis.back() += (synopsis.back().empty() ? "" : " ") + text;
+  }
+  const auto normal = [](std::string text) {
+    std::string out;
+    for (char c : text) {
+      if (c == ' ' && (out.empty() || out.back() == ' ' || out.back() == '[')) continue;
+      if ((c == ']' || c == '.') && !out.empty() && out.back() == ' ') out.pop_back();
+      out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+  };
+  std::vector<std::string> manual;
+  for (const std::string& line : synopsis) manual.push_back(normal(line));
+  for (const char* command : {"init", "build", "wp", "check", "import-uls", "import-ised",
+                              "update", "synth"}) {
+    SCOPED_TRACE(command);
+    const RunResult help = run_book_tool({command, "--help"});
+    std::string usage = help.out.substr(0, help.out.find("\n\n"));
+    // Each form begins with "talven-book COMMAND"; continuation lines join it.
+    std::vector<std::string> forms;
+    for (size_t i = 0, end; i < usage.size(); i = end + 1) {
+      end = std::min(usage.find('\n', i), usage.size());
+      std::string line = usage.substr(i, end - i);
+      if (line.starts_with("Usage: ")) line.erase(0, 7);
+      if (normal(line).starts_with("talven-book ")) {
+        forms.push_back(normal(line));
+      } else {
+        forms.back() += " " + normal(line);
+      }
+    }
+    for (const std::string& form : forms) {
+      EXPECT_NE(std::find(manual.begin(), manual.end(), form), manual.end()) << form;
+    }
+  }
 }
 
 TEST(Version, IsTheProjectsVersion) {

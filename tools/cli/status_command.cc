@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/text.h"
@@ -15,9 +16,7 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kStatusHelp =
-    "Usage: talven-book status ROOT\n"
-    "\n"
+constexpr const char* kStatusDescription =
     "Shows what talven-book update put in place under ROOT and how its last\n"
     "run ended.  For each book (the US callbook, and the Canada book when\n"
     "ROOT/update.conf asks for it or an update made it): its record count,\n"
@@ -28,8 +27,9 @@ constexpr const char* kStatusHelp =
     "import by hand is imported again by the next update).  Then the last\n"
     "update's end: its time, its result (succeeded, failed or refused) and,\n"
     "when it did not succeed, its messages.  Times are in UTC.  Nothing is\n"
-    "written.\n"
-    "\n"
+    "written.\n";
+
+constexpr const char* kStatusExit =
     "Exit status: 0 when the last update succeeded; 1 when it failed or\n"
     "refused its files, when no update is recorded, or when ROOT is not a\n"
     "directory; 2 on a usage error.  A monitor can run it after the timer.\n";
@@ -83,14 +83,11 @@ void print_book(const BookStatus& book) {
 }  // namespace
 
 int run_status(const Args& args) {
-  if (wants_help(args)) return print_help(kStatusHelp);
-  std::string root;
-  for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '-') return usage_error(kName, "unknown option " + arg);
-    if (!root.empty()) return usage_error(kName, "unexpected argument " + arg);
-    root = arg;
-  }
-  if (root.empty()) return usage_error(kName, "no ROOT given");
+  const Command command{kName, {"ROOT"}, kStatusDescription, {}, "", kStatusExit};
+  int parsed;
+  const std::optional<std::string> given = parse_root_command(command, args, parsed);
+  if (!given) return parsed;
+  const std::string& root = *given;
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
     return failure(kName, root + " is not a directory");

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "base/decimal.h"
 #include "base/text.h"
 #include "cli/command.h"
 #include "cli/report.h"
@@ -19,10 +18,7 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kUpdateHelp =
-    "Usage: talven-book update ROOT [--source URL] [--canada] [--dry-run]\n"
-    "                          [--force] [--timeout SECONDS] [--allow-shrink]\n"
-    "\n"
+constexpr const char* kUpdateDescription =
     "Brings the installation under ROOT up to date from the public download\n"
     "sites.  From the US licensing authority's address,\n"
     "https://data.fcc.gov/download/pub/uls/, it takes the weekly file of the\n"
@@ -53,27 +49,14 @@ constexpr const char* kUpdateHelp =
     "that lets the files through where there is one (talven-book update ROOT\n"
     "--allow-shrink, with the options given).  Standard output says what was\n"
     "fetched, what was imported and what is now in place; every run but a\n"
-    "dry run is recorded for talven-book status ROOT.\n"
-    "\n"
-    "  --source URL       a mirror instead: the US files in the same layout\n"
-    "                     below URL, Canada's as canada/amateur_delim.zip;\n"
-    "                     it must keep the server's file dates (wget -N, rsync\n"
-    "                     -t), which tell the daily files of the week\n"
-    "  --canada           Canada's list too\n"
-    "  --dry-run          ask the server and say what would be fetched and\n"
-    "                     imported; nothing is downloaded or written\n"
-    "  --force            ask no server: import every book again from the\n"
-    "                     files held in ROOT/cache\n"
-    "  --timeout SECONDS  give up on a server that does not connect, or sends\n"
-    "                     nothing, for this long (1 to 3600; default 60)\n"
-    "  --allow-shrink     let the imports replace a book even with fewer than\n"
-    "                     90 % of its records, for records that were really\n"
-    "                     removed\n"
-    "\n"
+    "dry run is recorded for talven-book status ROOT.\n";
+
+constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
     "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
-    "Without libcurl in the build, update says how to do it all by hand.\n"
-    "\n"
+    "Without libcurl in the build, update says how to do it all by hand.\n";
+
+constexpr const char* kUpdateExit =
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
     "the server was asked); 1 when a download or an import failed, or this\n"
     "talven-book cannot download: the next update may succeed; 2 on a usage\n"
@@ -233,45 +216,61 @@ std::string refused_text(const char* title, const Outcome& import, const std::st
 }  // namespace
 
 int run_update(const Args& args) {
-  if (wants_help(args)) return print_help(kUpdateHelp);
   UpdateSettings settings;
   std::optional<std::string> source;
   std::optional<std::string> timeout;
   bool canada = false;
   bool allow_shrink = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--source") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      source = *value;
-    } else if (arg == "--canada") {
-      canada = true;
-    } else if (arg == "--dry-run") {
-      settings.dry_run = true;
-    } else if (arg == "--force") {
-      settings.force = true;
-    } else if (arg == "--allow-shrink") {
-      allow_shrink = true;
-    } else if (arg == "--timeout") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<int64_t> seconds = parse_in_range(*value, 1, 3600);
-      if (!seconds) return usage_error(kName, "--timeout takes a number of seconds from 1 to 3600");
-      settings.limits.connect_seconds = static_cast<int>(*seconds);
-      settings.limits.stall_seconds = static_cast<int>(*seconds);
-      timeout = *value;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage_error(kName, "unknown option " + arg);
-    } else if (settings.root.empty()) {
-      settings.root = arg;
-    } else {
-      return usage_error(kName, "unexpected argument " + arg);
-    }
-  }
-  if (settings.root.empty()) return usage_error(kName, "no ROOT given");
+  const Command command{
+      kName,
+      {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--allow-shrink]"},
+      kUpdateDescription,
+      {{"source", "URL",
+        "a mirror instead: the US files in the same layout below URL, Canada's as " +
+            std::string(kMirrorCanadaPath) +
+            "; it must keep the server's file dates (wget -N, rsync -t), which tell the "
+            "daily files of the week",
+        [&source](const std::string& value) {
+          UpdateSettings scratch;
+          std::string error;
+          if (!set_update_source(scratch, value, &error)) return error;
+          source = value;
+          return std::string();
+        }},
+       flag_option("canada", "Canada's list too", canada),
+       flag_option("dry-run",
+                   "ask the server and say what would be fetched and imported; nothing is "
+                   "downloaded or written",
+                   settings.dry_run),
+       flag_option("force",
+                   "ask no server: import every book again from the files held in ROOT/cache",
+                   settings.force),
+       {"timeout", "SECONDS",
+        "give up on a server that does not connect, or sends nothing, for this long (1 to " +
+            std::to_string(kMaxWaitSeconds) + "; default " +
+            std::to_string(kDefaultWaitSeconds) + ")",
+        [&settings, &timeout](const std::string& value) {
+          int64_t seconds = 0;
+          if (!number_option("timeout", value, 1, kMaxWaitSeconds, seconds).empty()) {
+            return "--timeout takes a number of seconds from 1 to " +
+                   std::to_string(kMaxWaitSeconds);
+          }
+          settings.limits.connect_seconds = static_cast<int>(seconds);
+          settings.limits.stall_seconds = static_cast<int>(seconds);
+          timeout = value;
+          return std::string();
+        }},
+       flag_option("allow-shrink",
+                   "let the imports replace a book even with fewer than 90 % of its records, "
+                   "for records that were really removed",
+                   allow_shrink)},
+      kUpdateAfter,
+      kUpdateExit};
+  int parsed;
+  const std::optional<std::string> root = parse_root_command(command, args, parsed);
+  if (!root) return parsed;
+  settings.root = *root;
   std::string error;
-  if (source && !set_update_source(settings, *source, &error)) return usage_error(kName, error);
   std::error_code ec;
   if (!std::filesystem::is_directory(settings.root, ec)) {
     return failure(kName, settings.root +
@@ -288,13 +287,15 @@ int run_update(const Args& args) {
     end.fail(error);
     return finish(updater);
   }
-  // The command line comes before the settings file.
+  // The command line comes before the settings file (its --source was
+  // checked as it was read).
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
   settings.progress = progress_wanted();
   settings.imports = command_build_options();
   settings.imports.allow_shrink = allow_shrink;
-  const std::string command =
+  // The way past a refusal: this update as it was asked for.
+  const std::string asked =
       command_text(settings.root, source, canada, timeout, settings.force);
 
   Updater updater(settings);
@@ -326,7 +327,7 @@ int run_update(const Args& args) {
       std::fflush(stdout);
       Outcome outcome = import(zips);
       print_outcome(outcome,
-                    {.subcommand = kName, .table = table, .update_command = command.c_str()});
+                    {.subcommand = kName, .table = table, .update_command = asked.c_str()});
       std::fflush(stdout);
       return outcome;
     };
@@ -357,7 +358,7 @@ int run_update(const Args& args) {
         for (const Refusal& refusal : entry.import.refusals) {
           end.keep(title + ": " + refusal.message);
         }
-        end.refuse(refused_text(title.c_str(), entry.import, command));
+        end.refuse(refused_text(title.c_str(), entry.import, asked));
         break;
       case ApplyReport::State::kFailed:
         for (const std::string& message : entry.import.failures) end.keep(title + ": " + message);

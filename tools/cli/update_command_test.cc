@@ -34,7 +34,7 @@ TEST(UpdateCommand, RefusesWhatItCannotUse) {
       {{dir.path, "--source", "ftp://127.0.0.1/"}, 2, "must be an http:// or https:// address"},
       {{dir.path, "--timeout", "0"}, 2, "--timeout takes a number of seconds"},
       {{dir.path, "--fast"}, 2, "unknown option --fast"},
-      {{dir.path, dir.path}, 2, "unexpected argument"},
+      {{dir.path, dir.path}, 2, "more than one ROOT"},
       {{dir.path + "/none"}, 1, "none is not a directory; make the installation first"},
   };
   for (const Refusal& refusal : refusals) {

@@ -29,8 +29,9 @@ bool http_support();
 const char* http_support_hint();
 
 // The default of both the connect and the stall limit, as update's
-// --timeout sets them both.
+// --timeout sets them both, and the longest it may set.
 constexpr int kDefaultWaitSeconds = 60;
+constexpr int kMaxWaitSeconds = 3600;
 
 struct HttpLimits {
   int connect_seconds = kDefaultWaitSeconds;  // to make the connection
