@@ -74,7 +74,7 @@ struct BookRecord {
 
 // How the book of `record` under `root` now differs from what was switched
 // in, for a message: the first file that differs and how ("CALLBK/CALLBKC.DAT
-// was modified since", "... cannot be read: reason"); empty when every file
+// was modified since", "... cannot be read (reason)"); empty when every file
 // is as recorded.
 std::string book_difference(const std::string& root, const BookRecord& record);
 

@@ -138,7 +138,8 @@ struct BookFiles {
 
 struct FetchReport {
   // Not empty: the update could not start (another one holds the cache,
-  // or this build cannot download), and `books` is empty.
+  // or this build cannot download and `force` is not set), and `books` is
+  // empty.
   std::string error;
   std::vector<UpdateFile> files;  // weekly, the daily files Sunday to
                                   // Saturday, Canada's
@@ -215,10 +216,17 @@ class Updater {
   bool record_run(const RunRecord& record, std::string* error);
 
  private:
+  // The files of `book` from the server (probed, chosen, downloaded), or
+  // with `force` from the cache alone.  Each returns false with
+  // book.error set at the first failure.
   bool ask_server(HttpClient& http, FetchReport& report, BookFiles& book);
   bool take_held(FetchReport& report, BookFiles& book);
-  bool record_book(const BookFiles& book, std::string* error);
+  // Sets why `book` is to be imported, from what `records` hold of it and
+  // from the book in place.
   void judge(const FetchReport& report, BookFiles& book, const std::vector<BookRecord>& records);
+  // Records what the import of `book` just switched in.  Returns false
+  // with `error` set when the book cannot be read or the record written.
+  bool record_book(const BookFiles& book, std::string* error);
 
   UpdateSettings settings_;
   DownloadCache cache_;
