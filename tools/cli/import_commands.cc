@@ -9,6 +9,7 @@
 #include "book/wp_build.h"
 #include "cli/command.h"
 #include "format/call_key.h"
+#include "io/today.h"
 #include "synth/synth.h"
 #include "uls/import_uls.h"
 #include "uls/synthetic_dump.h"
@@ -121,7 +122,11 @@ int run_import_uls(const Args& args) {
 
   UlsImport imported;
   std::string error;
-  if (!read_uls_dump(places, imported, &error, options.progress, root)) {
+  UlsReadOptions reading;
+  reading.today = local_date();
+  reading.progress = options.progress;
+  reading.spill_dir = root;
+  if (!read_uls_dump(places, reading, imported, &error)) {
     return failure(kName, error + "; nothing was written");
   }
   print_uls_stats(imported.stats);

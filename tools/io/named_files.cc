@@ -45,7 +45,20 @@ std::string ambiguous(const std::string& path, const std::vector<std::string>& f
 
 bool NamedFiles::open(const std::string& path, const std::vector<std::string>& names,
                       std::string* error) {
+  all_needed_ = true;
+  return open_source(path, names, error);
+}
+
+bool NamedFiles::open_present(const std::string& path, const std::vector<std::string>& names,
+                              std::string* error) {
+  all_needed_ = false;
+  return open_source(path, names, error);
+}
+
+bool NamedFiles::open_source(const std::string& path, const std::vector<std::string>& names,
+                             std::string* error) {
   files_.assign(names.size(), File{});
+  zip_ = false;
   std::error_code ec;
   if (fs::is_directory(path, ec)) return find_in_directory(path, names, error);
   if (!fs::is_regular_file(path, ec)) {
@@ -65,6 +78,7 @@ bool NamedFiles::find_in_directory(const std::string& path,
   for (size_t i = 0; i < names.size(); ++i) {
     const std::vector<std::string> found = entries_ignoring_case(path, names[i]);
     if (found.empty()) {
+      if (!all_needed_) continue;
       *error = missing(path, names[i], "directory", names);
       return false;
     }
@@ -98,6 +112,7 @@ bool NamedFiles::find_in_zip(const std::string& path, const std::vector<std::str
       }
     }
     if (found.empty()) {
+      if (!all_needed_) continue;
       *error = missing(path, names[i], "zip", names);
       return false;
     }

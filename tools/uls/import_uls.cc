@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -21,25 +22,92 @@ namespace talven::tools {
 
 namespace {
 
-// The files of a dump that make a callbook.
+// The files of a dump that make a callbook, and the counts member.
 enum class DumpFile { kHd = 0, kAm = 1, kEn = 2 };
 constexpr std::array<DumpFile, 3> kDumpFiles = {DumpFile::kHd, DumpFile::kAm, DumpFile::kEn};
+constexpr const char* kDumpFileNames[] = {"HD.dat", "AM.dat", "EN.dat"};
+constexpr size_t kCountsMember = 3;
+
+// The counts member is a few hundred bytes; one larger than this is not it.
+constexpr size_t kMaxCountsBytes = size_t{1} << 16;
 
 // A source of the dump: a directory of unpacked files or the zip.
 class DumpSource {
  public:
   bool open(const std::string& path, std::string* error) {
-    return files_.open(path, {"HD.dat", "AM.dat", "EN.dat"}, error);
+    path_ = path;
+    return files_.open_present(path, {"HD.dat", "AM.dat", "EN.dat", "counts"}, error);
   }
-  const std::string& label(DumpFile file) const {
-    return files_.label(static_cast<size_t>(file));
+  const std::string& path() const { return path_; }
+  bool has(DumpFile file) const { return files_.found(static_cast<size_t>(file)); }
+  // The name of `file` in messages, also when the source does not hold it.
+  std::string label(DumpFile file) const {
+    const size_t i = static_cast<size_t>(file);
+    if (files_.found(i)) return files_.label(i);
+    const std::string name = kDumpFileNames[i];
+    return files_.is_zip() ? std::filesystem::path(path_).filename().string() + ":" + name
+                           : (std::filesystem::path(path_) / name).string();
   }
   std::unique_ptr<ByteSource> stream(DumpFile file, std::string* error) {
     return files_.stream(static_cast<size_t>(file), error);
   }
+  // "the zip" or "the directory", for messages.
+  const char* where() const { return files_.is_zip() ? "the zip" : "the directory"; }
+
+  // Reads the counts member, when the source holds one, into `counts`.
+  // Returns false with `error` set when it cannot be read.
+  bool read_counts(std::string* error) {
+    if (!files_.found(kCountsMember)) return true;
+    std::unique_ptr<ByteSource> stream = files_.stream(kCountsMember, error);
+    if (!stream) return false;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const int64_t got = stream->read(buffer, sizeof buffer);
+      if (got < 0) {
+        *error = stream->error();
+        return false;
+      }
+      if (got == 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+      if (text.size() > kMaxCountsBytes) {
+        *error = files_.label(kCountsMember) + ": more than " + std::to_string(kMaxCountsBytes) +
+                 " bytes; not the counts member of a licence dump";
+        return false;
+      }
+    }
+    counts_ = parse_dump_counts(text);
+    return true;
+  }
+  // The counts member read, or nullptr when the source has none.
+  const DumpCounts* counts() const { return counts_ ? &*counts_ : nullptr; }
 
  private:
+  std::string path_;
   NamedFiles files_;
+  std::optional<DumpCounts> counts_;
+};
+
+// A stream that counts the line feeds passing through it, as `wc -l`
+// counts them for the counts member.
+class LineFeedCounter : public ByteSource {
+ public:
+  explicit LineFeedCounter(std::unique_ptr<ByteSource> inner) : inner_(std::move(inner)) {}
+  int64_t read(char* buffer, size_t count) override {
+    const int64_t got = inner_->read(buffer, count);
+    if (got < 0) {
+      error_ = inner_->error();
+    } else {
+      feeds_ += std::count(buffer, buffer + got, '\n');
+    }
+    return got;
+  }
+  int64_t size() const override { return inner_->size(); }
+  int64_t feeds() const { return feeds_; }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  int64_t feeds_ = 0;
 };
 
 // Last 1-based position read from each file; a shorter line is malformed.
@@ -146,69 +214,99 @@ uint8_t owner_of(const Owners& owners, uint64_t id) {
   return at == owners.end() ? 0 : at->second;
 }
 
-// Reads the records of one file of one source: every line that is not
-// blank, two physical lines joined into one where a line has too few
-// fields and the next completes it (the field counts add up to those of
-// the file's whole lines, a space where the break was).  Calls
-// `take(fields, id, line_number)` for each well-formed record; counts the
-// lines and the malformed ones into `tally`.  Returns false with `error`
-// set when the file cannot be read.
+// True for a line of spaces, tabs and carriage returns only: the empty
+// line inside a value broken twice, or a blank line between records.
+bool is_blank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
+// Appends the next piece of a broken record to `held`: the break, with the
+// carriage returns and blanks around it, becomes one space.
+void join_piece(std::string& held, std::string_view piece) {
+  while (!held.empty() && (held.back() == '\r' || held.back() == ' ' || held.back() == '\t')) {
+    held.pop_back();
+  }
+  size_t skip = 0;
+  while (skip < piece.size() && (piece[skip] == '\r' || piece[skip] == ' ' || piece[skip] == '\t')) {
+    ++skip;
+  }
+  held += ' ';
+  held.append(piece.substr(skip));
+}
+
+// Reads the records of one file of one source.  A record starts with a
+// line that begins with the file's record type and '|'; every following
+// line that does not (a value's line break, written as CR CR LF, splits a
+// record, and a value broken twice has an empty line between) continues
+// it while the fields add up to no more than those of the file's last
+// well-formed record.  A file that starts with a byte-order mark is
+// UTF-8, any other Windows-1252; each record is decoded to UTF-8 before
+// its fields are split.  Calls `take(fields, id, line_number)` for each
+// well-formed record, line_number that of its first line; counts the
+// records and the malformed ones into `tally` and the line feeds into
+// `feeds`.  Returns false with `error` set when the file cannot be read.
 template <typename Take>
 bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed& malformed,
-                  UlsStats& stats, Progress& progress, std::string* error, Take take) {
+                  UlsStats& stats, Progress& progress, std::string* error, int64_t* feeds,
+                  Take take) {
   std::unique_ptr<ByteSource> stream = source.stream(file, error);
   if (!stream) return false;
+  auto counter = std::make_unique<LineFeedCounter>(std::move(stream));
+  const LineFeedCounter& counted = *counter;
   LineReader reader;
-  reader.open(std::move(stream));
+  reader.open(std::move(counter));
   progress.start("reading " + tally.name);
-  const size_t needed = fields_needed(file);
-  size_t whole = 0;  // fields of the file's last well-formed line
-  std::string held;  // a line with too few fields, waiting for the next
+  const std::string start = std::string(record_type(file)) + "|";
+  DumpText encoding = DumpText::kWindows1252;
+  size_t whole = 0;        // fields of the file's last well-formed record
+  bool holding = false;    // a record is held until the next one starts
+  std::string held;
+  size_t held_fields = 0;  // 0 until a continuation asks for it
+  size_t held_lines = 0;
   int64_t held_line = 0;
-  std::string why;
-  size_t held_fields = 0;
-  auto record = [&](const Fields& fields, int64_t number) {
+  std::string decoded, why;
+  auto record = [&] {
+    if (!holding) return;
+    holding = false;
     ++tally.lines;
+    if (held_lines > 1) ++stats.rejoined;
+    const Fields fields = split_fields(utf8_text(held, encoding, decoded));
     const std::optional<uint64_t> id = check_line(fields, file, &why);
     if (!id) {
-      malformed.add(tally, number, why);
+      malformed.add(tally, held_line, why);
       return;
     }
     whole = fields.count;
-    take(fields, *id, number);
+    take(fields, *id, held_line);
   };
   std::string_view line;
   while (reader.next(line)) {
     if ((reader.line_number() & 0xffff) == 0) {
       progress.update(reader.consumed(), reader.size());
     }
-    if (trim_blanks(line).empty()) continue;
-    const Fields fields = split_fields(line);
-    if (!held.empty()) {
-      const size_t joined = held_fields + fields.count - 1;
-      const bool adds_up =
-          whole > 0 ? joined == whole : joined >= needed && fields.count < needed;
-      if (adds_up) {
-        held += ' ';
-        held.append(line);
-        ++stats.rejoined;
-        record(split_fields(held), held_line);
-        held.clear();
+    if (reader.line_number() == 1 && drop_byte_order_mark(line)) encoding = DumpText::kUtf8;
+    if (is_blank(line)) continue;
+    if (holding && !line.starts_with(start)) {
+      if (held_fields == 0) held_fields = split_fields(held).count;
+      const size_t joined = held_fields + split_fields(line).count - 1;
+      if (whole == 0 || joined <= whole) {
+        join_piece(held, line);
+        held_fields = joined;
+        ++held_lines;
         continue;
       }
-      record(split_fields(held), held_line);  // malformed: too few fields
-      held.clear();
     }
-    if (fields.count < needed || (whole > 0 && fields.count < whole)) {
-      held.assign(line);
-      held_fields = fields.count;
-      held_line = reader.line_number();
-      continue;
-    }
-    record(fields, reader.line_number());
+    record();
+    holding = true;
+    held.assign(line);
+    held_fields = 0;
+    held_lines = 1;
+    held_line = reader.line_number();
   }
-  if (!held.empty()) record(split_fields(held), held_line);
+  record();
   progress.finish();
+  *feeds = counted.feeds();
   const std::string stop =
       reader.stop_error(tally.name, "a megabyte; this is not a licence dump file");
   if (!stop.empty()) {
@@ -221,18 +319,20 @@ bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed
 // The import's state from file to file.
 class UlsReader {
  public:
-  UlsReader(UlsImport& out, bool progress) : out_(out), malformed_(out.stats) {
-    progress_.enabled = progress;
+  UlsReader(UlsImport& out, const UlsReadOptions& options)
+      : out_(out), malformed_(out.stats), today_(options.today) {
+    progress_.enabled = options.progress;
   }
 
   bool read(const std::vector<std::string>& paths, std::string* error) {
     return open_sources(paths, error) && find_owners(error) && read_licences(error) &&
            choose_licences() && read_amateur(error) && read_entities(error) &&
-           add_cross_references();
+           add_cross_references() && find_days_without_changes();
   }
 
  private:
   bool open_sources(const std::vector<std::string>& paths, std::string* error);
+  bool find_days_without_changes();
   bool find_owners(std::string* error);
   bool read_licences(std::string* error);
   bool choose_licences();
@@ -251,8 +351,11 @@ class UlsReader {
 
   UlsImport& out_;
   Malformed malformed_;
+  const uint32_t today_;
   Progress progress_;
   std::vector<std::unique_ptr<DumpSource>> sources_;
+  std::vector<int64_t> records_of_source_;       // records of HD, AM and EN
+  std::vector<size_t> hd_tally_;                 // place of each HD.dat's tally
   Owners owners_;
   std::vector<Licence> active_;                  // by system identifier once chosen
   std::vector<Amateur> amateur_;                 // by place in active_
@@ -265,10 +368,40 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
     *error = "give the full dump and at most 254 daily files";
     return false;
   }
-  for (const std::string& path : paths) {
+  for (size_t s = 0; s < paths.size(); ++s) {
     auto source = std::make_unique<DumpSource>();
-    if (!source->open(path, error)) return false;
+    if (!source->open(paths[s], error) || !source->read_counts(error)) return false;
+    // The full dump holds all three files; a daily file all three or, on a
+    // day without changes, none.
+    std::vector<std::string> present, absent;
+    for (DumpFile file : kDumpFiles) {
+      (source->has(file) ? present : absent).push_back(kDumpFileNames[static_cast<size_t>(file)]);
+    }
+    if (!absent.empty() && (s == 0 || !present.empty())) {
+      *error = paths[s] + ": no " + absent.front() + " in " + source->where() + " (" +
+               (s == 0 ? "the full dump holds HD.dat, AM.dat and EN.dat"
+                       : "a daily file holds HD.dat, AM.dat and EN.dat, or none of them on a "
+                         "day without changes") +
+               "; names are matched without regard to case)";
+      return false;
+    }
+    if (const DumpCounts* counts = source->counts()) {
+      if (counts->date > stats().dump_date) {
+        stats().dump_date = counts->date;
+        stats().dump_date_from_counts = true;
+      }
+    }
     sources_.push_back(std::move(source));
+  }
+  records_of_source_.assign(sources_.size(), 0);
+  if (!stats().dump_date_from_counts) stats().dump_date = today_;
+  return true;
+}
+
+// Which daily files held no record at all.
+bool UlsReader::find_days_without_changes() {
+  for (size_t s = 1; s < sources_.size(); ++s) {
+    if (records_of_source_[s] == 0) stats().days_without_changes.push_back(sources_[s]->path());
   }
   return true;
 }
@@ -276,12 +409,23 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
 template <typename Take>
 bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
   for (size_t s = 0; s < sources_.size(); ++s) {
+    DumpSource& dump = *sources_[s];
+    const DumpCounts* counts = dump.counts();
+    // The lines its counts member gives the file, -1 when it lists none.
+    const int64_t counted =
+        counts ? counts->lines_of(kDumpFileNames[static_cast<size_t>(file)]).value_or(-1) : -1;
+    if (!dump.has(file)) {
+      // A day without changes; its counts member must not promise lines.
+      if (counted >= 0) stats().counted.push_back({dump.label(file), counted, -1});
+      continue;
+    }
     FileTally tally;
-    tally.name = sources_[s]->label(file);
+    tally.name = dump.label(file);
     tally.needs_lines = s == 0;
     const uint8_t source = static_cast<uint8_t>(s);
+    int64_t feeds = 0;
     const bool ok = read_records(
-        *sources_[s], file, tally, malformed_, stats(), progress_, error,
+        dump, file, tally, malformed_, stats(), progress_, error, &feeds,
         [&](const Fields& fields, uint64_t id, int64_t line) {
           if (owner_of(owners_, id) != source) {
             ++stats().replaced;
@@ -290,7 +434,9 @@ bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
           take(fields, id, line, source, tally);
         });
     stats().files.push_back(tally);
+    records_of_source_[s] += tally.lines;
     if (!ok) return false;
+    if (counted >= 0) stats().counted.push_back({tally.name, counted, feeds});
   }
   return true;
 }
@@ -300,13 +446,15 @@ bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
 bool UlsReader::find_owners(std::string* error) {
   for (size_t s = 1; s < sources_.size(); ++s) {
     for (DumpFile file : kDumpFiles) {
+      if (!sources_[s]->has(file)) continue;
       UlsStats scratch;
       Malformed ignored(scratch);
       FileTally tally;
       tally.name = sources_[s]->label(file);
       Progress quiet;
+      int64_t feeds = 0;
       const bool ok = read_records(*sources_[s], file, tally, ignored, scratch, quiet, error,
-                                   [&](const Fields&, uint64_t id, int64_t) {
+                                   &feeds, [&](const Fields&, uint64_t id, int64_t) {
                                      owners_[id] = static_cast<uint8_t>(s);
                                    });
       if (!ok) return false;
@@ -317,6 +465,10 @@ bool UlsReader::find_owners(std::string* error) {
 
 // HD.dat: every active licence whose call has the US form.
 bool UlsReader::read_licences(std::string* error) {
+  hd_tally_.assign(sources_.size(), 0);
+  for (size_t s = 0, place = 0; s < sources_.size(); ++s) {
+    if (sources_[s]->has(DumpFile::kHd)) hd_tally_[s] = place++;
+  }
   return read_all(
       DumpFile::kHd, error,
       [&](const Fields& fields, uint64_t id, int64_t line, uint8_t source, FileTally& tally) {
@@ -339,6 +491,11 @@ bool UlsReader::read_licences(std::string* error) {
           return;
         }
         ++stats().licences_read;
+        // Status A lasts through the grace period after the expiry.
+        if (expiry && *expiry < stats().dump_date) {
+          ++stats().expired;
+          return;
+        }
         const std::optional<CallKey> key = us_key_of_whole_call(trim_blanks(fields.at(5)));
         if (!key) {
           ++stats().bad_call;
@@ -366,8 +523,9 @@ bool UlsReader::choose_licences() {
   for (size_t i = 0; i < active_.size(); ++i) {
     if (kept > 0 && active_[kept - 1].system_id == active_[i].system_id) {
       --stats().licences_read;
-      // The HD tallies are the first of stats().files, one per source.
-      FileTally& tally = stats().files[active_[i].source];
+      // The HD tallies are the first of stats().files, one per source
+      // that holds an HD.dat, in order.
+      FileTally& tally = stats().files[hd_tally_[active_[i].source]];
       malformed_.add(tally, active_[i].hd_line,
                      "system identifier " + std::to_string(active_[i].system_id) +
                          " already given at line " + std::to_string(active_[kept - 1].hd_line) +
@@ -457,6 +615,13 @@ bool UlsReader::read_entities(std::string* error) {
   return read_all(
       DumpFile::kEn, error,
       [&](const Fields& fields, uint64_t id, int64_t line, uint8_t source, FileTally& tally) {
+        // The licensee's own row makes the record; contacts and the
+        // parties of a transfer do not.
+        const std::string_view entity = trim_blanks(fields.at(6));
+        if (entity != "L") {
+          ++stats().other_entities[other_entity_index(entity)];
+          return;
+        }
         const int64_t index = find_licence(id);
         if (index < 0) return;
         int32_t& record = record_of_[static_cast<size_t>(index)];
@@ -479,8 +644,11 @@ bool UlsReader::read_entities(std::string* error) {
         f[4] = book_value(fields.at(10));
         f[5].clear();
         f[6] = licence.grant != 0 ? date_field_of(licence.grant) : "";
-        f[7] = licence.expiry != 0 ? date_field_of(licence.expiry) : "";
-        f[8] = book_value(fields.at(16));
+        // An expiry before today would read as one a century ahead.
+        const bool expiry_shown = licence.expiry != 0 && licence.expiry >= today_;
+        if (licence.expiry != 0 && !expiry_shown) ++stats().expiry_left_out;
+        f[7] = expiry_shown ? date_field_of(licence.expiry) : "";
+        f[8] = street_line(fields.at(16), fields.at(20));
         f[9] = book_value(fields.at(17));
         f[10] = book_value(fields.at(18));
         f[11] = book_value(zip_text(fields.at(19)));
@@ -554,11 +722,27 @@ bool UlsReader::add_cross_references() {
 
 }  // namespace
 
-bool read_uls_dump(const std::vector<std::string>& sources, UlsImport& out,
-                   std::string* error, bool progress, const std::string& spill_dir) {
-  if (!spill_dir.empty()) out.lines.spill_in(spill_dir);
-  UlsReader reader(out, progress);
+bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
+                   UlsImport& out, std::string* error) {
+  if (options.today == 0) {
+    *error = "the import needs today's date";
+    return false;
+  }
+  if (!options.spill_dir.empty()) out.lines.spill_in(options.spill_dir);
+  UlsReader reader(out, options);
   return reader.read(sources, error);
+}
+
+std::string counts_refusal(const CountedFile& file) {
+  if (file.read == file.counted) return "";
+  const std::string counted = with_commas(file.counted) + " line" + (file.counted == 1 ? "" : "s");
+  if (file.read < 0) {
+    return file.name + ": not there, but the counts member gives it " + counted +
+           "; the file was cut short or changed after it was made (get it again)";
+  }
+  return file.name + ": " + with_commas(file.read) + " line" + (file.read == 1 ? "" : "s") +
+         ", but the counts member gives " + counted +
+         "; the file was cut short or changed after it was made (get it again)";
 }
 
 std::vector<std::string> uls_refusals(const UlsStats& stats) {
@@ -570,6 +754,10 @@ std::vector<std::string> uls_refusals(const UlsStats& stats) {
                        " active licences have no EN line, more than 1 %; EN.dat is "
                        "damaged or cut short (get the dump again)");
   }
+  for (const CountedFile& file : stats.counted) {
+    const std::string refusal = counts_refusal(file);
+    if (!refusal.empty()) problems.push_back(refusal);
+  }
   return problems;
 }
 
@@ -578,18 +766,40 @@ void print_uls_stats(const UlsStats& s) {
   std::fputs("talven-book import-uls:\n", stderr);
   row("licences read (HD lines)", s.licences_read);
   row("skipped: not active", s.inactive);
+  row("skipped: expired, in the grace period", s.expired);
   row("skipped: call not in the US key form", s.bad_call);
   row("skipped: a later grant holds the same call", s.superseded);
-  row("skipped: active, but no EN line", s.without_entity);
+  row("skipped: active, but no EN line of the licensee", s.without_entity);
   row("skipped: malformed lines (all files)", s.malformed.count);
   row("lines replaced by a later daily file", s.replaced);
-  row("records joined from two broken lines", s.rejoined);
+  row("records joined from broken lines", s.rejoined);
+  int64_t others = 0;
+  for (int64_t n : s.other_entities) others += n;
+  row("EN rows of others than the licensee, skipped", others);
+  for (size_t i = 0; i < s.other_entities.size(); ++i) {
+    if (s.other_entities[i] == 0) continue;
+    const EntityType& type = kOtherEntityTypes[i];
+    const std::string label = std::string("  ") + (*type.code ? type.code : "of another type") +
+                              (*type.code ? std::string(" (") + type.what + ")" : "");
+    row(label.c_str(), s.other_entities[i]);
+  }
   row("records written", s.records_written);
   row("  of them without an AM line (no class)", s.without_amateur);
+  row("  of them without the expiry, which is past", s.expiry_left_out);
   row("cross-references written (previous calls)", s.cross_references);
   row("previous calls held again: no cross-reference", s.previous_held);
   row("previous calls not in the US key form", s.previous_bad);
   row("previous calls named by a later grant too", s.previous_claimed);
+  row("daily files without changes", static_cast<int64_t>(s.days_without_changes.size()));
+  for (const std::string& day : s.days_without_changes) {
+    std::fprintf(stderr, "without changes: %s\n", day.c_str());
+  }
+  const int year = static_cast<int>(s.dump_date / 10000);
+  const int month = static_cast<int>(s.dump_date / 100 % 100);
+  const int day = static_cast<int>(s.dump_date % 100);
+  std::fprintf(stderr, "licences judged at %04d-%02d-%02d, %s\n", year, month, day,
+               s.dump_date_from_counts ? "the date of the dump's counts member"
+                                       : "today (no counts member gives the dump's date)");
   s.malformed.print("malformed", "lines");
 }
 
