@@ -88,6 +88,35 @@ class DumpSource {
   std::optional<DumpCounts> counts_;
 };
 
+// The line feeds among `size` bytes, eight at a time: a byte of the word
+// XORed with feeds is zero exactly where a feed was, the sum below leaves
+// the high bit of every other byte set, and the bytes of `ones` count the
+// feeds at their places, up to 255 words before they are added up.
+int64_t count_feeds(const char* bytes, size_t size) {
+  constexpr uint64_t kFeeds = 0x0a0a0a0a0a0a0a0aULL;
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr uint64_t kLowBits = 0x0101010101010101ULL;
+  constexpr uint64_t kEvenBytes = 0x00ff00ff00ff00ffULL;
+  constexpr uint64_t kLowPairs = 0x0001000100010001ULL;
+  int64_t feeds = 0;
+  size_t i = 0;
+  while (i + 8 <= size) {
+    uint64_t ones = 0;
+    for (int n = 0; n < 255 && i + 8 <= size; ++n, i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      const uint64_t x = word ^ kFeeds;
+      const uint64_t not_zero = ((x & kLow7) + kLow7) | x;
+      ones += (~not_zero >> 7) & kLowBits;
+    }
+    // Bytes summed in pairs, then the four sums of at most 510 each.
+    const uint64_t pairs = (ones & kEvenBytes) + ((ones >> 8) & kEvenBytes);
+    feeds += static_cast<int64_t>((pairs * kLowPairs) >> 48);
+  }
+  for (; i < size; ++i) feeds += bytes[i] == '\n';
+  return feeds;
+}
+
 // A stream that counts the line feeds passing through it, as `wc -l`
 // counts them for the counts member.
 class LineFeedCounter : public ByteSource {
@@ -98,7 +127,7 @@ class LineFeedCounter : public ByteSource {
     if (got < 0) {
       error_ = inner_->error();
     } else {
-      feeds_ += std::count(buffer, buffer + got, '\n');
+      feeds_ += count_feeds(buffer, static_cast<size_t>(got));
     }
     return got;
   }

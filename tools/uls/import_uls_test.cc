@@ -743,7 +743,16 @@ TEST(ImportUls, DailyFilesWithoutChanges) {
   const std::vector<Licence> full = {
       {501, "K1DAY", "A", "DAN", "DAY", "1 WEEK RD", "SALEM", "OR", "97301", "E", ""}};
   write_licences(dir.path + "/l_amat", full, "Sun Sep  6 08:00:10 EDT 2026");
-  write_licences(dir.path + "/l_am_mon", {});  // empty files, no counts member
+  // Files of blank lines alone, whose counts member gives their line feeds.
+  for (const char* name : {"HD.dat", "AM.dat", "EN.dat"}) {
+    write_file(dir.path + "/l_am_mon/" + name, std::string(3000, '\n'));
+  }
+  write_file(dir.path + "/l_am_mon/counts",
+             "File Creation Date: Tue Sep  8 08:00:10 EDT 2026\r\n"
+             "    3000 /home/pubacc/scripts/licdayzipdata/AM.dat\r\n"
+             "    3000 /home/pubacc/scripts/licdayzipdata/EN.dat\r\n"
+             "    3000 /home/pubacc/scripts/licdayzipdata/HD.dat\r\n"
+             "    9000 total\r\n");
   write_file(dir.path + "/l_am_tue/counts", "File Creation Date: Wed Sep  9 08:00:10 EDT 2026\r\n");
   write_file(dir.path + "/l_am_wed/HD.dat", full[0].hd());
   write_file(dir.path + "/l_am_thu/counts", "File Creation Date: Fri Sep 11 08:00:10 EDT 2026\r\n"
