@@ -397,30 +397,41 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
     *error = "give the full dump and at most 254 daily files";
     return false;
   }
-  for (size_t s = 0; s < paths.size(); ++s) {
+  // The names and the counts members first: the order is judged before
+  // anything is read in full.
+  std::vector<SourceFacts> facts;
+  for (const std::string& path : paths) {
     auto source = std::make_unique<DumpSource>();
-    if (!source->open(paths[s], error) || !source->read_counts(error)) return false;
+    if (!source->open(path, error) || !source->read_counts(error)) return false;
+    const DumpCounts* counts = source->counts();
+    facts.push_back({path, dump_kind_of_name(path), counts ? counts->kind() : DumpKind::kUnknown,
+                     counts ? counts->made : 0});
+    sources_.push_back(std::move(source));
+  }
+  *error = source_order_refusal(facts);
+  if (!error->empty()) return false;
+  for (size_t s = 0; s < sources_.size(); ++s) {
+    const DumpSource& source = *sources_[s];
     // The full dump holds all three files; a daily file all three or, on a
     // day without changes, none.
     std::vector<std::string> present, absent;
     for (DumpFile file : kDumpFiles) {
-      (source->has(file) ? present : absent).push_back(kDumpFileNames[static_cast<size_t>(file)]);
+      (source.has(file) ? present : absent).push_back(kDumpFileNames[static_cast<size_t>(file)]);
     }
     if (!absent.empty() && (s == 0 || !present.empty())) {
-      *error = paths[s] + ": no " + absent.front() + " in " + source->where() + " (" +
+      *error = paths[s] + ": no " + absent.front() + " in " + source.where() + " (" +
                (s == 0 ? "the full dump holds HD.dat, AM.dat and EN.dat"
                        : "a daily file holds HD.dat, AM.dat and EN.dat, or none of them on a "
                          "day without changes") +
                "; names are matched without regard to case)";
       return false;
     }
-    if (const DumpCounts* counts = source->counts()) {
+    if (const DumpCounts* counts = source.counts()) {
       if (counts->date > stats().dump_date) {
         stats().dump_date = counts->date;
         stats().dump_date_from_counts = true;
       }
     }
-    sources_.push_back(std::move(source));
   }
   records_of_source_.assign(sources_.size(), 0);
   if (!stats().dump_date_from_counts) stats().dump_date = today_;
@@ -750,6 +761,94 @@ bool UlsReader::add_cross_references() {
 }
 
 }  // namespace
+
+namespace {
+
+const char* kind_name(DumpKind kind) {
+  return kind == DumpKind::kFull ? "the full dump" : "a daily file";
+}
+
+// "2026-09-08 08:00:10" of YYYYMMDDHHMMSS.
+std::string made_text(uint64_t made) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u",
+                static_cast<unsigned>(made / 10000000000 % 10000),
+                static_cast<unsigned>(made / 100000000 % 100),
+                static_cast<unsigned>(made / 1000000 % 100),
+                static_cast<unsigned>(made / 10000 % 100), static_cast<unsigned>(made / 100 % 100),
+                static_cast<unsigned>(made % 100));
+  return text;
+}
+
+}  // namespace
+
+std::string source_order_refusal(const std::vector<SourceFacts>& sources) {
+  std::vector<DumpKind> kinds;
+  for (const SourceFacts& source : sources) {
+    const DumpKind kind = source.by_name != DumpKind::kUnknown ? source.by_name : source.by_counts;
+    if (source.by_name != DumpKind::kUnknown && source.by_counts != DumpKind::kUnknown &&
+        source.by_name != source.by_counts) {
+      return source.path + ": named as " + kind_name(source.by_name) +
+             ", but its counts member lists the files of " + kind_name(source.by_counts) +
+             "; give the zip as it was downloaded";
+    }
+    if (kind == DumpKind::kUnknown) {
+      return source.path +
+             ": neither its name nor a counts member in it tells whether it is the full dump or a "
+             "daily file; the full dump is l_amat.zip (or a directory l_amat of its files), a "
+             "daily file l_am_mon.zip ... l_am_sun.zip (or l_am_mon ...)";
+    }
+    kinds.push_back(kind);
+  }
+  // The right order: the full dumps first, then the daily files, oldest
+  // first where every one of them has a date.
+  std::vector<size_t> order(sources.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const bool all_dated = std::all_of(sources.begin(), sources.end(), [](const SourceFacts& s) {
+    return s.made != 0;
+  });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (kinds[a] != kinds[b]) return kinds[a] == DumpKind::kFull;
+    return all_dated && sources[a].made < sources[b].made;
+  });
+  std::string right;
+  for (size_t i : order) right += " " + sources[i].path;
+  const std::string shown = "; give the full dump first and then the daily files since it, oldest "
+                            "first:" + right;
+
+  if (kinds[0] != DumpKind::kFull) {
+    const bool any_full = std::count(kinds.begin(), kinds.end(), DumpKind::kFull) > 0;
+    if (!any_full) {
+      return sources[0].path +
+             " is a daily file, which holds only one day's changes: the full dump (l_amat.zip) "
+             "comes first, then the daily files since it";
+    }
+    return sources[0].path + " is a daily file and cannot come first" + shown;
+  }
+  for (size_t i = 1; i < sources.size(); ++i) {
+    if (kinds[i] == DumpKind::kFull) {
+      return sources[i].path + " is a full dump too, after " + sources[0].path +
+             "; give one full dump, the latest, and the daily files since it";
+    }
+  }
+  for (size_t i = 1; i < sources.size(); ++i) {
+    const SourceFacts& daily = sources[i];
+    if (daily.made == 0) continue;
+    const SourceFacts& full = sources[0];
+    if (full.made != 0 && daily.made <= full.made) {
+      return daily.path + " was made " + made_text(daily.made) + ", not after the full dump " +
+             full.path + " (" + made_text(full.made) +
+             "): its changes are in the full dump already; leave it out";
+    }
+    for (size_t k = 1; k < i; ++k) {
+      if (sources[k].made != 0 && sources[k].made >= daily.made) {
+        return daily.path + " was made " + made_text(daily.made) + ", not after " +
+               sources[k].path + " (" + made_text(sources[k].made) + ")" + shown;
+      }
+    }
+  }
+  return "";
+}
 
 bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
                    UlsImport& out, std::string* error) {

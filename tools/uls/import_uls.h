@@ -82,6 +82,26 @@ struct CountedFile {
 // 1,200; ..."), or "" when they agree.
 std::string counts_refusal(const CountedFile& file);
 
+// A source as the import judges it before reading it in full: the kind
+// its name gives, the kind its counts member gives, and when that member
+// says the zip was made.
+struct SourceFacts {
+  std::string path;                      // as given
+  DumpKind by_name = DumpKind::kUnknown;
+  DumpKind by_counts = DumpKind::kUnknown;
+  uint64_t made = 0;                     // YYYYMMDDHHMMSS, 0 when unknown
+};
+
+// The refusal of sources that are not the full dump followed by the daily
+// files since it, oldest first, or "" when they are.  A source is the full
+// dump or a daily file by its name (dump_kind_of_name) and by its counts
+// member's folder; it is refused when neither tells, or when they differ.
+// The first must be the full dump, and no later one may be; a daily file
+// alone is refused; where counts members give the dates, a daily file must
+// be newer than the full dump and than the daily file before it.  The
+// refusal names the source and shows the right order where there is one.
+std::string source_order_refusal(const std::vector<SourceFacts>& sources);
+
 // What an import found, counted per reason.
 struct UlsStats {
   int64_t licences_read = 0;         // HD lines that are well formed

@@ -124,12 +124,13 @@ std::string record_of(const Installation& install, const std::string& call) {
 }
 
 TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
-  TempDir dump;
-  write_dump(dump.path);
+  TempDir dir;
+  const std::string dump = dir.path + "/l_amat";  // as the full dump's zip unpacked
+  write_dump(dump);
   Installation install;
   install_books(install);
   // A small block size spreads the few records over several index blocks.
-  RunResult imported = run_book_tool({"import-uls", dump.path, install.root, "--block-size", "128"});
+  RunResult imported = run_book_tool({"import-uls", dump, install.root, "--block-size", "128"});
   ASSERT_EQ(imported.status, 0) << imported.err;
 
   // The book as written: sorted by key, fields in the record layout, the
@@ -158,11 +159,11 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
            "records written                                                 7",
            "cross-references written (previous calls)                       1",
            "previous calls held again: no cross-reference                   1",
-           "malformed: " + dump.path + "/hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
-           "malformed: " + dump.path + "/hd.DAT:12: system identifier \"abc\" is not a number "
+           "malformed: " + dump + "/hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
+           "malformed: " + dump + "/hd.DAT:12: system identifier \"abc\" is not a number "
            "(call K7BAD)",
-           "malformed: " + dump.path + "/Am.Dat:10: 3 fields, 17 needed",
-           "malformed: " + dump.path + "/en.dat:11: 3 fields, 19 needed",
+           "malformed: " + dump + "/Am.Dat:10: 3 fields, 17 needed",
+           "malformed: " + dump + "/en.dat:11: 3 fields, 19 needed",
        }) {
     EXPECT_NE(imported.err.find(expected), std::string::npos)
         << "missing \"" << expected << "\" in:\n" << imported.err;
@@ -204,17 +205,18 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
 }
 
 TEST(ImportUls, MissingFileWritesNothing) {
-  TempDir dump;
-  write_dump(dump.path);
-  std::filesystem::remove(dump.path + "/Am.Dat");
+  TempDir dir;
+  const std::string dump = dir.path + "/l_amat";  // as the full dump's zip unpacked
+  write_dump(dump);
+  std::filesystem::remove(dump + "/Am.Dat");
   TempDir root;
-  RunResult run = run_book_tool({"import-uls", dump.path, root.path});
+  RunResult run = run_book_tool({"import-uls", dump, root.path});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no AM.dat"), std::string::npos) << run.err;
   EXPECT_TRUE(snapshot_files(root.path).empty());
 
-  EXPECT_EQ(run_book_tool({"import-uls", dump.path}).status, 2);
-  EXPECT_EQ(run_book_tool({"import-uls", dump.path, root.path, "--block-size", "0"}).status, 2);
+  EXPECT_EQ(run_book_tool({"import-uls", dump}).status, 2);
+  EXPECT_EQ(run_book_tool({"import-uls", dump, root.path, "--block-size", "0"}).status, 2);
 }
 
 // The generator's dump at a size with thousands of lines: every line and
@@ -614,6 +616,81 @@ TEST(ImportUls, ExpiryJudgedAtTheDumpsDateOrToday) {
       EXPECT_EQ(get_field(imported.lines.text(0).c_str(), 7, 80), c.expiry);
     }
   }
+}
+
+// The sources are judged by their names and counts members before any is
+// read in full: the full dump first, then the daily files since it, oldest
+// first.  Anything else is refused by name, with the right order where
+// there is one, and nothing is written.
+TEST(ImportUls, TheOrderOfTheSources) {
+  TempDir dir;
+  const std::vector<Licence> licences = {
+      {701, "K1ORD", "A", "ORA", "ORDER", "1 FIRST ST", "SALEM", "OR", "97301", "E", ""}};
+  const auto dump = [&](const std::string& name, const std::string& made,
+                        const std::string& folder) {
+    write_licences(dir.path + "/" + name, licences, made, folder);
+    return dir.path + "/" + name;
+  };
+  const std::string full = dump("l_amat", "Sun Sep  6 08:00:10 EDT 2026", "licweekzipdata");
+  const std::string mon = dump("l_am_mon", "Tue Sep  8 08:00:10 EDT 2026", "licdayzipdata");
+  const std::string tue = dump("l_am_tue", "Wed Sep  9 08:00:10 EDT 2026", "licdayzipdata");
+  const std::string sat = dump("l_am_sat", "Sun Sep  6 07:59:00 EDT 2026", "licdayzipdata");
+  // Judged by the counts member alone, and without one.
+  const std::string weekly = dump("weekly", "Sun Sep  6 08:00:10 EDT 2026", "licweekzipdata");
+  const std::string plain = dump("plain", "", "");
+  // A name and a counts member that disagree.
+  const std::string renamed = dump("renamed/l_amat", "Tue Sep  8 08:00:10 EDT 2026",
+                                   "licdayzipdata");
+  const std::string twice = dump("again/l_amat", "Sun Aug 30 08:00:10 EDT 2026",
+                                 "licweekzipdata");
+
+  Installation install;
+  install_books(install);
+  ASSERT_EQ(run_book_tool({"import-uls", full, mon, tue, install.root}).status, 0);
+  ASSERT_EQ(run_book_tool({"import-uls", weekly, mon, install.root}).status, 0);
+  const std::map<std::string, std::string> before = snapshot_files(install.root);
+  const struct {
+    std::vector<std::string> sources;
+    std::string message;
+  } refused[] = {
+      {{mon, full}, mon + " is a daily file and cannot come first; give the full dump first and "
+                          "then the daily files since it, oldest first: " + full + " " + mon},
+      {{mon}, mon + " is a daily file, which holds only one day's changes: the full dump "
+                    "(l_amat.zip) comes first"},
+      {{full, tue, mon}, mon + " was made 2026-09-08 08:00:10, not after " + tue +
+                             " (2026-09-09 08:00:10); give the full dump first and then the "
+                             "daily files since it, oldest first: " + full + " " + mon + " " + tue},
+      {{full, sat, mon}, sat + " was made 2026-09-06 07:59:00, not after the full dump " + full +
+                             " (2026-09-06 08:00:10): its changes are in the full dump already"},
+      {{full, twice}, twice + " is a full dump too, after " + full},
+      {{plain}, plain + ": neither its name nor a counts member in it tells whether it is the "
+                        "full dump or a daily file"},
+      {{renamed}, renamed + ": named as the full dump, but its counts member lists the files of "
+                            "a daily file"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"import-uls"};
+    args.insert(args.end(), c.sources.begin(), c.sources.end());
+    args.push_back(install.root);
+    SCOPED_TRACE(c.message);
+    const RunResult run = run_book_tool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // Judged before any file is read: no count of what was read.
+    EXPECT_EQ(run.err.find("licences read"), std::string::npos) << run.err;
+    EXPECT_EQ(snapshot_files(install.root), before);
+  }
+
+  // The zips as downloaded, in the order of the example.
+  if (!zip_support()) return;
+  make_zip(full, dir.path + "/l_amat.zip", {"HD.dat", "AM.dat", "EN.dat", "counts"});
+  make_zip(mon, dir.path + "/l_am_mon.zip", {"HD.dat", "AM.dat", "EN.dat", "counts"});
+  const RunResult zips = run_book_tool(
+      {"import-uls", dir.path + "/l_am_mon.zip", dir.path + "/l_amat.zip", install.root});
+  EXPECT_EQ(zips.status, 1);
+  EXPECT_NE(zips.err.find("l_am_mon.zip is a daily file and cannot come first"),
+            std::string::npos) << zips.err;
+  EXPECT_EQ(snapshot_files(install.root), before);
 }
 
 // The book's lines by call, as the installation at `root` holds them.

@@ -250,7 +250,7 @@ std::optional<int64_t> DumpCounts::lines_of(std::string_view name) const {
   return std::nullopt;
 }
 
-std::optional<uint32_t> parse_creation_date(std::string_view line) {
+std::optional<uint64_t> parse_creation_date(std::string_view line) {
   constexpr std::string_view kLead = "File Creation Date:";
   line = trim_blanks(line);
   if (!line.starts_with(kLead)) return std::nullopt;
@@ -262,12 +262,44 @@ std::optional<uint32_t> parse_creation_date(std::string_view line) {
     if (ascii_upper(words[1]) == kMonths[m]) month = m + 1;
   }
   const std::optional<int64_t> day = parse_count(words[2]);
-  const std::string_view year = words.back();
+  const std::string_view time = words[3], year = words.back();
   if (month == 0 || !day || *day > 31 || year.size() != 4) return std::nullopt;
+  // HH:MM:SS
+  if (time.size() != 8 || time[2] != ':' || time[5] != ':') return std::nullopt;
+  const std::optional<int64_t> hours = parse_count(time.substr(0, 2));
+  const std::optional<int64_t> minutes = parse_count(time.substr(3, 2));
+  const std::optional<int64_t> seconds = parse_count(time.substr(6, 2));
+  if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 60) {
+    return std::nullopt;
+  }
   const auto two_digits = [](int64_t n) {
     return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
   };
-  return parse_dump_date(two_digits(month) + "/" + two_digits(*day) + "/" + std::string(year));
+  const std::optional<uint32_t> date =
+      parse_dump_date(two_digits(month) + "/" + two_digits(*day) + "/" + std::string(year));
+  if (!date) return std::nullopt;
+  return uint64_t{*date} * 1000000 + static_cast<uint64_t>(*hours * 10000 + *minutes * 100 + *seconds);
+}
+
+DumpKind DumpCounts::kind() const {
+  const size_t slash = folder.rfind('/');
+  const std::string name = ascii_upper(slash == std::string::npos ? folder : folder.substr(slash + 1));
+  if (files.empty()) return DumpKind::kUnknown;
+  if (name.find("WEEK") != std::string::npos) return DumpKind::kFull;
+  if (name.find("DAY") != std::string::npos) return DumpKind::kDaily;
+  return DumpKind::kUnknown;
+}
+
+DumpKind dump_kind_of_name(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  std::string name = ascii_upper(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (name.ends_with(".ZIP")) name.resize(name.size() - 4);
+  if (name == "L_AMAT") return DumpKind::kFull;
+  for (const char* day : {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"}) {
+    if (name == std::string("L_AM_") + day) return DumpKind::kDaily;
+  }
+  return DumpKind::kUnknown;
 }
 
 DumpCounts parse_dump_counts(std::string_view text) {
@@ -281,8 +313,9 @@ DumpCounts parse_dump_counts(std::string_view text) {
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (first) {
       first = false;
-      if (const std::optional<uint32_t> date = parse_creation_date(line)) {
-        counts.date = *date;
+      if (const std::optional<uint64_t> made = parse_creation_date(line)) {
+        counts.made = *made;
+        counts.date = static_cast<uint32_t>(*made / 1000000);
         continue;
       }
     }

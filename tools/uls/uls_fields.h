@@ -89,9 +89,21 @@ extern const std::array<EntityType, 9> kOtherEntityTypes;
 // type not listed.  Requires a type that is not "L".
 size_t other_entity_index(std::string_view type);
 
+// What a source of the dump is: the weekly full dump (l_amat.zip) or a
+// daily file (l_am_mon.zip ... l_am_sun.zip).
+enum class DumpKind { kUnknown, kFull, kDaily };
+
+// The kind a source's name gives: the last part of its path, without
+// ".zip" and without regard to ASCII case, "l_amat" for the full dump or
+// "l_am_" and a day's first three letters (sun ... sat) for a daily file;
+// kUnknown for any other name.
+DumpKind dump_kind_of_name(std::string_view path);
+
 // The `counts` member of a zip, read.
 struct DumpCounts {
-  // The creation date as YYYYMMDD, 0 when the first line gives none.
+  // When the zip was made, YYYYMMDDHHMMSS in the authority's time zone, and
+  // its date YYYYMMDD; 0 when the first line gives none.
+  uint64_t made = 0;
   uint32_t date = 0;
   // Each data file's name (the last part of its path) and line feeds.
   struct File {
@@ -106,6 +118,12 @@ struct DumpCounts {
   // The lines the member gives for `name` (matched without regard to
   // ASCII case), or nullopt when it does not list it.
   std::optional<int64_t> lines_of(std::string_view name) const;
+
+  // The kind the folder gives: the authority makes the weekly files in a
+  // folder whose name holds "week" (licweekzipdata) and the daily ones in
+  // one whose name holds "day" (licdayzipdata); kUnknown for any other
+  // folder and when the member lists no file.
+  DumpKind kind() const;
 };
 
 // Reads the text of a counts member.  Lines that are in neither form (the
@@ -113,10 +131,10 @@ struct DumpCounts {
 // no date and no files rather than wrong ones.
 DumpCounts parse_dump_counts(std::string_view text);
 
-// The date of "File Creation Date: Wed Sep  2 08:00:10 EDT 2026" (the
-// weekday, the month's English abbreviation, the day, the time, the time
-// zone, the year) as YYYYMMDD; nullopt for any other line.
-std::optional<uint32_t> parse_creation_date(std::string_view line);
+// When "File Creation Date: Wed Sep  2 08:00:10 EDT 2026" says the zip was
+// made (the weekday, the month's English abbreviation, the day, the time,
+// the time zone, the year) as YYYYMMDDHHMMSS; nullopt for any other line.
+std::optional<uint64_t> parse_creation_date(std::string_view line);
 
 }  // namespace talven::tools
 

@@ -40,6 +40,20 @@ TEST(UlsFields, DatesZipsAndClasses) {
   EXPECT_EQ(words, "EXTRA/ADV/GEN/TECH/TECH+/NOVICE/EXTRA////");
 }
 
+TEST(UlsFields, KindsOfSourceByName) {
+  const struct {
+    const char* path;
+    DumpKind kind;
+  } cases[] = {
+      {"l_amat.zip", DumpKind::kFull},         {"/tmp/dl/L_AMAT.ZIP", DumpKind::kFull},
+      {"/tmp/unpacked/l_amat/", DumpKind::kFull}, {"l_am_mon.zip", DumpKind::kDaily},
+      {"cache/l_am_sun.zip", DumpKind::kDaily}, {"l_am_Thu", DumpKind::kDaily},
+      {"l_am_xyz.zip", DumpKind::kUnknown},     {"l_amat(1).zip", DumpKind::kUnknown},
+      {"dump", DumpKind::kUnknown},             {"l_gmrs.zip", DumpKind::kUnknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dump_kind_of_name(c.path), c.kind) << c.path;
+}
+
 TEST(UlsFields, StreetLinesAndEntityTypes) {
   EXPECT_EQ(street_line("9725 MAIN ST", "1332"), "9725 MAIN ST");
   EXPECT_EQ(street_line("", "1332"), "PO BOX 1332");
@@ -85,19 +99,21 @@ TEST(UlsFields, TextBecomesUtf8) {
 TEST(UlsFields, TheCountsMember) {
   const struct {
     const char* line;
-    uint32_t date;  // 0: none
+    uint64_t made;  // 0: none
   } dates[] = {
-      {"File Creation Date: Wed Sep  2 08:00:10 EDT 2026", 20260902},
-      {"File Creation Date: Sun Apr 26 05:31:21 EDT 2015\r", 20150426},
-      {"File Creation Date: Thu Jan 15 08:00:00 EST 2026", 20260115},
-      {"File Creation Date: Thu Jan 15 08:00:00 2026", 20260115},  // no zone
+      {"File Creation Date: Wed Sep  2 08:00:10 EDT 2026", 20260902080010},
+      {"File Creation Date: Sun Apr 26 05:31:21 EDT 2015\r", 20150426053121},
+      {"File Creation Date: Thu Jan 15 23:59:60 EST 2026", 20260115235960},
+      {"File Creation Date: Thu Jan 15 08:00:00 2026", 20260115080000},  // no zone
       {"File Creation Date: Mon Feb 30 08:00:00 EST 2026", 0},
       {"File Creation Date: Mon Foo 3 08:00:00 EST 2026", 0},
+      {"File Creation Date: Mon Feb 3 24:00:00 EST 2026", 0},
+      {"File Creation Date: Mon Feb 3 8:00 EST 2026", 0},
       {"File Creation Date: sometime last Tuesday", 0},
       {"   819 /home/pubacc/scripts/licdayzipdata/HD.dat", 0},
   };
   for (const auto& c : dates) {
-    EXPECT_EQ(parse_creation_date(c.line).value_or(0), c.date) << c.line;
+    EXPECT_EQ(parse_creation_date(c.line).value_or(0), c.made) << c.line;
   }
 
   const DumpCounts daily = parse_dump_counts(
@@ -108,7 +124,9 @@ TEST(UlsFields, TheCountsMember) {
       "   817 /home/pubacc/scripts/licdayzipdata/HD.dat\r\n"
       "  2545 total\r\n");
   EXPECT_EQ(daily.date, 20260902u);
+  EXPECT_EQ(daily.made, 20260902080010u);
   EXPECT_EQ(daily.folder, "/home/pubacc/scripts/licdayzipdata");
+  EXPECT_EQ(daily.kind(), DumpKind::kDaily);
   EXPECT_EQ(daily.files.size(), 4u);
   EXPECT_EQ(daily.lines_of("hd.DAT").value_or(-1), 817);
   EXPECT_EQ(daily.lines_of("EN.dat").value_or(-1), 818);
@@ -119,6 +137,11 @@ TEST(UlsFields, TheCountsMember) {
   const DumpCounts quiet = parse_dump_counts("File Creation Date: Mon Sep  7 08:00:09 EDT 2026\r\n");
   EXPECT_EQ(quiet.date, 20260907u);
   EXPECT_TRUE(quiet.files.empty());
+  EXPECT_EQ(quiet.kind(), DumpKind::kUnknown);
+  EXPECT_EQ(parse_dump_counts("File Creation Date: Sun Sep  6 05:31:21 EDT 2026\r\n"
+                              "  9420 /home/pubacc/scripts/licweekzipdata/HD.dat\r\n")
+                .kind(),
+            DumpKind::kFull);
 
   // Text of another shape gives neither a date nor files.
   const DumpCounts other = parse_dump_counts("something unexpected\nHD.dat has 12 lines\n");
