@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/config.h"
 #include "base/comment.h"
 #include "display/messages.h"
 #include "fuzz_support.h"
 #include "platform/text_file.h"
+#include "settings/config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;

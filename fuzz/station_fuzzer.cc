@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
-#include "app/station.h"
 #include "display/messages.h"
 #include "fuzz_support.h"
+#include "settings/settings.h"
+#include "settings/station.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;

@@ -6,6 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 python3 .ci/check-layers .
+python3 .ci/check-layers --self-test
 
 for compiler in g++ clang++; do
   command -v "$compiler" >/dev/null 2>&1 || { echo "no $compiler, skipped"; continue; }

@@ -6,9 +6,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "app/config.h"
-#include "app/settings.h"
-#include "app/station.h"
 #include "display/messages.h"
 #include "display/record.h"
 #include "format/record.h"
@@ -17,6 +14,9 @@
 #include "platform/clock.h"
 #include "platform/self_path.h"
 #include "platform/text_file.h"
+#include "settings/config.h"
+#include "settings/settings.h"
+#include "settings/station.h"
 
 namespace talven {
 

@@ -1,82 +1,45 @@
 #include "display/messages.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "base/comment.h"
 
 namespace talven {
 
-namespace {
-
-bool is_separator(const char* piece) {
-  return piece[0] == '#' || piece[0] == ';';
-}
-
-// A field is printed up to its first zero byte.
-void write_text(const std::string& s) {
-  std::fwrite(s.data(), 1, std::strlen(s.c_str()), stdout);
-}
-
-}  // namespace
-
 void MessageFile::show_block(int n) {
   if (n < 1 || !file_.is_open()) return;
-  file_.rewind();
-  char piece[kMessagePiece + 1];
-  int block = 0;
-  bool in_block = false;
-  while (file_.read_piece(piece, kMessagePiece) > 0) {
-    if (is_separator(piece)) {
-      if (in_block && block == n) return;
-      in_block = false;
-      continue;
-    }
-    if (!in_block) {
-      in_block = true;
-      if (++block > n) return;
-    }
-    if (block == n) expand_text(piece);
-  }
+  // The walk stops at the first piece past block n: the separator that
+  // ends it, or the first piece of the next block.
+  walk_message_file(file_, [this, n](const MessagePiece& piece) {
+    if (piece.separator) return piece.block < n;
+    if (piece.block > n) return false;
+    if (piece.block == n) expand_text(piece.text);
+    return true;
+  });
 }
 
 void MessageFile::show_line(int n) {
   if (n < 1 || !file_.is_open()) return;
-  file_.rewind();
-  char piece[kMessagePiece + 1];
-  int line = 0;
-  while (file_.read_piece(piece, kMessagePiece) > 0) {
-    if (is_separator(piece)) continue;
-    if (++line == n) {
-      expand_text(cut_comment(piece).c_str());
-      std::fputc(' ', stdout);
-      return;
-    }
-  }
+  walk_message_file(file_, [this, n](const MessagePiece& piece) {
+    if (piece.separator || piece.line != n) return true;
+    expand_text(cut_comment(piece.text).c_str());
+    std::fputc(' ', stdout);
+    return false;
+  });
 }
 
+namespace {
+
+// Where the message file's texts go: standard output.
+struct ToStandardOutput {
+  void operator()(const char* data, size_t size) const { std::fwrite(data, 1, size, stdout); }
+  void operator()(char c) const { std::fputc(c, stdout); }
+};
+
+}  // namespace
+
 void MessageFile::expand_text(const char* text) const {
-  const char* run = text;
-  const char* p = text;
-  for (; *p != '\0'; ++p) {
-    if (*p != '$') continue;
-    std::fwrite(run, 1, static_cast<size_t>(p - run), stdout);
-    const char code = p[1];
-    if (code == '\0') return;
-    switch (code) {
-      case '$': std::fputc('$', stdout); break;
-      case 'I': write_text(texts_.text_i); break;
-      case 'O': write_text(texts_.own_call); break;
-      case 'U': write_text(texts_.text_u); break;
-      case 'V': write_text(texts_.text_v); break;
-      case 'W': std::fputc('\n', stdout); break;
-      case 'c': write_text(texts_.text_c); break;
-      default: break;
-    }
-    ++p;
-    run = p + 1;
-  }
-  std::fwrite(run, 1, static_cast<size_t>(p - run), stdout);
+  expand_codes(text, texts_, ToStandardOutput{});
 }
 
 }  // namespace talven

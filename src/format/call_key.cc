@@ -112,6 +112,15 @@ bool is_us_key_form(std::string_view f) {
          (f[4] == ' ' ? f[5] == ' ' : (is_ascii_capital(f[5]) || f[5] == ' '));
 }
 
+std::optional<SearchForm> search_form(std::string call) {
+  for (char& c : call) c = to_ascii_upper(c);
+  const BookKind kind = book_for_call(call);
+  if (kind != BookKind::BOOK_US) return SearchForm{kind, dx_call_key(call)};
+  const std::optional<CallKey> key = us_call_key(call.c_str());
+  if (!key) return std::nullopt;
+  return SearchForm{kind, *key};
+}
+
 CallKey dx_call_key(std::string_view call) {
   CallKey key;
   for (size_t i = 0; i < key.bytes.size() && i < call.size() && call[i] != '\0';

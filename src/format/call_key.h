@@ -62,6 +62,20 @@ inline constexpr const char* kIndexFileName = "CALLBK\\CALLBKC.IDX";
 // BOOK_US.
 BookKind book_for_call(std::string_view call);
 
+// Where a call is looked up, and in which form.
+struct SearchForm {
+  BookKind kind;
+  CallKey key;
+};
+
+// The book and key a lookup of `call` searches: the call in capitals (a to
+// z only), its book by `book_for_call`, its key by `us_call_key` for the
+// US book and `dx_call_key` for the others.  nullopt when the call goes to
+// the US book without the US form, so it cannot be in any book.  The
+// program's lookup and the tool's check of cross-references both take
+// calls through this.
+std::optional<SearchForm> search_form(std::string call);
+
 // Writes the US key of `call` into `key` (kKeyHolderSize bytes).  Returns 1
 // when the key is complete and terminated; 0 when the call does not have the
 // US form (first character not a letter; second neither letter nor digit;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "base/ascii.h"
 #include "format/book_limits.h"
 #include "format/record.h"
 #include "lookup/block_index.h"
@@ -159,20 +159,13 @@ LookupResult lookup_call(std::string call, const std::string& book_root) {
   // the call it names.  The passes end: each one either ends the lookup or
   // counts a cross-reference, and the seventeenth ends it as damaged.
   for (;;) {
-    for (char& c : call) c = to_ascii_upper(c);
-    const BookKind kind = book_for_call(call);
-    std::optional<CallKey> key;
-    if (kind == BookKind::BOOK_US) {
-      // A call without the US form cannot be in the US book.
-      key = us_call_key(call.c_str());
-      if (!key) {
-        result.end = NotFound{};
-        return result;
-      }
-    } else {
-      key = dx_call_key(call);
+    // A call without the US form cannot be in the US book.
+    const std::optional<SearchForm> form = search_form(std::move(call));
+    if (!form) {
+      result.end = NotFound{};
+      return result;
     }
-    SearchResult searched = search_book(kind, *key, book_root);
+    SearchResult searched = search_book(form->kind, form->key, book_root);
     result.line_reads += searched.line_reads;
     CrossReference* reference = std::get_if<CrossReference>(&searched.end);
     if (reference == nullptr) {

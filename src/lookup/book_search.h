@@ -95,11 +95,10 @@ struct LookupResult {
   int64_t line_reads = 0;  // over every book searched
 };
 
-// Looks `call` up below `book_root`: upper-cases it (a to z only), chooses
-// its book by its first character and searches it, and for each
-// cross-reference found looks the named call up the same way, counting
-// them.  A call that the US key form rejects ends in NotFound without any
-// file being opened.  A cross-reference found after kMaxCrossReferences
+// Looks `call` up below `book_root`: searches the book and key that
+// `search_form` gives for it, and for each cross-reference found looks the
+// named call up the same way, counting them.  A call that the US key form
+// rejects ends in NotFound without any file being opened.  A cross-reference found after kMaxCrossReferences
 // have been followed ends in Damaged.
 LookupResult lookup_call(std::string call, const std::string& book_root);
 

@@ -105,18 +105,6 @@ std::string dx_call_problem(BookKind kind, std::string_view field) {
   return "";
 }
 
-std::optional<SearchForm> search_form(std::string_view call, std::string* why) {
-  const std::string text = ascii_upper(call);
-  const BookKind kind = book_for_call(text);
-  if (kind != BookKind::BOOK_US) return SearchForm{kind, dx_call_key(text)};
-  std::optional<CallKey> key = us_call_key(text.c_str());
-  if (!key) {
-    if (why) *why = in_quotes(call) + " does not have the US form";
-    return std::nullopt;
-  }
-  return SearchForm{kind, *key};
-}
-
 CallKey call_key_of(BookKind kind, std::string_view line) {
   return dx_call_key(kind == BookKind::BOOK_US
                          ? line.substr(0, kCallFieldLength)

@@ -51,15 +51,6 @@ std::optional<std::string> us_key_field(std::string_view call, std::string* why)
 // book's letter, small letters the program never looks up).
 std::string dx_call_problem(BookKind kind, std::string_view field);
 
-// Where the program looks `call` up and in which form: upper-cased, the
-// book by its first letter, the US key for the US book.  Returns nullopt
-// (setting `why`) when the US key form rejects the call.
-struct SearchForm {
-  BookKind kind;
-  CallKey key;
-};
-std::optional<SearchForm> search_form(std::string_view call, std::string* why);
-
 // The call field of a line as `compare_call` takes it for `kind`: the
 // first six bytes for the US book, else the field up to its comma (at most
 // six characters).

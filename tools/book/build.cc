@@ -8,9 +8,9 @@
 #include "base/text.h"
 #include "book/book_format.h"
 #include "book/floors.h"
+#include "commit/pending_files.h"
 #include "format/block_index.h"
 #include "format/book_limits.h"
-#include "io/pending_files.h"
 #include "io/progress.h"
 
 namespace talven::tools {
@@ -131,8 +131,15 @@ BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& li
                    const BuildOptions& options, BuildResult& result) {
   const BookSize size = book_size(lines);
   const std::string path = book_host_path(root, book_file_name(kind));
+  std::string error;
+  const std::optional<int64_t> old_records = records_in_book(path, &error);
+  if (!old_records) {
+    result.problems.push_back("cannot read the book it replaces, so its records cannot be "
+                              "counted: " + error);
+    return size;
+  }
   const std::string shrunk = shrink_refusal(
-      path, records_in_book(path), static_cast<int64_t>(lines.size()), options.allow_shrink);
+      path, *old_records, static_cast<int64_t>(lines.size()), options.allow_shrink);
   if (!shrunk.empty()) result.problems.push_back(shrunk);
   if (size.bytes > kMaxBookBytes) {
     result.problems.push_back(

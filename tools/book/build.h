@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "commit/pending_files.h"
 #include "format/call_key.h"
-#include "io/pending_files.h"
-#include "io/record_lines.h"
+#include "records/record_lines.h"
 
 namespace talven::tools {
 

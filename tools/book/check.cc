@@ -11,12 +11,12 @@
 
 #include "base/text.h"
 #include "book/book_format.h"
+#include "commit/temporaries.h"
 #include "format/block_index.h"
 #include "format/book_limits.h"
 #include "format/call_key.h"
 #include "format/record.h"
 #include "format/wp_format.h"
-#include "io/pending_files.h"
 #include "io/progress.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -430,11 +430,11 @@ void follow_chain(const BookScans& books, BookKind book_kind, size_t line,
   // Each step either ends the walk or adds a line to the chain, which the
   // depth limit bounds.
   for (;;) {
-    std::string why;
     path_text += " -> " + in_quotes(target);
-    const std::optional<SearchForm> form = search_form(target, &why);
+    const std::optional<SearchForm> form = search_form(target);
     if (!form) {
-      broken("which the program cannot look up: " + why);
+      broken("which the program cannot look up: " + in_quotes(target) +
+             " does not have the US form");
       return;
     }
     const BookScan& next_book = books[book_index(form->kind)];
@@ -454,7 +454,8 @@ void follow_chain(const BookScans& books, BookKind book_kind, size_t line,
     if (next == next_book.references.end()) return;  // a record
     chain.push_back(step);
     if (static_cast<int>(chain.size()) > kMaxCrossReferences) {
-      problem("a chain of more than 16 cross-references: " + path_text);
+      problem("a chain of more than " + std::to_string(kMaxCrossReferences) +
+              " cross-references: " + path_text);
       return;
     }
     target = next->second;

@@ -1,12 +1,11 @@
 #include "book/floors.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "base/text.h"
+#include "io/byte_source.h"
 
 namespace talven::tools {
 
@@ -32,22 +31,27 @@ void tally_refusals(const std::vector<FileTally>& files,
   }
 }
 
-int64_t records_in_book(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+std::optional<int64_t> records_in_book(const std::string& path, std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return 0;
+  std::unique_ptr<ByteSource> book = open_file_source(path, error);
+  if (!book) return std::nullopt;
   std::vector<char> buffer(1 << 20);
   int64_t records = 0;
   char last = '\n';
-  ssize_t got;
-  while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
-    for (ssize_t i = 0; i < got; ++i) {
+  int64_t got;
+  while ((got = book->read(buffer.data(), buffer.size())) > 0) {
+    for (int64_t i = 0; i < got; ++i) {
       // A line feed ends a record unless the line was empty.
       if (buffer[static_cast<size_t>(i)] == '\n' && last != '\n') ++records;
       last = buffer[static_cast<size_t>(i)];
     }
   }
+  if (got < 0) {
+    *error = book->error();
+    return std::nullopt;
+  }
   if (last != '\n') ++records;
-  close(fd);
   return records;
 }
 

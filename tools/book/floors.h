@@ -12,6 +12,7 @@
 #define TALVEN_TOOLS_BOOK_FLOORS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,11 @@ struct FileTally {
 void tally_refusals(const std::vector<FileTally>& files,
                     std::vector<std::string>& problems);
 
-// The records (lines that are not empty) of the book at `path`, or 0 when
-// there is none.
-int64_t records_in_book(const std::string& path);
+// The records (lines that are not empty) of the book at `path`: 0 when
+// nothing is there by that name; nullopt with `error` set ("PATH: reason")
+// when something is but cannot be read, so that a book whose size is not
+// known is never taken for an empty one (which no floor protects).
+std::optional<int64_t> records_in_book(const std::string& path, std::string* error);
 
 // The refusal for a book at `path` that would go from `old_records` to
 // `new_records`, or "" when it may: it may when it keeps 90 % of them,

@@ -7,8 +7,8 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "book/book_format.h"
+#include "commit/pending_files.h"
 #include "format/wp_format.h"
-#include "io/pending_files.h"
 #include "io/progress.h"
 
 namespace talven::tools {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "book/build.h"
-#include "io/record_lines.h"
+#include "records/record_lines.h"
 
 namespace talven::tools {
 

@@ -7,7 +7,7 @@
 #include "book/wp_build.h"
 #include "cli/command.h"
 #include "format/call_key.h"
-#include "io/record_file.h"
+#include "records/record_file.h"
 
 namespace talven::tools {
 

@@ -1,12 +1,11 @@
 #include "cli/command.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 
 #include "base/decimal.h"
 #include "format/block_index.h"
+#include "io/progress.h"
 
 namespace talven::tools {
 
@@ -22,7 +21,7 @@ int print_help(const char* text) {
   return kToolOk;
 }
 
-bool progress_wanted() { return isatty(STDERR_FILENO) == 1; }
+bool progress_wanted() { return stderr_is_terminal(); }
 
 int usage_error(const char* subcommand, const std::string& message) {
   std::fprintf(stderr, "talven-book %s: %s\nTry 'talven-book %s --help'.\n",

@@ -11,8 +11,8 @@
 #include "format/call_key.h"
 #include "io/today.h"
 #include "synth/synth.h"
+#include "synth/synthetic_dump.h"
 #include "uls/import_uls.h"
-#include "uls/synthetic_dump.h"
 
 namespace talven::tools {
 

@@ -6,7 +6,7 @@
 #include "cli/command.h"
 #include "format/call_key.h"
 #include "ised/import_ised.h"
-#include "ised/synthetic_list.h"
+#include "synth/synthetic_list.h"
 
 namespace talven::tools {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/test_site.h"
 #include "testing/installation.h"
 #include "update/http_client.h"
-#include "update/test_site.h"
 
 namespace talven::tools {
 namespace {

@@ -7,19 +7,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/descriptor.h"
+
 namespace talven::tools {
 
 namespace {
 
 class FileSource : public ByteSource {
  public:
-  FileSource(int fd, int64_t size, std::string path)
-      : fd_(fd), size_(size), path_(std::move(path)) {}
-  ~FileSource() override { close(fd_); }
+  FileSource(Descriptor fd, int64_t size, std::string path)
+      : fd_(std::move(fd)), size_(size), path_(std::move(path)) {}
 
   int64_t read(char* buffer, size_t count) override {
     for (;;) {
-      const ssize_t got = ::read(fd_, buffer, count);
+      const ssize_t got = ::read(fd_.get(), buffer, count);
       if (got >= 0) return got;
       if (errno == EINTR) continue;
       error_ = path_ + ": " + std::strerror(errno);
@@ -29,7 +30,7 @@ class FileSource : public ByteSource {
   int64_t size() const override { return size_; }
 
  private:
-  int fd_;
+  Descriptor fd_;
   int64_t size_;
   std::string path_;
 };
@@ -38,21 +39,20 @@ class FileSource : public ByteSource {
 
 std::unique_ptr<ByteSource> open_file_source(const std::string& path,
                                              std::string* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.is_open()) {
     *error = path + ": " + std::strerror(errno);
     return nullptr;
   }
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
     *error = path + ": a directory, not a file";
-    close(fd);
     return nullptr;
   }
   // A device or a pipe is read like a file (/dev/null is an empty one); its
   // size is not known beforehand.
   const int64_t size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-  return std::make_unique<FileSource>(fd, size, path);
+  return std::make_unique<FileSource>(std::move(fd), size, path);
 }
 
 }  // namespace talven::tools

@@ -1,10 +1,14 @@
 #include "io/progress.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "base/text.h"
 
 namespace talven::tools {
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 void Progress::start(std::string new_label) {
   label = std::move(new_label);

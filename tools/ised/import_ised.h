@@ -17,7 +17,7 @@
 
 #include "book/floors.h"
 #include "io/progress.h"
-#include "io/record_lines.h"
+#include "records/record_lines.h"
 
 namespace talven::tools {
 

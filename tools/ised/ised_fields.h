@@ -6,7 +6,7 @@
 // quoting: a '"' is a character like any other.  Columns are found by
 // their header names, so a list that orders them differently or adds new
 // ones still reads.  Every value becomes a field by `book_value` and the
-// line is fitted by `fit_line` (book/record_fields.h): UTF-8 bytes are kept
+// line is fitted by `fit_line` (records/record_fields.h): UTF-8 bytes are kept
 // as they are, and a value that must be cut is cut at a character
 // boundary, so the display never shows half a letter.
 //
@@ -29,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book/record_fields.h"
+#include "records/record_fields.h"
 
 namespace talven::tools {
 

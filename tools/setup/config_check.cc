@@ -1,11 +1,11 @@
 #include "setup/config_check.h"
 
-#include "app/config.h"
-#include "app/settings.h"
-#include "app/station.h"
 #include "base/text.h"
 #include "platform/self_path.h"
 #include "platform/text_file.h"
+#include "settings/config.h"
+#include "settings/settings.h"
+#include "settings/station.h"
 #include "setup/message_file.h"
 
 namespace talven::tools {

@@ -3,8 +3,8 @@
 // The program finds its files through its configuration file: values 1
 // and 2 name the station file and the book root, value 3 the message
 // file, and the station file names the WP home.  `check_configuration`
-// reads them with the program's own readers (app/config.h,
-// app/station.h), so paths are mapped, DOS paths taken and names matched
+// reads them with the program's own readers (settings/config.h,
+// settings/station.h), so paths are mapped, DOS paths taken and names matched
 // without regard to case exactly as in a run, and then checks every file
 // those values lead to by the path the program composes for it.
 #ifndef TALVEN_TOOLS_SETUP_CONFIG_CHECK_H_

@@ -6,16 +6,16 @@
 #include <iterator>
 #include <optional>
 
-#include "app/config.h"
-#include "app/station.h"
 #include "base/ascii.h"
 #include "base/text.h"
 #include "book/build.h"
 #include "book/check.h"
 #include "book/wp_build.h"
+#include "commit/new_file.h"
 #include "platform/path.h"
+#include "settings/config.h"
+#include "settings/station.h"
 #include "setup/message_file.h"
-#include "setup/new_file.h"
 
 namespace talven::tools {
 

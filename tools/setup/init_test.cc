@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/config.h"
-#include "app/settings.h"
-#include "app/station.h"
 #include "platform/text_file.h"
+#include "settings/config.h"
+#include "settings/settings.h"
+#include "settings/station.h"
 #include "testing/installation.h"
 
 namespace talven::tools {

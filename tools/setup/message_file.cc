@@ -4,7 +4,7 @@
 #include <map>
 
 #include "base/comment.h"
-#include "display/messages.h"
+#include "settings/message_layout.h"
 
 namespace talven::tools {
 
@@ -41,12 +41,7 @@ const Use kLabels[] = {
     {number_of(MessageLine::kField14), "the label of field 14"},
     {number_of(MessageLine::kWpText), "the label of the WP text"},
 };
-constexpr int kMonths = 12;
 constexpr int kLastLineInUse = static_cast<int>(MessageLine::kWpText);
-
-bool is_separator(const char* piece) {
-  return piece[0] == '#' || piece[0] == ';';
-}
 
 bool is_blank(std::string_view text) {
   return text.find_first_not_of(" \t\n") == std::string_view::npos;
@@ -59,7 +54,7 @@ std::string count_of(int n, const char* thing) {
 // The message lines in use, by number, with what each is for.
 std::map<int, std::string> lines_in_use() {
   std::map<int, std::string> lines;
-  for (int month = 1; month <= kMonths; ++month) {
+  for (int month = 1; month <= kMonthLines; ++month) {
     lines[month] = "the name of month " + std::to_string(month);
   }
   for (const Use& label : kLabels) lines[label.number] = label.what;
@@ -81,7 +76,7 @@ std::string default_message_file(const std::string& tool_path) {
 }
 
 std::vector<std::string> message_file_problems(TextFile& file) {
-  // One pass numbers the ordinary lines both ways, as the program's
+  // One walk numbers the ordinary pieces both ways, as the program's
   // show_block and show_line count them.
   struct Block {
     bool has_text = false;
@@ -93,28 +88,20 @@ std::vector<std::string> message_file_problems(TextFile& file) {
   for (const Use& block : kBlocks) printed[block.number] = true;
   int block = 0;
   int line = 0;
-  bool in_block = false;
-  file.rewind();
-  char piece[kMessagePiece + 1];
-  while (file.read_piece(piece, kMessagePiece) > 0) {
-    if (is_separator(piece)) {
-      in_block = false;
-      continue;
-    }
-    if (!in_block) {
-      in_block = true;
-      ++block;
-    }
-    ++line;
+  walk_message_file(file, [&](const MessagePiece& piece) {
+    if (piece.separator) return true;
+    block = piece.block;
+    line = piece.line;
     if (printed.count(block) != 0) {
       Block& b = blocks[block];
-      b.has_text = b.has_text || !is_blank(piece);
+      b.has_text = b.has_text || !is_blank(piece.text);
       if (line <= kLastLineInUse && b.first_line_in_use == 0) {
         b.first_line_in_use = line;
       }
     }
-    if (line <= kLastLineInUse) line_blank[line] = is_blank(cut_comment(piece));
-  }
+    if (line <= kLastLineInUse) line_blank[line] = is_blank(cut_comment(piece.text));
+    return true;
+  });
 
   const std::map<int, std::string> lines = lines_in_use();
   std::vector<std::string> problems;

@@ -3,10 +3,10 @@
 //
 // The program holds no wording of its own: the heading, the notices, the
 // date labels and the month names come from the message file by number
-// (display/messages.h), and a number the file does not reach prints
-// nothing.  The check reads the file as the program does (text mode,
-// pieces of 255 bytes, a line beginning with '#' or ';' a separator) and
-// names every block and line in use that is missing or empty, and every
+// (settings/message_layout.h), and a number the file does not reach
+// prints nothing.  The check walks the file with the program's own walk
+// (text mode, pieces of 255 bytes, a line beginning with '#' or ';' a
+// separator) and names every block and line in use that is missing or empty, and every
 // printed block that holds one of the first 18 lines (which all belong in
 // block 1: a separator among them, or a line too few, gives every later
 // block another number).

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "book/book_format.h"
+#include "commit/pending_files.h"
 #include "format/call_key.h"
-#include "io/pending_files.h"
 #include "synth/call_space.h"
 
 namespace talven::tools {

@@ -11,11 +11,11 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "book/record_fields.h"
 #include "format/call_key.h"
 #include "io/line_reader.h"
 #include "io/named_files.h"
 #include "io/progress.h"
+#include "records/record_fields.h"
 #include "uls/uls_fields.h"
 
 namespace talven::tools {

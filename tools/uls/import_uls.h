@@ -64,7 +64,7 @@
 
 #include "book/floors.h"
 #include "io/progress.h"
-#include "io/record_lines.h"
+#include "records/record_lines.h"
 #include "uls/uls_fields.h"
 
 namespace talven::tools {

@@ -7,7 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/text.h"
-#include "book/record_fields.h"
+#include "records/record_fields.h"
 #include "format/record_date.h"
 
 namespace talven::tools {

@@ -5,7 +5,7 @@
 // text is Windows-1252 (the accented letters of names, the typographic
 // quotes and dashes of 0x91-0x97); the book holds UTF-8, so every record is
 // decoded before its fields are read.  A value becomes a book field by
-// `book_value` (book/record_fields.h).
+// `book_value` (records/record_fields.h).
 //
 // Beside the data files each zip holds a `counts` member: its first line
 // "File Creation Date: Sun Apr 26 05:31:21 EDT 2015", then one line per

@@ -1,21 +1,17 @@
 #include "update/download_cache.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
-#include "base/decimal.h"
-#include "io/pending_files.h"
+#include "commit/lock.h"
+#include "commit/sync.h"
+#include "commit/pending_files.h"
 #include "io/progress.h"
-#include "io/record_file.h"
 #include "io/zip_archive.h"
+#include "records/record_file.h"
 
 namespace talven::tools {
 
@@ -25,9 +21,10 @@ namespace fs = std::filesystem;
 
 // The size of the regular file `path`; -1 when there is none.
 int64_t file_size(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return static_cast<int64_t>(st.st_size);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return -1;
+  const uintmax_t size = fs::file_size(path, ec);
+  return ec ? -1 : static_cast<int64_t>(size);
 }
 
 // Writes `text` beside `path` and renames it into place, synced.
@@ -84,9 +81,9 @@ std::optional<FileStamp> read_info(const std::string& path) {
     } else if (key == "last-modified") {
       stamp.last_modified = std::string(value);
     } else if (key == "modified") {
-      stamp.modified = parse_in_range(value, 0, INT64_MAX).value_or(-1);
+      stamp.modified = parse_count(value);
     } else if (key == "size") {
-      stamp.size = parse_in_range(value, 0, INT64_MAX).value_or(-1);
+      stamp.size = parse_count(value);
     }
   }
   if (!have_url) return std::nullopt;
@@ -98,13 +95,6 @@ std::optional<FileStamp> read_info(const std::string& path) {
 std::string resume_validator(const FileStamp& stamp) {
   if (!stamp.etag.empty() && !stamp.etag.starts_with("W/")) return stamp.etag;
   return stamp.last_modified;
-}
-
-void sync_directory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
 }
 
 std::string errno_text() { return std::strerror(errno); }
@@ -120,12 +110,10 @@ bool same_version(const FileStamp& a, const FileStamp& b) {
 
 DownloadCache::DownloadCache(std::string dir) : dir_(std::move(dir)) {}
 
-DownloadCache::~DownloadCache() {
-  if (lock_fd_ >= 0) close(lock_fd_);
-}
+DownloadCache::~DownloadCache() = default;
 
 bool DownloadCache::lock(std::string* error) {
-  if (lock_fd_ >= 0) return true;
+  if (lock_.held()) return true;
   std::error_code ec;
   fs::create_directories(dir_, ec);
   if (ec) {
@@ -133,20 +121,14 @@ bool DownloadCache::lock(std::string* error) {
     return false;
   }
   const std::string lock_path = dir_ + "/.lock";
-  const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = "cannot open " + lock_path + ": " + errno_text();
-    return false;
+  switch (lock_.lock_file(lock_path, error)) {
+    case Lock::Taken::kHeld: return true;
+    case Lock::Taken::kBusy:
+      *error = "another update of this installation is running (it holds " + lock_path + ")";
+      return false;
+    case Lock::Taken::kFailed: break;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *error = errno == EWOULDBLOCK
-                 ? "another update of this installation is running (it holds " + lock_path + ")"
-                 : "cannot lock " + lock_path + ": " + errno_text();
-    close(fd);
-    return false;
-  }
-  lock_fd_ = fd;
-  return true;
+  return false;
 }
 
 std::string DownloadCache::path(std::string_view name) const {
@@ -230,10 +212,11 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   const HttpResult answer = http.fetch(request, sink);
   result.bytes = answer.body_bytes;
   if (out != nullptr) {
-    const bool flushed = std::fflush(out) == 0 && fsync(fileno(out)) == 0;
-    if (std::fclose(out) != 0 || !flushed) {
-      if (sink_error.empty()) sink_error = "cannot write " + part + ": " + errno_text();
-    }
+    std::string why;
+    const bool synced = sync_stream(out, part, &why);
+    const bool closed = std::fclose(out) == 0;
+    if (!closed && synced) why = "cannot write " + part + ": " + errno_text();
+    if ((!synced || !closed) && sink_error.empty()) sink_error = why;
   }
 
   const std::string& label = remote.url;
@@ -291,7 +274,12 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
     return result;
   }
   std::remove(part_info.c_str());
-  sync_directory(dir_);
+  if (!sync_directory(dir_, &why)) {
+    // The file is whole and in place; the next update finds it held (or,
+    // should the rename not last a crash, fetches it again).
+    result.error = why;
+    return result;
+  }
   result.ok = true;
   result.how = resumed ? Download::How::kResumed : Download::How::kFetched;
   result.stamp = got;

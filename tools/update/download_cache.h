@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "commit/lock.h"
 #include "io/progress.h"
 #include "update/http_client.h"
 
@@ -93,7 +94,7 @@ class DownloadCache {
 
  private:
   std::string dir_;
-  int lock_fd_ = -1;
+  Lock lock_;
 };
 
 }  // namespace talven::tools

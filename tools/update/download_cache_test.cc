@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "fixtures/test_site.h"
 #include "testing/installation.h"
-#include "update/test_site.h"
 
 namespace talven::tools {
 namespace {

@@ -12,6 +12,10 @@
 
 namespace talven::tools {
 
+int64_t parse_count(std::string_view text) {
+  return parse_in_range(text, 0, INT64_MAX).value_or(-1);
+}
+
 const char* http_support_hint() {
   return "this talven-book was built without libcurl, so it cannot download: "
          "install libcurl4-openssl-dev (apt-get install -y libcurl4-openssl-dev) "
@@ -34,12 +38,6 @@ bool header_value(std::string_view line, std::string_view name, std::string_view
   }
   value = trim_blanks(line.substr(name.size() + 1));
   return true;
-}
-
-// A length or a byte position as a header gives it; -1 when it is no
-// number of bytes.
-int64_t header_number(std::string_view text) {
-  return parse_in_range(text, 0, INT64_MAX).value_or(-1);
 }
 
 // What one request collects while libcurl runs it.
@@ -71,15 +69,15 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const time_t when = curl_getdate(exchange.head.last_modified.c_str(), nullptr);
     exchange.head.modified = when < 0 ? -1 : static_cast<int64_t>(when);
   } else if (header_value(line, "content-length", value)) {
-    if (exchange.head.range_start < 0) exchange.head.length = header_number(value);
+    if (exchange.head.range_start < 0) exchange.head.length = parse_count(value);
   } else if (header_value(line, "content-range", value)) {
     // "bytes FIRST-LAST/TOTAL"
     const size_t dash = value.find('-');
     const size_t slash = value.find('/');
     if (value.starts_with("bytes ") && dash != std::string_view::npos &&
         slash != std::string_view::npos && dash < slash) {
-      exchange.head.range_start = header_number(value.substr(6, dash - 6));
-      exchange.head.length = header_number(value.substr(slash + 1));
+      exchange.head.range_start = parse_count(value.substr(6, dash - 6));
+      exchange.head.length = parse_count(value.substr(slash + 1));
     }
   }
   return bytes;

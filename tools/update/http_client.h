@@ -26,6 +26,11 @@ bool http_support();
 // What to do without it: one sentence for an error message.
 const char* http_support_hint();
 
+// A length, a byte position or a time in seconds as a header or the
+// cache's records give it: a decimal number from 0 to 2^63 - 1; -1 for
+// anything else.
+int64_t parse_count(std::string_view text);
+
 // The default of both the connect and the stall limit, as update's
 // --timeout sets them both.
 constexpr int kDefaultWaitSeconds = 60;

@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "io/progress.h"
-#include "io/record_file.h"
+#include "records/record_file.h"
 
 namespace talven::tools {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/test_site.h"
 #include "testing/installation.h"
-#include "update/test_site.h"
 
 namespace talven::tools {
 namespace {

@@ -1,0 +1,59 @@
+// Locks between writers: one holder at a time, across processes, and free
+// again when the holder lets go.
+#include "commit/lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+// How `lock` ends in a child process while this one holds `held` or not.
+Lock::Taken in_other_process(const std::function<Lock::Taken(Lock&)>& lock) {
+  const pid_t child = fork();
+  if (child == 0) {
+    Lock other;
+    _exit(static_cast<int>(lock(other)));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return static_cast<Lock::Taken>(WEXITSTATUS(status));
+}
+
+TEST(Lock, OneHolderAtATime) {
+  testing::TempDir dir;
+  const std::string file = dir.path + "/.lock";
+  std::string error;
+  const struct {
+    const char* what;
+    std::function<Lock::Taken(Lock&)> take;
+  } kinds[] = {
+      {"directory", [&](Lock& l) { return l.lock_directory(dir.path, &error); }},
+      {"file", [&](Lock& l) { return l.lock_file(file, &error); }},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    {
+      Lock held;
+      ASSERT_EQ(kind.take(held), Lock::Taken::kHeld) << error;
+      EXPECT_TRUE(held.held());
+      EXPECT_EQ(in_other_process(kind.take), Lock::Taken::kBusy);
+    }
+    EXPECT_EQ(in_other_process(kind.take), Lock::Taken::kHeld);
+  }
+  Lock none;
+  EXPECT_EQ(none.lock_directory(dir.path + "/none", &error), Lock::Taken::kFailed);
+  EXPECT_EQ(error.rfind("cannot open the directory " + dir.path + "/none: ", 0), 0u) << error;
+  EXPECT_EQ(none.lock_file(dir.path + "/none/.lock", &error), Lock::Taken::kFailed);
+  EXPECT_EQ(error.rfind("cannot open " + dir.path + "/none/.lock: ", 0), 0u) << error;
+  EXPECT_FALSE(none.held());
+}
+
+}  // namespace
+}  // namespace talven::tools

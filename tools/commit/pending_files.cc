@@ -1,0 +1,538 @@
+#include "commit/pending_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "base/decimal.h"
+#include "commit/interrupts.h"
+#include "commit/sync.h"
+#include "commit/temporaries.h"
+
+namespace talven::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// Names and small helpers.
+
+std::string describe(const std::string& what, const std::string& path) {
+  return "cannot " + what + " " + path + ": " + std::strerror(errno);
+}
+
+std::string parent_of(const std::string& path) {
+  const fs::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+std::string name_of(const std::string& path) {
+  return fs::path(path).filename().string();
+}
+
+// The hidden name of the previous generation of `name`.
+std::string previous_name(const std::string& dir, const std::string& name) {
+  return dir + "/." + name + ".previous";
+}
+
+// Where a path that may be a symbolic link leads: the link's target for a
+// link (followed through every link), the path itself otherwise.
+std::string followed(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_symlink(path, ec)) return path;
+  const fs::path target = fs::canonical(path, ec);
+  if (ec) {
+    // A link that leads nowhere yet: the place it names.
+    const fs::path named = fs::read_symlink(path, ec);
+    return (named.is_absolute() ? named : fs::path(parent_of(path)) / named).string();
+  }
+  return target.string();
+}
+
+// Gives `fd` the mode and group of the file or directory at `like`, or, when
+// there is none, `fallback` less the umask.
+void take_mode_and_group(int fd, const std::string& like, mode_t fallback) {
+  struct stat st;
+  if (stat(like.c_str(), &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);
+    // Keeping the group can fail for a user who is not in it; the file is
+    // then the user's own, as any new file would be.
+    if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    }
+    return;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, fallback & ~mask);
+}
+
+}  // namespace
+
+FaultPlan fault_plan_from_environment() {
+  FaultPlan plan;
+  auto read = [](const char* name) -> int64_t {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return 0;
+    return parse_in_range(value, 0, INT64_MAX).value_or(0);
+  };
+  plan.kill_at = read("TALVEN_BOOK_KILL_AT");
+  plan.fail_at = read("TALVEN_BOOK_FAIL_AT");
+  plan.no_exchange = read("TALVEN_BOOK_NO_EXCHANGE") != 0;
+  return plan;
+}
+
+// ---------------------------------------------------------------------------
+
+// A set being made: the directory it replaces and the one made beside it.
+struct PendingFiles::Set {
+  std::string final_dir;  // where the set goes (a link's target for links)
+  std::string temp_dir;   // where it is made meanwhile
+  std::vector<std::unique_ptr<PendingFile>> files;
+};
+
+// What one switch did, so that it can be put back.
+struct PendingFiles::Step {
+  enum Kind { kExchanged, kRenamedAway, kNewSet, kReplacedFile, kNewFile } kind;
+  bool done = false;       // the switch itself happened
+  std::string final_path;
+  std::string other_path;  // the old set or file, under a hidden name ("" when
+                           // it could not be kept)
+};
+
+PendingFiles::PendingFiles(FaultPlan faults) : faults_(faults) {
+  install_interrupt_handlers();
+}
+
+PendingFiles::~PendingFiles() { discard(); }
+
+bool PendingFiles::lock_directory(const std::string& dir, std::string* error) {
+  for (const std::string& locked : locked_dirs_) {
+    if (locked == dir) return true;
+  }
+  Lock lock;
+  switch (lock.lock_directory(dir, error)) {
+    case Lock::Taken::kHeld: break;
+    case Lock::Taken::kBusy:
+      *error = "another talven-book is writing in " + dir + "; try again when it is done";
+      return false;
+    case Lock::Taken::kFailed: return false;
+  }
+  dir_locks_.push_back(std::move(lock));
+  locked_dirs_.push_back(dir);
+  return true;
+}
+
+bool PendingFiles::operation(std::string* error) {
+  ++operations_;
+  if (faults_.kill_at == operations_) raise(SIGKILL);
+  if (faults_.fail_at == operations_) {
+    errno = EIO;
+    *error = "file operation " + std::to_string(operations_) +
+             " failed (the test hook TALVEN_BOOK_FAIL_AT)";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// Opens a temporary from `pattern`, takes its lock and returns the file.
+std::unique_ptr<PendingFile> open_temporary(
+    std::string pattern, const std::string& final_path, std::vector<int>& locks,
+    std::string* error) {
+  auto file = std::make_unique<PendingFile>();
+  file->final_path = final_path;
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    *error = describe("write a temporary file beside", final_path);
+    return nullptr;
+  }
+  flock(fd, LOCK_EX | LOCK_NB);
+  take_mode_and_group(fd, final_path, 0666);
+  file->temp_path = name.data();
+  track_temporary(file->temp_path, Temporary::kFile);
+  // A second descriptor keeps the lock after the stream closes, until the
+  // write is over.
+  const int lock = dup(fd);
+  if (lock >= 0) locks.push_back(lock);
+  file->stream = fdopen(fd, "wb");
+  if (!file->stream) {
+    *error = describe("write", file->temp_path);
+    close(fd);
+    std::remove(file->temp_path.c_str());
+    untrack_temporary(file->temp_path);
+    return nullptr;
+  }
+  static constexpr size_t kBuffer = 1 << 16;
+  std::setvbuf(file->stream, nullptr, _IOFBF, kBuffer);
+  return file;
+}
+
+}  // namespace
+
+PendingFile* PendingFiles::open(const std::string& final_path, std::string* error) {
+  if (!operation(error)) return nullptr;
+  const std::string target = followed(final_path);
+  const std::string dir = parent_of(target);
+  if (!make_directories(dir, error) || !lock_directory(dir, error)) return nullptr;
+  remove_stale_temporaries(dir);
+  std::unique_ptr<PendingFile> file =
+      open_temporary(temporary_pattern(dir, name_of(target)), target, locks_, error);
+  if (!file) return nullptr;
+  files_.push_back(std::move(file));
+  return files_.back().get();
+}
+
+PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
+                                       const std::string& name,
+                                       std::string* error) {
+  const std::string target_dir = followed(set_dir);
+  Set* set = nullptr;
+  for (auto& s : sets_) {
+    if (s->final_dir == target_dir) set = s.get();
+  }
+  if (set == nullptr) {
+    if (!operation(error)) return nullptr;
+    const std::string parent = parent_of(target_dir);
+    if (!make_directories(parent, error) || !lock_directory(parent, error)) {
+      return nullptr;
+    }
+    remove_stale_temporaries(parent);
+    std::error_code ec;
+    if (fs::exists(target_dir, ec) && !fs::is_directory(target_dir, ec)) {
+      *error = target_dir + " is not a directory; the files of a set live in one";
+      return nullptr;
+    }
+    std::string pattern = temporary_pattern(parent, name_of(target_dir));
+    std::vector<char> made(pattern.begin(), pattern.end());
+    made.push_back('\0');
+    if (mkdtemp(made.data()) == nullptr) {
+      *error = describe("make a directory beside", target_dir);
+      return nullptr;
+    }
+    auto fresh = std::make_unique<Set>();
+    fresh->final_dir = target_dir;
+    fresh->temp_dir = made.data();
+    track_temporary(fresh->temp_dir, Temporary::kDirectory);
+    const int fd = ::open(fresh->temp_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      flock(fd, LOCK_EX | LOCK_NB);
+      take_mode_and_group(fd, target_dir, 0777);
+      locks_.push_back(fd);
+    }
+    sets_.push_back(std::move(fresh));
+    set = sets_.back().get();
+  }
+  const std::string current = set->final_dir + "/" + name;
+  std::error_code ec;
+  if (fs::is_symlink(current, ec)) {
+    *error = current + " is a symbolic link; " + name +
+             " is switched in with the other files of " + set->final_dir +
+             " as one directory, so make " + set->final_dir +
+             " itself the link instead";
+    return nullptr;
+  }
+  if (!operation(error)) return nullptr;
+  std::unique_ptr<PendingFile> file =
+      open_temporary(set->temp_dir + "/" + name + ".XXXXXX", current, locks_, error);
+  if (!file) return nullptr;
+  set->files.push_back(std::move(file));
+  return set->files.back().get();
+}
+
+void PendingFiles::write(PendingFile& file, std::string_view bytes) {
+  if (file.failed || bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.stream) != bytes.size()) {
+    file.failed = true;
+    file.error = describe("write", file.temp_path);
+  }
+}
+
+bool PendingFiles::sync_and_close(std::vector<std::string>& errors) {
+  const size_t before = errors.size();
+  auto finish = [&](PendingFile& file) {
+    std::string error;
+    if (!file.failed && (std::fflush(file.stream) != 0 || !operation(&error) ||
+                         fsync(fileno(file.stream)) != 0)) {
+      file.failed = true;
+      file.error = error.empty() ? describe("write", file.temp_path) : error;
+    }
+    if (std::fclose(file.stream) != 0 && !file.failed) {
+      file.failed = true;
+      file.error = describe("write", file.temp_path);
+    }
+    file.stream = nullptr;
+    if (file.failed) errors.push_back(file.error);
+  };
+  for (auto& set : sets_) {
+    for (auto& file : set->files) finish(*file);
+  }
+  for (auto& file : files_) finish(*file);
+  if (errors.size() != before) return false;
+  // A set's directory takes the new files under their own names, and links
+  // to the other files of the directory it replaces, so they stay.
+  for (auto& set : sets_) {
+    for (auto& file : set->files) {
+      const std::string placed = set->temp_dir + "/" + name_of(file->final_path);
+      std::string error;
+      if (!operation(&error) || std::rename(file->temp_path.c_str(), placed.c_str()) != 0) {
+        errors.push_back(error.empty() ? describe("rename", file->temp_path) : error);
+        return false;
+      }
+      untrack_temporary(file->temp_path);
+      file->temp_path = placed;
+      track_temporary(placed, Temporary::kFile);
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(set->final_dir, ec)) {
+      const std::string entry_name = entry.path().filename().string();
+      if (fs::exists(set->temp_dir + "/" + entry_name, ec)) continue;
+      std::error_code link_ec;
+      if (entry.is_symlink(link_ec)) {
+        fs::copy_symlink(entry.path(), set->temp_dir + "/" + entry_name, link_ec);
+      } else if (entry.is_regular_file(link_ec)) {
+        fs::create_hard_link(entry.path(), set->temp_dir + "/" + entry_name, link_ec);
+      } else {
+        notes_.push_back(entry.path().string() + " is not a file; the new " +
+                         set->final_dir + " does not hold it (it stays in " +
+                         previous_name(parent_of(set->final_dir), name_of(set->final_dir)) + ")");
+        continue;
+      }
+      if (link_ec) {
+        errors.push_back("cannot keep " + entry.path().string() + " in the new " +
+                         set->final_dir + ": " + link_ec.message());
+        return false;
+      }
+    }
+    std::string error;
+    if (!operation(&error) || !sync_directory(set->temp_dir, &error)) {
+      errors.push_back(error);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
+  const std::string parent = parent_of(set.final_dir);
+  const std::string previous = previous_name(parent, name_of(set.final_dir));
+  step.final_path = set.final_dir;
+  std::error_code ec;
+  if (!fs::exists(set.final_dir, ec)) {
+    if (!operation(error) || renameat2(AT_FDCWD, set.temp_dir.c_str(), AT_FDCWD,
+                                       set.final_dir.c_str(), RENAME_NOREPLACE) != 0) {
+      if (error->empty()) *error = describe("rename into place", set.final_dir);
+      return false;
+    }
+    step.kind = Step::kNewSet;
+    step.done = true;
+    step.other_path.clear();
+  } else {
+    if (!operation(error)) return false;
+    const bool exchanged =
+        faults_.no_exchange ? (errno = EINVAL, false)
+                            : renameat2(AT_FDCWD, set.temp_dir.c_str(), AT_FDCWD,
+                                        set.final_dir.c_str(), RENAME_EXCHANGE) == 0;
+    if (exchanged) {
+      step.kind = Step::kExchanged;
+      step.done = true;
+      step.other_path = set.temp_dir;  // holds the old set now
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+      // No exchange here: the old set is renamed away first, so a reader in
+      // between finds no directory rather than a mix.
+      fs::remove_all(previous, ec);
+      if (std::rename(set.final_dir.c_str(), previous.c_str()) != 0) {
+        *error = describe("rename away", set.final_dir);
+        return false;
+      }
+      if (std::rename(set.temp_dir.c_str(), set.final_dir.c_str()) != 0) {
+        *error = describe("rename into place", set.final_dir);
+        std::rename(previous.c_str(), set.final_dir.c_str());
+        return false;
+      }
+      notes_.push_back(set.final_dir + " was switched by two renames: this file system "
+                       "cannot exchange two directories in one step, so a lookup in "
+                       "between could have found no files (never a mix of old and new)");
+      step.kind = Step::kRenamedAway;
+      step.done = true;
+      step.other_path = previous;
+    } else {
+      *error = describe("switch in", set.final_dir);
+      return false;
+    }
+  }
+  // The set's files are live now: an interrupt must leave them alone.
+  untrack_temporary(set.temp_dir);
+  for (auto& file : set.files) {
+    untrack_temporary(file->temp_path);
+    file->temp_path.clear();
+  }
+  if (!operation(error) || !sync_directory(parent, error)) return false;
+  return true;
+}
+
+bool PendingFiles::switch_file(PendingFile& file, Step& step, std::string* error) {
+  const std::string dir = parent_of(file.final_path);
+  const std::string previous = previous_name(dir, name_of(file.final_path));
+  step.final_path = file.final_path;
+  std::error_code ec;
+  const bool replaces = fs::exists(fs::symlink_status(file.final_path, ec));
+  bool kept = false;
+  if (replaces) {
+    // The old file stays reachable under a hidden name while the commit
+    // runs, so a later failure can put it back (where the file system has
+    // no hard links, it cannot be, and the commit says so if it must).
+    fs::remove(previous, ec);
+    if (!operation(error)) return false;
+    kept = link(file.final_path.c_str(), previous.c_str()) == 0;
+  }
+  if (!operation(error) || std::rename(file.temp_path.c_str(), file.final_path.c_str()) != 0) {
+    if (error->empty()) *error = describe("rename into place", file.final_path);
+    if (kept) fs::remove(previous, ec);
+    return false;
+  }
+  untrack_temporary(file.temp_path);
+  file.temp_path.clear();
+  step.kind = replaces ? Step::kReplacedFile : Step::kNewFile;
+  step.done = true;
+  step.other_path = kept ? previous : "";
+  if (!operation(error) || !sync_directory(dir, error)) return false;
+  return true;
+}
+
+bool PendingFiles::undo(Step& step, std::string* error) {
+  std::error_code ec;
+  switch (step.kind) {
+    case Step::kExchanged:
+      return renameat2(AT_FDCWD, step.other_path.c_str(), AT_FDCWD,
+                       step.final_path.c_str(), RENAME_EXCHANGE) == 0 &&
+             sync_directory(parent_of(step.final_path), error);
+    case Step::kRenamedAway:
+    case Step::kNewSet: {
+      const std::string pattern =
+          temporary_pattern(parent_of(step.final_path), name_of(step.final_path));
+      std::vector<char> away(pattern.begin(), pattern.end());
+      away.push_back('\0');
+      if (mkdtemp(away.data()) == nullptr) return false;
+      rmdir(away.data());
+      if (std::rename(step.final_path.c_str(), away.data()) != 0) return false;
+      fs::remove_all(away.data(), ec);
+      if (step.kind == Step::kRenamedAway &&
+          std::rename(step.other_path.c_str(), step.final_path.c_str()) != 0) {
+        return false;
+      }
+      return sync_directory(parent_of(step.final_path), error);
+    }
+    case Step::kReplacedFile:
+      return !step.other_path.empty() &&
+             std::rename(step.other_path.c_str(), step.final_path.c_str()) == 0 &&
+             sync_directory(parent_of(step.final_path), error);
+    case Step::kNewFile:
+      return std::remove(step.final_path.c_str()) == 0 &&
+             sync_directory(parent_of(step.final_path), error);
+  }
+  return false;
+}
+
+bool PendingFiles::commit(std::vector<std::string>& errors) {
+  if (!sync_and_close(errors)) {
+    discard();
+    errors.push_back("nothing was switched in: the installation is as it was");
+    return false;
+  }
+  // Sets first, then single files, each switch recorded so that a later
+  // failure can put it back.
+  std::vector<Step> steps;
+  std::string error;
+  bool ok = true;
+  for (size_t i = 0; ok && i < sets_.size(); ++i) {
+    Step step{};
+    ok = switch_set(*sets_[i], step, &error);
+    if (step.done) steps.push_back(step);
+  }
+  for (size_t i = 0; ok && i < files_.size(); ++i) {
+    Step step{};
+    ok = switch_file(*files_[i], step, &error);
+    if (step.done) steps.push_back(step);
+  }
+  if (!ok) {
+    errors.push_back(error);
+    std::vector<std::string> kept_new;
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+      std::string why;
+      if (!undo(*it, &why)) {
+        kept_new.push_back(it->final_path);
+        if (!why.empty()) errors.push_back(why);
+      }
+    }
+    if (kept_new.empty()) {
+      errors.push_back(steps.empty()
+                           ? "nothing was switched in: the installation is as it was"
+                           : "what was switched in was put back: the installation is as it was");
+    } else {
+      std::string list;
+      for (const std::string& path : kept_new) list += (list.empty() ? "" : ", ") + path;
+      errors.push_back("the new " + list + " could not be put back and stay in place; "
+                       "everything else is as it was");
+    }
+    discard();
+    return false;
+  }
+  // The previous generation of each set stays readable until the next
+  // switch; the one before it goes now.  A replaced single file is gone
+  // from view already.
+  for (Step& step : steps) {
+    std::error_code ec;
+    if (step.kind == Step::kExchanged) {
+      const std::string previous =
+          previous_name(parent_of(step.final_path), name_of(step.final_path));
+      fs::remove_all(previous, ec);
+      std::rename(step.other_path.c_str(), previous.c_str());
+    } else if (step.kind == Step::kReplacedFile && !step.other_path.empty()) {
+      fs::remove(step.other_path, ec);
+    }
+  }
+  discard();
+  return true;
+}
+
+void PendingFiles::discard() {
+  auto drop = [](PendingFile& file) {
+    if (file.stream) std::fclose(file.stream);
+    file.stream = nullptr;
+    if (!file.temp_path.empty()) {
+      std::remove(file.temp_path.c_str());
+      untrack_temporary(file.temp_path);
+      file.temp_path.clear();
+    }
+  };
+  for (auto& set : sets_) {
+    for (auto& file : set->files) drop(*file);
+    std::error_code ec;
+    if (fs::exists(set->temp_dir, ec) && set->temp_dir != set->final_dir) {
+      fs::remove_all(set->temp_dir, ec);
+    }
+    untrack_temporary(set->temp_dir);
+  }
+  for (auto& file : files_) drop(*file);
+  sets_.clear();
+  files_.clear();
+  for (int fd : locks_) close(fd);
+  locks_.clear();
+  dir_locks_.clear();
+  locked_dirs_.clear();
+}
+
+}  // namespace talven::tools

@@ -1,0 +1,125 @@
+// Files written beside their final place and switched into it together.
+//
+// An installation is read by lookups at any moment, so a write must never
+// let a reader see half of it.  Every file is written under a hidden name
+// beside its final place and synced; nothing is switched in before every
+// file of the write is complete.  Then:
+// - a *set* (the US book with its index in CALLBK/, the two WP files in
+//   wp/) is a directory made anew beside the one it replaces, holding the
+//   new files and links to the directory's other files, and switched in
+//   with one atomic exchange of the two directories.  A reader opens the
+//   set's directory once and its files through it, so it reads the old set
+//   or the new one, never a mix.  The previous generation stays readable
+//   as ".NAME.previous" until the next switch of that set removes it.
+//   Where the file system cannot exchange, the old directory is renamed
+//   away and the new one into its place: a reader in between finds no
+//   directory (a failure notice, never a wrong answer), and the commit says
+//   so.
+// - a *single file* (a DX book, a configuration file) replaces its place
+//   with one rename.
+// A switch that fails puts back every switch made before it, so a commit
+// is all or nothing, and the messages say exactly what is in place.  Data
+// is synced before a switch and the directory after it; directories made
+// are synced with their parents.  A replaced file keeps its mode and group;
+// where a set's directory or a single file is a symbolic link, the write
+// goes where the link points.  The hidden names of a write carry its
+// process number and stay locked while it runs, so the next write removes
+// those whose writer is gone, and `check` can list them.
+#ifndef TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
+#define TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commit/lock.h"
+#include "commit/temporaries.h"
+
+namespace talven::tools {
+
+// Test hooks: the Nth file operation of a write (a directory made, a file
+// opened or synced, a switch, a link removed, ...) kills the process, or
+// fails as a disk error would.  0 is never.
+struct FaultPlan {
+  int64_t kill_at = 0;
+  int64_t fail_at = 0;
+  // Switches sets as on a file system that cannot exchange directories.
+  bool no_exchange = false;
+};
+
+// TALVEN_BOOK_KILL_AT, TALVEN_BOOK_FAIL_AT and TALVEN_BOOK_NO_EXCHANGE from
+// the environment, for the tests that stop a write at each of its steps.
+FaultPlan fault_plan_from_environment();
+
+struct PendingFile {
+  std::string final_path;  // where the file goes (a link's target for links)
+  std::string temp_path;   // where it is written meanwhile
+  std::FILE* stream = nullptr;
+  bool failed = false;     // a write failed; `error` says why
+  std::string error;
+};
+
+// A write of files that are switched in together.
+class PendingFiles {
+ public:
+  explicit PendingFiles(FaultPlan faults = {});
+  PendingFiles(const PendingFiles&) = delete;
+  PendingFiles& operator=(const PendingFiles&) = delete;
+  // Removes the temporary files of a write that was not committed.
+  ~PendingFiles();
+
+  // A single file that replaces `final_path` by one rename.  Makes the
+  // parent directory when missing and removes the stale temporaries there.
+  // Returns the file, or nullptr with `error` set.
+  PendingFile* open(const std::string& final_path, std::string* error);
+
+  // File `name` of the set in directory `set_dir`, which is switched in as
+  // a whole.  Makes the set's parent directory when missing.  Returns the
+  // file, or nullptr with `error` set (also when `name` in the current set
+  // is a link: the set switches as a directory, so the link would be
+  // lost).
+  PendingFile* open_in_set(const std::string& set_dir, const std::string& name,
+                           std::string* error);
+
+  // Appends bytes; a failure is remembered in the file and reported by
+  // `commit`.
+  static void write(PendingFile& file, std::string_view bytes);
+
+  // Flushes, syncs and closes every file, then switches each set and file
+  // into place.  Returns true when everything is in place.  Otherwise
+  // returns false with one message per failure in `errors`, the last of
+  // them saying what is in place now; every switch made is put back as far
+  // as the system allows, and the temporary files are removed.
+  bool commit(std::vector<std::string>& errors);
+
+  // What a successful commit did beyond the plain switches (a set switched
+  // without an atomic exchange), one message each.
+  const std::vector<std::string>& notes() const { return notes_; }
+
+ private:
+  struct Set;
+  struct Step;
+  bool operation(std::string* error);
+  bool lock_directory(const std::string& dir, std::string* error);
+  bool sync_and_close(std::vector<std::string>& errors);
+  bool switch_set(Set& set, Step& step, std::string* error);
+  bool switch_file(PendingFile& file, Step& step, std::string* error);
+  bool undo(Step& step, std::string* error);
+  void discard();
+
+  FaultPlan faults_;
+  int64_t operations_ = 0;
+  std::vector<std::unique_ptr<Set>> sets_;
+  std::vector<std::unique_ptr<PendingFile>> files_;  // single files
+  std::vector<int> locks_;  // open descriptors that hold the temporaries
+  std::vector<Lock> dir_locks_;  // of the directories written in
+  std::vector<std::string> locked_dirs_;  // directories no other write may use
+  std::vector<std::string> notes_;
+};
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_COMMIT_PENDING_FILES_H_

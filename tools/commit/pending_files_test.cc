@@ -1,0 +1,268 @@
+#include "commit/pending_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using talven::testing::read_file;
+using talven::testing::TempDir;
+using talven::testing::write_file;
+
+// A write as a build makes it: the set SET (files A and B) and the single
+// file DX/ONE, each holding the version's name.
+bool write_version(const std::string& root, const std::string& version,
+                   FaultPlan faults = {}, std::vector<std::string>* errors = nullptr) {
+  PendingFiles pending(faults);
+  std::string error;
+  std::vector<std::string> failures;
+  PendingFile* a = pending.open_in_set(root + "/SET", "A", &error);
+  PendingFile* b = a ? pending.open_in_set(root + "/SET", "B", &error) : nullptr;
+  PendingFile* one = b ? pending.open(root + "/DX/ONE", &error) : nullptr;
+  bool ok = one != nullptr;
+  if (ok) {
+    PendingFiles::write(*a, "A-" + version);
+    PendingFiles::write(*b, "B-" + version);
+    PendingFiles::write(*one, "ONE-" + version);
+    ok = pending.commit(failures);
+  } else {
+    // Before the commit nothing was switched: the caller says so.
+    failures.push_back(error);
+    failures.push_back("nothing was switched in: the installation is as it was");
+  }
+  if (errors != nullptr) *errors = failures;
+  return ok;
+}
+
+// The files a reader can see (no hidden names), by path.
+std::map<std::string, std::string> visible(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+    if (it->path().filename().string()[0] == '.') {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) files[it->path().string()] = read_file(it->path().string());
+  }
+  return files;
+}
+
+// Names of temporaries of a write anywhere below `root`.
+std::vector<std::string> temporaries(const std::string& root) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename().string().find(".tmp-") != std::string::npos) {
+      found.push_back(entry.path().string());
+    }
+  }
+  return found;
+}
+
+TEST(PendingFiles, ASetIsExchangedWholeAndItsPreviousGenerationKept) {
+  TempDir dir;
+  ASSERT_TRUE(write_version(dir.path, "1"));
+  write_file(dir.path + "/SET/NOTE", "the user's own file");
+  // A reader that opened the set's directory before the switch reads the
+  // old set through it, whatever it opens after.
+  const int reader = open((dir.path + "/SET").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(reader, 0);
+  ASSERT_TRUE(write_version(dir.path, "2"));
+  const int b = openat(reader, "B", O_RDONLY);
+  ASSERT_GE(b, 0);
+  char old[8] = {};
+  EXPECT_EQ(read(b, old, sizeof old), 3);
+  EXPECT_STREQ(old, "B-1");
+  close(b);
+  close(reader);
+  EXPECT_EQ(read_file(dir.path + "/SET/B"), "B-2");
+  EXPECT_EQ(read_file(dir.path + "/SET/NOTE"), "the user's own file");
+  EXPECT_EQ(read_file(dir.path + "/.SET.previous/B"), "B-1");
+  EXPECT_EQ(read_file(dir.path + "/DX/ONE"), "ONE-2");
+  // The next switch keeps only the generation before it.
+  ASSERT_TRUE(write_version(dir.path, "3"));
+  EXPECT_EQ(read_file(dir.path + "/.SET.previous/A"), "A-2");
+  EXPECT_TRUE(temporaries(dir.path).empty());
+}
+
+// Where directories cannot be exchanged, a set is renamed away and the new
+// one renamed in, and the commit says that a lookup in between could have
+// found no files; the result is the same.
+TEST(PendingFiles, WithoutAnExchangeASetIsSwitchedByTwoRenames) {
+  TempDir dir;
+  ASSERT_TRUE(write_version(dir.path, "1"));
+  PendingFiles pending({.no_exchange = true});
+  std::string error;
+  PendingFile* a = pending.open_in_set(dir.path + "/SET", "A", &error);
+  ASSERT_NE(a, nullptr) << error;
+  PendingFiles::write(*a, "A-2");
+  std::vector<std::string> errors;
+  ASSERT_TRUE(pending.commit(errors));
+  EXPECT_EQ(read_file(dir.path + "/SET/A"), "A-2");
+  EXPECT_EQ(read_file(dir.path + "/SET/B"), "B-1");  // the set's other file stays
+  ASSERT_EQ(pending.notes().size(), 1u);
+  EXPECT_NE(pending.notes()[0].find("could have found no files"), std::string::npos);
+  EXPECT_TRUE(temporaries(dir.path).empty());
+}
+
+// Every file operation of a write, failing, leaves what a reader sees as
+// it was and nothing of the write behind, and the last message says so.
+TEST(PendingFiles, AFailureAtAnyStepPutsEverythingBack) {
+  TempDir dir;
+  ASSERT_TRUE(write_version(dir.path, "1"));
+  const auto before = visible(dir.path);
+  int64_t step = 1;
+  for (;; ++step) {
+    SCOPED_TRACE(step);
+    std::vector<std::string> errors;
+    if (write_version(dir.path, "2", {.fail_at = step}, &errors)) break;
+    EXPECT_EQ(visible(dir.path), before);
+    EXPECT_TRUE(temporaries(dir.path).empty());
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("as it was"), std::string::npos) << errors.back();
+  }
+  EXPECT_GT(step, 10);  // the write has that many steps to fail at
+  EXPECT_EQ(read_file(dir.path + "/SET/A"), "A-2");
+}
+
+// A write killed at any step leaves each set and file whole, old or new;
+// the next write removes what the killed one left.
+TEST(PendingFiles, AKillAtAnyStepLeavesOneGenerationAndTheNextWriteCleansUp) {
+  TempDir dir;
+  ASSERT_TRUE(write_version(dir.path, "1"));
+  int64_t step = 1;
+  for (;; ++step) {
+    SCOPED_TRACE(step);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      write_version(dir.path, "2", {.kill_at = step});
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) break;  // the write ran through
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    const std::string a = read_file(dir.path + "/SET/A");
+    const std::string b = read_file(dir.path + "/SET/B");
+    EXPECT_TRUE((a == "A-1" && b == "B-1") || (a == "A-2" && b == "B-2")) << a << " " << b;
+    const std::string one = read_file(dir.path + "/DX/ONE");
+    EXPECT_TRUE(one == "ONE-1" || one == "ONE-2") << one;
+    ASSERT_TRUE(write_version(dir.path, "1"));
+    EXPECT_TRUE(temporaries(dir.path).empty());
+  }
+  EXPECT_GT(step, 10);
+}
+
+TEST(PendingFiles, ModeGroupAndLinksAreKept) {
+  TempDir dir;
+  ASSERT_TRUE(write_version(dir.path, "1"));
+  chmod((dir.path + "/DX/ONE").c_str(), 0640);
+  chmod((dir.path + "/SET").c_str(), 0750);
+  chmod((dir.path + "/SET/A").c_str(), 0604);
+  const bool root = geteuid() == 0;
+  if (root && chown((dir.path + "/DX/ONE").c_str(), static_cast<uid_t>(-1), 1) != 0) {
+    FAIL() << "chown";
+  }
+  ASSERT_TRUE(write_version(dir.path, "2"));
+  struct stat st;
+  ASSERT_EQ(stat((dir.path + "/DX/ONE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_gid, 1u);
+  }
+  ASSERT_EQ(stat((dir.path + "/SET").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  ASSERT_EQ(stat((dir.path + "/SET/A").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+  // Links: the set's directory and the single file lead elsewhere; the
+  // write goes there and the links stay links.
+  TempDir linked;
+  fs::create_directories(linked.path + "/real/DX");
+  ASSERT_TRUE(write_version(linked.path + "/real", "1"));
+  fs::create_directory_symlink(linked.path + "/real/SET", linked.path + "/SET");
+  fs::create_directories(linked.path + "/DX");
+  fs::create_symlink(linked.path + "/real/DX/ONE", linked.path + "/DX/ONE");
+  ASSERT_TRUE(write_version(linked.path, "2"));
+  EXPECT_TRUE(fs::is_symlink(linked.path + "/SET"));
+  EXPECT_TRUE(fs::is_symlink(linked.path + "/DX/ONE"));
+  EXPECT_EQ(read_file(linked.path + "/real/SET/A"), "A-2");
+  EXPECT_EQ(read_file(linked.path + "/real/DX/ONE"), "ONE-2");
+
+  // A link inside a set would be lost by the exchange: refused.
+  fs::remove(linked.path + "/real/SET/B");
+  fs::create_symlink(linked.path + "/real/DX/ONE", linked.path + "/real/SET/B");
+  std::vector<std::string> errors;
+  EXPECT_FALSE(write_version(linked.path, "3", {}, &errors));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().find("is a symbolic link"), std::string::npos) << errors.front();
+  EXPECT_EQ(read_file(linked.path + "/real/SET/A"), "A-2");
+}
+
+// An interrupt removes the pending files at once, and a write that fails
+// (here: a file grown past the process's limit) removes them too.
+TEST(PendingFiles, InterruptsAndWriteFailuresRemoveThePendingFiles) {
+  TempDir dir;
+  ASSERT_TRUE(write_version(dir.path, "1"));
+  const auto before = visible(dir.path);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PendingFiles pending;
+    std::string error;
+    PendingFile* a = pending.open_in_set(dir.path + "/SET", "A", &error);
+    PendingFile* one = pending.open(dir.path + "/DX/ONE", &error);
+    if (a == nullptr || one == nullptr) _exit(1);
+    PendingFiles::write(*a, "partial");
+    std::fflush(a->stream);
+    raise(SIGTERM);
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_TRUE(temporaries(dir.path).empty());
+  EXPECT_EQ(visible(dir.path), before);
+
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 1 << 16;
+  auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::vector<std::string> errors;
+  bool ok;
+  {
+    PendingFiles pending;
+    std::string error;
+    PendingFile* one = pending.open(dir.path + "/DX/ONE", &error);
+    ASSERT_NE(one, nullptr) << error;
+    PendingFiles::write(*one, std::string(1 << 18, 'x'));
+    ok = pending.commit(errors);
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(ok);
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors.front().find("cannot write"), std::string::npos) << errors.front();
+  EXPECT_TRUE(temporaries(dir.path).empty());
+  EXPECT_EQ(visible(dir.path), before);
+}
+
+}  // namespace
+}  // namespace talven::tools

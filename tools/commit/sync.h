@@ -1,0 +1,32 @@
+// Syncing what the tool writes, so that it lasts a crash or a power loss:
+// a file's data before its name is switched, a directory's entries after.
+//
+// These are the only directory syncs of the tool; every caller keeps their
+// errors (a write is not reported done when its directory was not synced).
+#ifndef TALVEN_TOOLS_COMMIT_SYNC_H_
+#define TALVEN_TOOLS_COMMIT_SYNC_H_
+
+#include <cstdio>
+#include <string>
+
+namespace talven::tools {
+
+// Syncs the directory `dir`, so that the entries made, renamed or removed
+// in it reach the disk.  Returns false with `error` set ("cannot sync the
+// directory DIR: reason") when it cannot be opened or synced.
+[[nodiscard]] bool sync_directory(const std::string& dir, std::string* error);
+
+// Makes `dir` and its missing parents, syncing each parent after it gained
+// a directory.  Returns true when `dir` is a directory now; false with
+// `error` set ("cannot make the directory DIR: reason", or the sync's)
+// otherwise.
+[[nodiscard]] bool make_directories(const std::string& dir, std::string* error);
+
+// Flushes `stream` and syncs its file's data.  Returns false with `error`
+// set ("cannot write PATH: reason", `path` naming the file) when either
+// fails.  The stream stays open.
+[[nodiscard]] bool sync_stream(std::FILE* stream, const std::string& path, std::string* error);
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_COMMIT_SYNC_H_

@@ -1,0 +1,47 @@
+// The spill file: what is appended reads back at its offsets, and the
+// file leaves no name behind in its directory.
+#include "io/spill_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+TEST(SpillFile, ReadsBackWhatWasAppendedAndLeavesNoName) {
+  testing::TempDir dir;
+  SpillFile spill;
+  std::string error;
+  ASSERT_TRUE(spill.open(dir.path, &error)) << error;
+  std::string written;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string piece = "piece " + std::to_string(i) + std::string(i % 13, '.');
+    ASSERT_TRUE(spill.append(piece.data(), piece.size(), &error)) << error;
+    written += piece;
+  }
+  EXPECT_TRUE(testing::snapshot_files(dir.path).empty());
+  const struct {
+    uint64_t offset;
+    size_t count;
+    bool ok;
+  } reads[] = {{0, 7, true}, {written.size() - 5, 5, true}, {1234, 3000, true},
+               {written.size() - 5, 6, false}, {written.size() + 1, 1, false}};
+  for (const auto& read : reads) {
+    SCOPED_TRACE(read.offset);
+    std::string back(read.count, '\0');
+    ASSERT_EQ(spill.read_at(read.offset, back.data(), back.size()), read.ok);
+    if (read.ok) {
+      EXPECT_EQ(back, written.substr(read.offset, read.count));
+    }
+  }
+  SpillFile missing;
+  EXPECT_FALSE(missing.open(dir.path + "/none", &error));
+  EXPECT_NE(error.find("cannot make a temporary file in " + dir.path + "/none"),
+            std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace talven::tools
