@@ -44,7 +44,9 @@ void print_help(std::FILE* out) {
   std::fputs(
       "\n"
       "Exit status: 0 on success, 1 when a command refused its input, failed\n"
-      "or (check) found problems, 2 on a usage error.\n",
+      "or (check) found problems, 2 on a usage error; update tells a refusal\n"
+      "(3: an input looks wrong, a person must decide) from a failure (1: the\n"
+      "next run may succeed).\n",
       out);
 }
 

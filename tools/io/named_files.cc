@@ -60,6 +60,10 @@ bool NamedFiles::open_source(const std::string& path, const std::vector<std::str
   files_.assign(names.size(), File{});
   zip_ = false;
   std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) {
+    *error = path + ": does not exist";
+    return false;
+  }
   if (fs::is_directory(path, ec)) return find_in_directory(path, names, error);
   if (!fs::is_regular_file(path, ec)) {
     *error = path + ": neither a directory nor a zip file; give one holding " + listed(names);

@@ -25,9 +25,9 @@ class NamedFiles {
  public:
   // Opens `path`, a directory or a zip file (recognised by its first
   // bytes), and finds each of `names` in it.  Returns false with `error`
-  // set ("PATH: ...") when it is neither, cannot be read (a zip in a build
-  // without zip support included), lacks one of the names, or is
-  // ambiguous.
+  // set ("PATH: ...") when it does not exist ("PATH: does not exist"), is
+  // neither, cannot be read (a zip in a build without zip support
+  // included), lacks one of the names, or is ambiguous.
   bool open(const std::string& path, const std::vector<std::string>& names,
             std::string* error);
 

@@ -408,8 +408,10 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
                      counts ? counts->made : 0});
     sources_.push_back(std::move(source));
   }
-  *error = source_order_refusal(facts);
-  if (!error->empty()) return false;
+  if (const std::optional<Refusal> refusal = source_order_refusal(facts)) {
+    *error = refusal->message;
+    return false;
+  }
   for (size_t s = 0; s < sources_.size(); ++s) {
     const DumpSource& source = *sources_[s];
     // The full dump holds all three files; a daily file all three or, on a
@@ -780,9 +782,8 @@ std::string made_text(uint64_t made) {
   return text;
 }
 
-}  // namespace
-
-std::string source_order_refusal(const std::vector<SourceFacts>& sources) {
+// What is wrong with the order of `sources`, or "".
+std::string order_problem(const std::vector<SourceFacts>& sources) {
   std::vector<DumpKind> kinds;
   for (const SourceFacts& source : sources) {
     const DumpKind kind = source.by_name != DumpKind::kUnknown ? source.by_name : source.by_counts;
@@ -850,6 +851,14 @@ std::string source_order_refusal(const std::vector<SourceFacts>& sources) {
   return "";
 }
 
+}  // namespace
+
+std::optional<Refusal> source_order_refusal(const std::vector<SourceFacts>& sources) {
+  const std::string problem = order_problem(sources);
+  if (problem.empty()) return std::nullopt;
+  return Refusal{Refusal::Kind::kSource, problem};
+}
+
 bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
                    UlsImport& out, std::string* error) {
   if (options.today == 0) {
@@ -861,74 +870,104 @@ bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions
   return reader.read(sources, error);
 }
 
-std::string counts_refusal(const CountedFile& file) {
-  if (file.read == file.counted) return "";
+std::optional<Refusal> counts_refusal(const CountedFile& file) {
+  if (file.read == file.counted) return std::nullopt;
   const std::string counted = with_commas(file.counted) + " line" + (file.counted == 1 ? "" : "s");
+  const std::string why = "; the file was cut short or changed after it was made (get it again)";
   if (file.read < 0) {
-    return file.name + ": not there, but the counts member gives it " + counted +
-           "; the file was cut short or changed after it was made (get it again)";
+    return Refusal{Refusal::Kind::kSource,
+                   file.name + ": not there, but the counts member gives it " + counted + why};
   }
-  return file.name + ": " + with_commas(file.read) + " line" + (file.read == 1 ? "" : "s") +
-         ", but the counts member gives " + counted +
-         "; the file was cut short or changed after it was made (get it again)";
+  return Refusal{Refusal::Kind::kSource,
+                 file.name + ": " + with_commas(file.read) + " line" +
+                     (file.read == 1 ? "" : "s") + ", but the counts member gives " + counted +
+                     why};
 }
 
-std::vector<std::string> uls_refusals(const UlsStats& stats) {
-  std::vector<std::string> problems;
-  tally_refusals(stats.files, problems);
+std::vector<Refusal> uls_refusals(const UlsStats& stats) {
+  std::vector<Refusal> refusals;
+  tally_refusals(stats.files, refusals);
   const int64_t chosen = stats.records_written + stats.without_entity;
   if (past_floor(stats.without_entity, chosen)) {
-    problems.push_back(with_commas(stats.without_entity) + " of " + with_commas(chosen) +
-                       " active licences have no EN line, more than 1 %; EN.dat is "
-                       "damaged or cut short (get the dump again)");
+    refusals.push_back({Refusal::Kind::kMalformed,
+                        with_commas(stats.without_entity) + " of " + with_commas(chosen) +
+                            " active licences have no EN line, more than 1 %; EN.dat is "
+                            "damaged or cut short (get the dump again)"});
   }
   for (const CountedFile& file : stats.counted) {
-    const std::string refusal = counts_refusal(file);
-    if (!refusal.empty()) problems.push_back(refusal);
+    if (std::optional<Refusal> refusal = counts_refusal(file)) refusals.push_back(*refusal);
   }
-  return problems;
+  return refusals;
 }
 
-void print_uls_stats(const UlsStats& s) {
-  const auto row = print_count_row;
-  std::fputs("talven-book import-uls:\n", stderr);
-  row("licences read (HD lines)", s.licences_read);
-  row("skipped: not active", s.inactive);
-  row("skipped: expired, in the grace period", s.expired);
-  row("skipped: call not in the US key form", s.bad_call);
-  row("skipped: a later grant holds the same call", s.superseded);
-  row("skipped: active, but no EN line of the licensee", s.without_entity);
-  row("skipped: malformed lines (all files)", s.malformed.count);
-  row("lines replaced by a later daily file", s.replaced);
-  row("records joined from broken lines", s.rejoined);
+std::vector<CountRow> uls_counts(const UlsStats& s) {
+  std::vector<CountRow> rows = {
+      {"licences read (HD lines)", s.licences_read},
+      {"skipped: not active", s.inactive},
+      {"skipped: expired, in the grace period", s.expired},
+      {"skipped: call not in the US key form", s.bad_call},
+      {"skipped: a later grant holds the same call", s.superseded},
+      {"skipped: active, but no EN line of the licensee", s.without_entity},
+      {"skipped: malformed lines (all files)", s.malformed.count},
+      {"lines replaced by a later daily file", s.replaced},
+      {"records joined from broken lines", s.rejoined},
+  };
   int64_t others = 0;
   for (int64_t n : s.other_entities) others += n;
-  row("EN rows of others than the licensee, skipped", others);
+  rows.push_back({"EN rows of others than the licensee, skipped", others});
   for (size_t i = 0; i < s.other_entities.size(); ++i) {
-    if (s.other_entities[i] == 0) continue;
-    const EntityType& type = kOtherEntityTypes[i];
-    const std::string label = std::string("  ") + (*type.code ? type.code : "of another type") +
-                              (*type.code ? std::string(" (") + type.what + ")" : "");
-    row(label.c_str(), s.other_entities[i]);
+    if (s.other_entities[i] != 0) rows.push_back({kOtherEntityTypes[i].row, s.other_entities[i]});
   }
-  row("records written", s.records_written);
-  row("  of them without an AM line (no class)", s.without_amateur);
-  row("  of them without the expiry, which is past", s.expiry_left_out);
-  row("cross-references written (previous calls)", s.cross_references);
-  row("previous calls held again: no cross-reference", s.previous_held);
-  row("previous calls not in the US key form", s.previous_bad);
-  row("previous calls named by a later grant too", s.previous_claimed);
-  row("daily files without changes", static_cast<int64_t>(s.days_without_changes.size()));
-  for (const std::string& day : s.days_without_changes) {
-    std::fprintf(stderr, "without changes: %s\n", day.c_str());
+  const std::vector<CountRow> written = {
+      {"records written", s.records_written},
+      {"  of them without an AM line (no class)", s.without_amateur},
+      {"  of them without the expiry, which is past", s.expiry_left_out},
+      {"cross-references written (previous calls)", s.cross_references},
+      {"previous calls held again: no cross-reference", s.previous_held},
+      {"previous calls not in the US key form", s.previous_bad},
+      {"previous calls named by a later grant too", s.previous_claimed},
+      {"daily files without changes", static_cast<int64_t>(s.days_without_changes.size())},
+  };
+  rows.insert(rows.end(), written.begin(), written.end());
+  return rows;
+}
+
+std::vector<std::string> uls_remarks(const UlsStats& s) {
+  std::vector<std::string> remarks;
+  for (const std::string& day : s.days_without_changes) remarks.push_back("without changes: " + day);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u", s.dump_date / 10000, s.dump_date / 100 % 100,
+                s.dump_date % 100);
+  remarks.push_back(std::string("licences judged at ") + date + ", " +
+                    (s.dump_date_from_counts ? "the date of the dump's counts member"
+                                             : "today (no counts member gives the dump's date)"));
+  return remarks;
+}
+
+Outcome import_uls(const UlsRequest& request) {
+  Outcome outcome;
+  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+    outcome.refusals.push_back(*refusal);
+    return outcome;
   }
-  const int year = static_cast<int>(s.dump_date / 10000);
-  const int month = static_cast<int>(s.dump_date / 100 % 100);
-  const int day = static_cast<int>(s.dump_date % 100);
-  std::fprintf(stderr, "licences judged at %04d-%02d-%02d, %s\n", year, month, day,
-               s.dump_date_from_counts ? "the date of the dump's counts member"
-                                       : "today (no counts member gives the dump's date)");
-  s.malformed.print("malformed", "lines");
+  UlsImport imported;
+  std::string error;
+  UlsReadOptions reading;
+  reading.today = request.today;
+  reading.progress = request.options.progress;
+  reading.spill_dir = request.root;
+  if (!read_uls_dump(request.sources, reading, imported, &error)) {
+    outcome.refuse(Refusal::Kind::kSource, error);
+    return outcome;
+  }
+  outcome.counts = uls_counts(imported.stats);
+  outcome.remarks = uls_remarks(imported.stats);
+  outcome.skipped_what = "malformed";
+  outcome.skipped_noun = "lines";
+  outcome.skipped = std::move(imported.stats.malformed);
+  outcome.refusals = uls_refusals(imported.stats);
+  return build_imported(std::move(outcome), BookKind::BOOK_US, std::move(imported.lines),
+                        request.root, request.options);
 }
 
 }  // namespace talven::tools

@@ -59,11 +59,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "book/build.h"
 #include "book/floors.h"
-#include "io/progress.h"
+#include "book/outcome.h"
 #include "records/record_lines.h"
 #include "uls/uls_fields.h"
 
@@ -77,10 +79,12 @@ struct CountedFile {
   int64_t read = 0;
 };
 
-// The refusal for a file whose lines differ from its counts member's
-// ("l_amat.zip:EN.dat: 1,000 lines, but the counts member of the zip gives
-// 1,200; ..."), or "" when they agree.
-std::string counts_refusal(const CountedFile& file);
+// The refusal (kSource) of a file whose line feeds differ from its counts
+// member's ("l_amat.zip:EN.dat: 1,000 lines, but the counts member gives
+// 1,200 lines; ..."), or of one missing though the member gives it lines;
+// nullopt when they agree.  No override lets it through: the file was cut
+// short or changed after it was made.
+std::optional<Refusal> counts_refusal(const CountedFile& file);
 
 // A source as the import judges it before reading it in full: the kind
 // its name gives, the kind its counts member gives, and when that member
@@ -92,15 +96,16 @@ struct SourceFacts {
   uint64_t made = 0;                     // YYYYMMDDHHMMSS, 0 when unknown
 };
 
-// The refusal of sources that are not the full dump followed by the daily
-// files since it, oldest first, or "" when they are.  A source is the full
+// The refusal (kSource, no override) of sources that are not the full dump
+// followed by the daily files since it, oldest first, or nullopt when they
+// are.  A source is the full
 // dump or a daily file by its name (dump_kind_of_name) and by its counts
 // member's folder; it is refused when neither tells, or when they differ.
 // The first must be the full dump, and no later one may be; a daily file
 // alone is refused; where counts members give the dates, a daily file must
 // be newer than the full dump and than the daily file before it.  The
 // refusal names the source and shows the right order where there is one.
-std::string source_order_refusal(const std::vector<SourceFacts>& sources);
+std::optional<Refusal> source_order_refusal(const std::vector<SourceFacts>& sources);
 
 // What an import found, counted per reason.
 struct UlsStats {
@@ -162,14 +167,38 @@ struct UlsReadOptions {
 bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
                    UlsImport& out, std::string* error);
 
-// The refusals an import's counts call for (tools/book/floors.h): a file of
-// the full dump with no well-formed line, a file with more than 1 % of its
-// lines malformed, more than 1 % of the chosen licences without an EN line,
-// and every file whose line feeds differ from its counts member's.
-std::vector<std::string> uls_refusals(const UlsStats& stats);
+// The refusals an import's counts call for: a file of the full dump with
+// no well-formed line, a file with more than 1 % of its lines malformed,
+// more than 1 % of the chosen licences without an EN line (kMalformed,
+// book/floors.h), and every file whose line feeds differ from its counts
+// member's (counts_refusal).
+std::vector<Refusal> uls_refusals(const UlsStats& stats);
 
-// Prints the statistics of an import to standard error.
-void print_uls_stats(const UlsStats& stats);
+// The table of an import's counts, in the order it is shown.
+std::vector<CountRow> uls_counts(const UlsStats& stats);
+
+// The lines an import shows beside its counts: the daily files without
+// changes ("without changes: l_am_tue.zip") and the date the licences were
+// judged at, and where it came from.
+std::vector<std::string> uls_remarks(const UlsStats& stats);
+
+// What `talven-book import-uls` and `update` ask for.
+struct UlsRequest {
+  std::vector<std::string> sources;  // the full dump, then daily files in order
+  std::string root;                  // the installation
+  BuildOptions options;              // block size, allow_shrink, progress, hooks
+  // Today's date as YYYYMMDD from the caller's clock (UlsReadOptions).
+  uint32_t today = 0;
+};
+
+// Refuses a ROOT that is not a directory (kRoot, book/build.h) before any
+// source is opened; then reads the sources as `read_uls_dump` does (its
+// lines spilling into ROOT) and, unless the counts call for a refusal,
+// builds the US book under ROOT from them with `build_books`.  The outcome
+// holds the counts, the remarks and the malformed lines once the sources
+// were read; a source that is missing, cannot be read or is out of order
+// is refused (kSource), and then nothing else is.
+Outcome import_uls(const UlsRequest& request);
 
 }  // namespace talven::tools
 

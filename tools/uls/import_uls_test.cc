@@ -29,6 +29,9 @@ using talven::testing::read_file;
 using talven::testing::snapshot_files;
 using talven::testing::write_file;
 
+// The date the imports called in this process take for today.
+constexpr uint32_t kToday = 20260910;
+
 std::string crlf(const std::string& lines) {
   std::string out;
   for (char c : lines) {
@@ -864,6 +867,41 @@ TEST(ImportUls, DailyFilesWithoutChanges) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(snapshot_files(install.root), before);
   }
+}
+
+// The outcome of the import as the command line and update get it: a
+// source that cannot be read is refused before anything is counted; a
+// dump past a floor is refused with its counts and without a way past; a
+// sound one is written.
+TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
+  TempDir dir;
+  const std::string root = dir.path + "/root";
+  std::filesystem::create_directories(root);
+  write_dump(dir.path + "/l_amat");
+  for (const char* file : {"HD.dat", "AM.dat", "EN.dat"}) {
+    write_file(dir.path + "/bad/l_amat/" + file, std::string(file).substr(0, 2) + "|x|broken\n");
+  }
+  const Outcome missing = import_uls({{dir.path + "/none"}, root, {}, kToday});
+  ASSERT_EQ(missing.refusals.size(), 1u);
+  EXPECT_EQ(missing.refusals[0].kind, Refusal::Kind::kSource);
+  EXPECT_TRUE(missing.counts.empty());
+
+  const Outcome bad = import_uls({{dir.path + "/bad/l_amat"}, root, {}, kToday});
+  ASSERT_FALSE(bad.refusals.empty());
+  for (const Refusal& refusal : bad.refusals) {
+    EXPECT_EQ(refusal.kind, Refusal::Kind::kMalformed) << refusal.message;
+    EXPECT_EQ(refusal.override, Override::kNone);
+  }
+  EXPECT_FALSE(bad.counts.empty());
+  EXPECT_EQ(bad.skipped.count, 3);
+  EXPECT_FALSE(std::filesystem::exists(root + "/CALLBK"));
+
+  const Outcome good = import_uls({{dir.path + "/l_amat"}, root, {}, kToday});
+  EXPECT_TRUE(good.ok());
+  EXPECT_EQ(good.written, (std::vector<std::string>{root + "/CALLBK/CALLBKC.DAT",
+                                                    root + "/CALLBK/CALLBKC.IDX"}));
+  EXPECT_EQ(std::string(good.skipped_what), "malformed");
+  EXPECT_GT(good.block_size, 0);
 }
 
 }  // namespace

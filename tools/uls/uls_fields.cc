@@ -221,15 +221,15 @@ std::string_view utf8_text(std::string_view text, DumpText encoding, std::string
 }
 
 const std::array<EntityType, 9> kOtherEntityTypes = {{
-    {"CL", "licensee contact"},
-    {"CE", "transferee contact"},
-    {"CR", "assignor or transferor contact"},
-    {"CS", "lessee contact"},
-    {"E", "transferee"},
-    {"O", "owner"},
-    {"R", "assignor or transferor"},
-    {"S", "lessee"},
-    {"", "other"},
+    {"CL", "licensee contact", "  CL (licensee contact)"},
+    {"CE", "transferee contact", "  CE (transferee contact)"},
+    {"CR", "assignor or transferor contact", "  CR (assignor or transferor contact)"},
+    {"CS", "lessee contact", "  CS (lessee contact)"},
+    {"E", "transferee", "  E (transferee)"},
+    {"O", "owner", "  O (owner)"},
+    {"R", "assignor or transferor", "  R (assignor or transferor)"},
+    {"S", "lessee", "  S (lessee)"},
+    {"", "other", "  of another type"},
 }};
 
 size_t other_entity_index(std::string_view type) {

@@ -82,6 +82,7 @@ std::string_view utf8_text(std::string_view text, DumpText encoding, std::string
 struct EntityType {
   const char* code;
   const char* what;
+  const char* row;  // its row in the import's table of counts
 };
 extern const std::array<EntityType, 9> kOtherEntityTypes;
 

@@ -48,7 +48,8 @@ struct World {
   testing::TempDir dir;
   std::string root = dir.path + "/root";
   TestSite site{dir.path};
-  bool imports_fail = false;
+  // How the stand-in imports end.
+  enum class Imports { kWrite, kFail, kRefuse } imports_end = Imports::kWrite;
   // "us: l_amat.zip l_am_mon.zip", one per import, in order.
   std::vector<std::string> imports;
 
@@ -69,7 +70,7 @@ struct World {
     return "daily/" + name;
   }
 
-  std::function<bool(const std::vector<std::string>&)> import(const std::string& book) {
+  std::function<Outcome(const std::vector<std::string>&)> import(const std::string& book) {
     return [this, book](const std::vector<std::string>& zips) {
       std::string line = book + ":";
       for (const std::string& zip : zips) {
@@ -77,10 +78,17 @@ struct World {
         EXPECT_EQ(testing::read_file(zip), site.served(served_path(zip))) << zip;
       }
       imports.push_back(line);
-      if (imports_fail) return false;
-      testing::write_file(root + (book == "us" ? "/CALLBK/CALLBKC.DAT" : "/DXBOOKS/CANADA.CBK"),
-                          line + "\n");
-      return true;
+      Outcome outcome;
+      if (imports_end == Imports::kFail) {
+        outcome.fail("the import failed (a stand-in)");
+      } else if (imports_end == Imports::kRefuse) {
+        outcome.refuse(Refusal::Kind::kShrink, "the import refused (a stand-in)",
+                       Override::kAllowShrink);
+      } else {
+        testing::write_file(root + (book == "us" ? "/CALLBK/CALLBKC.DAT" : "/DXBOOKS/CANADA.CBK"),
+                            line + "\n");
+      }
+      return outcome;
     };
   }
 
@@ -89,6 +97,7 @@ struct World {
     ApplyReport applied;
     bool ok = false;
     std::string error;
+    ApplyReport::State us = ApplyReport::State::kCurrent;  // of the US book
     std::vector<std::string> gets;  // "PATH STATUS" for every GET
   };
 
@@ -109,7 +118,12 @@ struct World {
     if (run.ok) {
       run.applied = updater.apply(run.fetched, Appliers{import("us"), import("canada")});
       run.ok = run.applied.ok;
-      for (const auto& entry : run.applied.books) run.error += entry.note;
+      for (const auto& entry : run.applied.books) {
+        for (const Refusal& refusal : entry.import.refusals) run.error += refusal.message;
+        for (const std::string& failure : entry.import.failures) run.error += failure;
+        run.error += entry.note;
+      }
+      if (!run.applied.books.empty()) run.us = run.applied.books[0].state;
     }
     for (const std::string& request : site.requests()) {
       if (!request.starts_with("GET /")) continue;
@@ -210,11 +224,17 @@ TEST(Update, TableOfCases) {
        [](World& w) { w.site.remove("complete/l_amat.zip"); }, false, {}, {},
        "the server has no complete/l_amat.zip"},
       {"an import that fails is tried again without fetching", false,
-       [](World& w) { w.imports_fail = true; }, false,
+       [](World& w) { w.imports_end = World::Imports::kFail; }, false,
        {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
         "canada/amateur_delim.zip 200"},
-       {kFirstUs}, "the import failed",
-       [](World& w) { w.imports_fail = false; }, {}, {kFirstUs, kCanada}},
+       {kFirstUs}, "the import failed (a stand-in)",
+       [](World& w) { w.imports_end = World::Imports::kWrite; }, {}, {kFirstUs, kCanada}},
+      {"files an import refuses are not recorded: the next update imports them again",
+       false, [](World& w) { w.imports_end = World::Imports::kRefuse; }, false,
+       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
+        "canada/amateur_delim.zip 200"},
+       {kFirstUs}, "the import refused (a stand-in)",
+       [](World& w) { w.imports_end = World::Imports::kWrite; }, {}, {kFirstUs, kCanada}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,6 +254,12 @@ TEST(Update, TableOfCases) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, testing::hang_limit(20));
     EXPECT_EQ(run.ok, c.ok) << run.error;
+    if (!c.imports.empty()) {
+      EXPECT_EQ(run.us, !c.ok ? (w.imports_end == World::Imports::kRefuse
+                                       ? ApplyReport::State::kRefused
+                                       : ApplyReport::State::kFailed)
+                                : ApplyReport::State::kApplied);
+    }
     EXPECT_EQ(run.gets, c.gets);
     EXPECT_EQ(w.imports, c.imports);
     EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
@@ -293,7 +319,7 @@ TEST(Update, DryRunWritesNothing) {
                         {"daily/l_am_sat.zip", State::kLeftOut},
                         {"canada/amateur_delim.zip", State::kWouldFetch}}));
   ASSERT_EQ(run.applied.books.size(), 2u);
-  EXPECT_EQ(run.applied.books[0].outcome, ApplyReport::Outcome::kWouldApply);
+  EXPECT_EQ(run.applied.books[0].state, ApplyReport::State::kWouldApply);
 }
 
 // Without a date the order of the daily files cannot be told.
