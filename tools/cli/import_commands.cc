@@ -31,6 +31,13 @@ constexpr const char* kImportHelp =
     "system identifier in a later source replace its lines from the earlier\n"
     "ones (a licence cancelled in a daily file leaves the book; a new call\n"
     "moves the record, and the old call becomes a cross-reference).  The\n"
+    "sources are judged before any is read: a source is the full dump or a\n"
+    "daily file by its name (l_amat, l_am_DAY, as zip or directory) and by\n"
+    "the folder its counts member lists; one that neither tells, a daily\n"
+    "file first or alone, a second full dump, and a daily file that its\n"
+    "counts member dates before the full dump or the daily file before it are\n"
+    "refused, with the right order shown.  ROOT must be a directory already\n"
+    "(talven-book init ROOT --call CALL makes an installation).  The\n"
     "pipe-separated files HD.dat, AM.dat and EN.dat are joined on their\n"
     "unique system identifier (field 2); names are matched without regard to\n"
     "case (two that differ only in case are refused), and fields past the\n"
@@ -87,9 +94,9 @@ constexpr const char* kImportHelp =
     "                   and the quirks of the real files) and its counts member\n"
     "                   in the public layout to DIR, for measuring the import\n"
     "\n"
-    "Exit status: 0 when the book was written, 1 when a source is missing or\n"
-    "cannot be read, the import was refused or the book cannot be written,\n"
-    "2 on a usage error.\n";
+    "Exit status: 0 when the book was written, 1 when ROOT or a source is\n"
+    "missing, a source cannot be read, the import was refused or the book\n"
+    "cannot be written, 2 on a usage error.\n";
 
 constexpr const char* kSynthHelp =
     "Usage: talven-book synth ROOT [--records N] [--seed S] [--quiet]\n"

@@ -25,6 +25,8 @@ constexpr const char* kImportIsedHelp =
     "mark before it is ignored) and 18 fields a row separated by ';', found\n"
     "by their header names; every value is trimmed, and a '\"' is a character\n"
     "like any other.  The other books and the WP files are left as they are.\n"
+    "ROOT must be a directory already (talven-book init ROOT --call CALL\n"
+    "makes an installation).\n"
     "\n"
     "Each row becomes one record.  Record fields: 0 the call, 1 surname (for\n"
     "a club the club's name, with its second line), 3 first name (empty for\n"
@@ -55,9 +57,9 @@ constexpr const char* kImportIsedHelp =
     "                   rows, in the published layout to FILE, for measuring\n"
     "                   the import\n"
     "\n"
-    "Exit status: 0 when the book was written, 1 when the source cannot be\n"
-    "read, the import was refused or the book cannot be written, 2 on a\n"
-    "usage error.\n";
+    "Exit status: 0 when the book was written, 1 when ROOT is not a\n"
+    "directory, the source cannot be read, the import was refused or the\n"
+    "book cannot be written, 2 on a usage error.\n";
 
 }  // namespace
 

@@ -891,7 +891,7 @@ std::vector<Refusal> uls_refusals(const UlsStats& stats) {
   if (past_floor(stats.without_entity, chosen)) {
     refusals.push_back({Refusal::Kind::kMalformed,
                         with_commas(stats.without_entity) + " of " + with_commas(chosen) +
-                            " active licences have no EN line, more than 1 %; EN.dat is "
+                            " active licences have no EN row of the licensee, more than 1 %; EN.dat is "
                             "damaged or cut short (get the dump again)"});
   }
   for (const CountedFile& file : stats.counted) {

@@ -114,7 +114,7 @@ struct UlsStats {
   int64_t expired = 0;               // status A, expiry before the dump's date
   int64_t bad_call = 0;              // active, call not in the US form
   int64_t superseded = 0;            // active, a later grant holds the call
-  int64_t without_entity = 0;        // active, no EN line for it
+  int64_t without_entity = 0;        // active, no licensee's EN row for it
   int64_t without_amateur = 0;       // written without an AM line
   int64_t expiry_left_out = 0;       // written without its expiry, before today
   int64_t records_written = 0;
@@ -169,9 +169,9 @@ bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions
 
 // The refusals an import's counts call for: a file of the full dump with
 // no well-formed line, a file with more than 1 % of its lines malformed,
-// more than 1 % of the chosen licences without an EN line (kMalformed,
-// book/floors.h), and every file whose line feeds differ from its counts
-// member's (counts_refusal).
+// more than 1 % of the chosen licences without the licensee's EN row
+// (kMalformed, book/floors.h), and every file whose line feeds differ from
+// its counts member's (counts_refusal).
 std::vector<Refusal> uls_refusals(const UlsStats& stats);
 
 // The table of an import's counts, in the order it is shown.

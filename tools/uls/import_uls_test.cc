@@ -368,7 +368,7 @@ TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
        "AM.dat: no well-formed line"},
       {"EN.dat cut in half", "EN.dat",
        [](const std::string& text) { return text.substr(0, text.find('\n', text.size() / 2) + 1); },
-       "have no EN line, more than 1 %"},
+       "have no EN row of the licensee, more than 1 %"},
       {"a tenth of EN.dat's lines malformed", "EN.dat",
        [&](const std::string& text) {
          std::string damaged;
