@@ -53,7 +53,9 @@
 // A daily file that holds no HD, AM or EN file (the authority's zip of a
 // day without changes holds only its `counts` member), or empty ones, is a
 // day without changes.  Where a source has a `counts` member, the line
-// feeds of each data file read are compared with it.
+// feeds of each data file read are compared with it.  Before any data
+// file is read, the names and counts members of the sources are judged:
+// the full dump first, then the daily files since it, oldest first.
 #ifndef TALVEN_TOOLS_ULS_IMPORT_ULS_H_
 #define TALVEN_TOOLS_ULS_IMPORT_ULS_H_
 
@@ -161,9 +163,11 @@ struct UlsReadOptions {
 // read are ignored; a malformed record (too few fields, wrong record type, a
 // system identifier that is not a number or is given twice, a date that is
 // not MM/DD/YYYY) is skipped and counted.  Returns false with `error` set
-// when a source is missing, ambiguous or cannot be read, or a daily file
-// holds some of HD, AM and EN but not all; `out` is then incomplete and
-// must not be written.
+// when a source does not exist, is ambiguous or cannot be read, when the
+// sources are not in order (source_order_refusal; judged before any data
+// file is read), when a daily file holds some of HD, AM and EN but not
+// all, or when `options.today` is 0; `out` is then incomplete and must not
+// be written.
 bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
                    UlsImport& out, std::string* error);
 
