@@ -58,6 +58,14 @@ RunResult run_process(const std::string& program,
                       double timeout_seconds = 10,
                       const std::vector<std::string>& extra_env = {});
 
+// Arguments for /bin/sh that run `program` with `args` with its standard
+// output on `device` (such as /dev/full, on which every write fails)
+// instead of the pipe run_process reads: the shell sends its own output
+// there and then becomes `program`, so the status is the program's.
+//   run_process("/bin/sh", output_to("/dev/full", program, args), ...)
+std::vector<std::string> output_to(const std::string& device, const std::string& program,
+                                   const std::vector<std::string>& args);
+
 // Runs the built talven-book with `args` in `cwd`, as a user would, with
 // PATH set to /usr/bin:/bin and the variables of `extra_env`.
 RunResult run_book_tool(const std::vector<std::string>& args,

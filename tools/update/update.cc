@@ -128,12 +128,11 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
 
 std::string update_cache_dir(const UpdateSettings& settings) { return settings.root + "/cache"; }
 
-bool read_update_settings(UpdateSettings& settings, std::string* error) {
-  const std::string path = settings.root + "/" + kUpdateSettingsFile;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return true;
-  RecordLines lines;
-  if (!read_record_file(path, lines, error)) return false;
+namespace {
+
+// Takes the lines of a settings file into `settings`, as
+// read_update_settings describes.
+bool take_settings(const RecordLines& lines, UpdateSettings& settings, std::string* error) {
   for (const RecordLine& record : lines) {
     const std::string_view line = trim_blanks(record.text);
     if (line.empty() || line[0] == '#') continue;
@@ -163,6 +162,23 @@ bool read_update_settings(UpdateSettings& settings, std::string* error) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool read_update_settings(UpdateSettings& settings, std::string* error) {
+  const std::string path = settings.root + "/" + kUpdateSettingsFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) return true;
+  RecordLines lines;
+  return read_record_file(path, lines, error) && take_settings(lines, settings, error);
+}
+
+bool parse_update_settings(std::string_view text, const std::string& name,
+                           UpdateSettings& settings, std::string* error) {
+  RecordLines lines;
+  return read_record_text(std::string(text), name, lines, error) &&
+         take_settings(lines, settings, error);
 }
 
 bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,

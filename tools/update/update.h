@@ -71,6 +71,12 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
 // value or a file that cannot be read.
 bool read_update_settings(UpdateSettings& settings, std::string* error);
 
+// The same for `text`, the contents of a settings file named `name` (the
+// errors say "NAME:N: ..."); false also for a line longer than a record
+// file's (io/record_file.h), as from the file.
+bool parse_update_settings(std::string_view text, const std::string& name,
+                           UpdateSettings& settings, std::string* error);
+
 // The directory of the cache: ROOT/cache.
 std::string update_cache_dir(const UpdateSettings& settings);
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <map>
 #include <string>
@@ -343,6 +345,48 @@ TEST(ChooseDailyFiles, NeedsTheDates) {
   EXPECT_EQ(chosen, std::vector<size_t>{1});
 }
 
+// A daily file is applied only when the server last modified it after the
+// weekly file; one dated at the weekly file's second or before is of the
+// week before.  The files chosen go oldest first, in the week's order for
+// equal times.
+TEST(ChooseDailyFiles, OnlyThoseAfterTheWeeklyFileOldestFirst) {
+  constexpr int64_t kAbsent = INT64_MIN;
+  const struct {
+    const char* name;
+    std::vector<int64_t> dailies;  // modified, in seconds after the weekly file
+    std::vector<size_t> chosen;
+  } cases[] = {
+      {"at the weekly file's time", {0}, {}},
+      {"a second after it", {1}, {0}},
+      {"a day before it", {-kDay}, {}},
+      {"absent", {kAbsent}, {}},
+      {"a week of them", {-kDay, kDay, 2 * kDay, kAbsent, 0, 3 * kDay, -1}, {1, 2, 5}},
+      {"oldest first", {3 * kDay, kDay, 2 * kDay}, {1, 2, 0}},
+      {"equal times in the week's order", {kDay, kDay, 1}, {2, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateFile weekly;
+    weekly.stamp.modified = kSunday;
+    std::vector<UpdateFile> dailies(c.dailies.size());
+    for (size_t i = 0; i < dailies.size(); ++i) {
+      const bool absent = c.dailies[i] == kAbsent;
+      dailies[i].state = absent ? UpdateFile::State::kAbsent : UpdateFile::State::kAsked;
+      dailies[i].stamp.modified = absent ? -1 : kSunday + c.dailies[i];
+    }
+    std::vector<size_t> chosen;
+    std::string error;
+    ASSERT_TRUE(choose_daily_files(weekly, dailies, chosen, &error)) << error;
+    EXPECT_EQ(chosen, c.chosen);
+    for (size_t i = 0; i < dailies.size(); ++i) {
+      const bool taken = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+      const UpdateFile::State left = c.dailies[i] == kAbsent ? UpdateFile::State::kAbsent
+                                                              : UpdateFile::State::kLeftOut;
+      EXPECT_EQ(dailies[i].state, taken ? UpdateFile::State::kAsked : left) << i;
+    }
+  }
+}
+
 TEST(UpdateSettings, ReadFromTheInstallation) {
   struct SettingsCase {
     const char* text;
@@ -368,7 +412,14 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
     settings.root = dir.path;
     std::string error;
     const bool read = read_update_settings(settings, &error);
+    // The text reads as the file does.
+    UpdateSettings from_text;
+    std::string text_error;
+    EXPECT_EQ(parse_update_settings(c.text, "update.conf", from_text, &text_error), read);
+    EXPECT_EQ(from_text.uls_base, settings.uls_base);
+    EXPECT_EQ(from_text.canada, settings.canada);
     if (c.error != nullptr) {
+      EXPECT_EQ(text_error.find(c.error), 0u) << text_error;
       EXPECT_FALSE(read);
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       continue;
