@@ -120,6 +120,11 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   // file gives 1000 to 1002 new calls, K0MAA K1MAA K2MAA.
   site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 30), kSunday);
   site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + kDay);
+  // Tuesday without changes: the 160-byte zip of the counts member alone.
+  testing::write_file(dir.path + "/quiet/counts",
+                      "File Creation Date: Wed Jan 10 08:00:10 EST 2024\r\n");
+  testing::make_zip(dir.path + "/quiet", dir.path + "/quiet.zip", {"-0", "counts"});
+  site.put("daily/l_am_tue.zip", testing::read_file(dir.path + "/quiet.zip"), kSunday + 2 * kDay);
   site.put("canada/amateur_delim.zip", test_site::canada_zip(dir.path), kSunday);
   const std::string root = dir.path + "/calls";
   ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
@@ -128,8 +133,9 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
 
   const RunResult first = run_book_tool(update);
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.out.find("US callbook: importing l_amat.zip, l_am_mon.zip\n"),
+  EXPECT_NE(first.out.find("US callbook: importing l_amat.zip, l_am_mon.zip, l_am_tue.zip\n"),
             std::string::npos) << first.out;
+  EXPECT_NE(first.err.find("without changes: "), std::string::npos) << first.err;
   EXPECT_NE(first.out.find("Canada book: in place, from canada/amateur_delim.zip"),
             std::string::npos) << first.out;
   std::filesystem::create_directories(dir.path + "/bin");
