@@ -120,13 +120,20 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   // file gives 1000 to 1002 new calls, K0MAA K1MAA K2MAA.
   w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
   w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
+  // Tuesday without changes: the 160-byte zip of the counts member alone.
+  testing::write_file(w.dir.path + "/quiet/counts",
+                      "File Creation Date: Wed Jan 10 08:00:10 EST 2024\r\n");
+  testing::make_zip(w.dir.path + "/quiet", w.dir.path + "/quiet.zip", {"-0", "counts"});
+  w.site.put("daily/l_am_tue.zip", testing::read_file(w.dir.path + "/quiet.zip"),
+             kSunday + 2 * kDay);
   w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
   const std::vector<std::string> update = w.update({"--canada"});
 
   const RunResult first = run_book_tool(update);
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.out.find("US callbook: importing l_amat.zip, l_am_mon.zip\n"),
+  EXPECT_NE(first.out.find("US callbook: importing l_amat.zip, l_am_mon.zip, l_am_tue.zip\n"),
             std::string::npos) << first.out;
+  EXPECT_NE(first.err.find("without changes: "), std::string::npos) << first.err;
   EXPECT_NE(first.out.find("Canada book: in place, from canada/amateur_delim.zip"),
             std::string::npos) << first.out;
   std::filesystem::create_directories(w.dir.path + "/bin");
