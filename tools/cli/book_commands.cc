@@ -20,6 +20,9 @@ constexpr const char* kBuildDescription =
     "ROOT/CALLBK/CALLBKC.DAT and its block index ROOT/CALLBK/CALLBKC.IDX from\n"
     "--us, and ROOT/DXBOOKS/UK.CBK, ITALY.CBK and CANADA.CBK from --uk,\n"
     "--italy and --canada.  A book whose file is not given is left as it is.\n"
+    "ROOT must be a directory already: one that does not exist is refused\n"
+    "and nothing is made (talven-book init ROOT --call CALL makes an\n"
+    "installation, mkdir ROOT a directory for books alone).\n"
     "\n"
     "A record file holds one record per line, comma-separated fields, field 0\n"
     "the call as written; lines may end with LF or CR LF and come in any\n"
@@ -41,8 +44,9 @@ constexpr const char* kBuildDescription =
     "what was switched.\n";
 
 constexpr const char* kBuildExit =
-    "Exit status: 0 when the books were written, 1 when a record was refused\n"
-    "or a file could not be read or written, 2 on a usage error.\n";
+    "Exit status: 0 when the books were written, 1 when ROOT is not a\n"
+    "directory, a record was refused or a file could not be read or written,\n"
+    "2 on a usage error.\n";
 
 constexpr const char* kWpDescription =
     "Builds the WP files of the installation under ROOT, ROOT/wp/WP_SYS.NDX\n"
@@ -54,11 +58,13 @@ constexpr const char* kWpDescription =
     "\n"
     "Refused, with the file and line: a call of more than 6 characters or\n"
     "with other characters, a longer text, a second text for one call, a\n"
-    "line without a comma.  Nothing is written then.\n";
+    "line without a comma.  Nothing is written then.  ROOT must be a\n"
+    "directory already (talven-book init ROOT --call CALL makes one).\n";
 
 constexpr const char* kWpExit =
-    "Exit status: 0 when the files were written, 1 when a line was refused or\n"
-    "a file could not be read or written, 2 on a usage error.\n";
+    "Exit status: 0 when the files were written, 1 when ROOT is not a\n"
+    "directory, a line was refused or a file could not be read or written,\n"
+    "2 on a usage error.\n";
 
 }  // namespace
 

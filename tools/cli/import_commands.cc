@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "cli/report.h"
 #include "format/call_key.h"
+#include "io/today.h"
 #include "synth/synth.h"
 #include "synth/synthetic_dump.h"
 #include "uls/import_uls.h"
@@ -34,39 +35,62 @@ constexpr const char* kImportDescription =
     "system identifier in a later source replace its lines from the earlier\n"
     "ones (a licence cancelled in a daily file leaves the book; a new call\n"
     "moves the record, and the old call becomes a cross-reference).  The\n"
+    "sources are judged before any is read: a source is the full dump or a\n"
+    "daily file by its name (l_amat, l_am_DAY, as zip or directory) and by\n"
+    "the folder its counts member lists; one that neither tells, a daily\n"
+    "file first or alone, a second full dump, and a daily file that its\n"
+    "counts member dates before the full dump or the daily file before it are\n"
+    "refused, with the right order shown.  ROOT must be a directory already\n"
+    "(talven-book init ROOT --call CALL makes an installation).  The\n"
     "pipe-separated files HD.dat, AM.dat and EN.dat are joined on their\n"
     "unique system identifier (field 2); names are matched without regard to\n"
-    "case (two that differ only in case are refused), lines may end with CR\n"
-    "LF, fields past the ones read are ignored, and a record broken over two\n"
-    "lines by a line break in a value is joined again.  The other books and\n"
-    "the WP files are left as they are.\n"
+    "case (two that differ only in case are refused), and fields past the\n"
+    "ones read are ignored.  The files are Windows-1252 text with CR LF line\n"
+    "ends; the book is written in UTF-8 (a file that starts with a UTF-8\n"
+    "byte-order mark is read as UTF-8).  A line that does not begin with the\n"
+    "file's record type continues the record before it (a line break inside\n"
+    "a value, written CR CR LF, several with empty lines between), each break\n"
+    "becoming one space.  The other books and the WP files are left as they\n"
+    "are.\n"
     "\n"
-    "Each active licence (HD status A) becomes one record; of several active\n"
-    "licences for one call the latest grant is taken.  Record fields: 0 the\n"
-    "call, 1 last name (or entity name, for clubs), 2 suffix, 3 first name,\n"
-    "4 middle initial, 5 empty, 6 grant and 7 expiry date as YYDDD, 8 street,\n"
-    "9 city, 10 state, 11 ZIP (nine digits as 12345-6789), 12 operator class,\n"
-    "13 previous call, 14 previous class.  Classes: E EXTRA, A ADV, G GEN,\n"
-    "T TECH, P TECH+, N NOVICE.  A comma inside a value becomes a space,\n"
-    "values are trimmed, and long fields are cut so that every line stays\n"
-    "under 256 characters.  A previous call that no record holds becomes a\n"
-    "cross-reference to the station's current call.\n"
+    "A licence is taken when its status (HD field 6) is A and its expiry has\n"
+    "not passed: status A lasts through the two years of grace after the\n"
+    "expiry, so a licence that expired before the dump's date (from the\n"
+    "counts member of the last source that has one, else today's) is left\n"
+    "out.  No expiry before today is written.  Of several licences for one\n"
+    "call the latest grant is taken.  Only the licensee's own EN row (entity\n"
+    "type L, field 6) makes the record; contacts' rows and those of the\n"
+    "parties of a transfer are counted by type and skipped.  Record fields:\n"
+    "0 the call, 1 last name (EN 11; the entity name, EN 8, for clubs),\n"
+    "2 suffix, 3 first name, 4 middle initial, 5 empty, 6 grant and 7 expiry\n"
+    "date as YYDDD, 8 street (EN 16), or PO BOX and the PO box (EN 20) when\n"
+    "it is empty, 9 city, 10 state, 11 ZIP (nine digits as 12345-6789),\n"
+    "12 operator class, 13 previous call, 14 previous class.  Classes:\n"
+    "E EXTRA, A ADV, G GEN, T TECH, P TECH+, N NOVICE.  A comma inside a value\n"
+    "becomes a space, values are trimmed, and long fields are cut at a\n"
+    "character boundary so that every line stays under 256 bytes.  A previous\n"
+    "call that no record holds becomes a cross-reference to the station's\n"
+    "current call.\n"
     "\n"
-    "Counts of licences read, records and cross-references written, and\n"
-    "lines skipped by reason (inactive, call not in the US form, superseded,\n"
-    "malformed with FILE:LINE and the call) go to standard error, with\n"
-    "progress when it is a terminal.  The import is refused, and the book\n"
-    "left as it is, when a file of the full dump has no well-formed line,\n"
-    "when more than 1 % of a file's lines (and more than 10) are malformed,\n"
-    "when more than 1 % of the active licences (and more than 10) have no\n"
-    "EN line, or when the new book would hold fewer than 90 % of the records\n"
-    "of the book it replaces.  The book and its index are switched in\n"
-    "together, as talven-book build does.\n";
+    "A daily file holding none of HD.dat, AM.dat and EN.dat (the 160-byte zip\n"
+    "of a day without changes) or empty ones is a day without changes; one\n"
+    "holding some but not all is refused.  Counts of licences read, records\n"
+    "and cross-references written, and lines skipped by reason (inactive,\n"
+    "expired, call not in the US form, superseded, malformed with FILE:LINE\n"
+    "and the call), EN rows of others by type and the days without changes\n"
+    "go to standard error, with progress when it is a terminal.  The import\n"
+    "is refused, and the book left as it is, when a file of the full dump has\n"
+    "no well-formed line, when more than 1 % of a file's lines (and more than\n"
+    "10) are malformed, when more than 1 % of the active licences (and more\n"
+    "than 10) have no EN row of the licensee, when a data file's line feeds\n"
+    "differ from what the source's counts member gives, or when the new book\n"
+    "would hold fewer than 90 % of the records of the book it replaces.  The\n"
+    "book and its index are switched in together, as talven-book build does.\n";
 
 constexpr const char* kImportExit =
-    "Exit status: 0 when the book was written, 1 when a source is missing or\n"
-    "cannot be read, the import was refused or the book cannot be written,\n"
-    "2 on a usage error.\n";
+    "Exit status: 0 when the book was written, 1 when ROOT or a source is\n"
+    "missing, a source cannot be read, the import was refused or the book\n"
+    "cannot be written, 2 on a usage error.\n";
 
 constexpr const char* kSynthDescription =
     "Generates a deterministic installation of N US records (about 120 bytes\n"
@@ -99,8 +123,9 @@ int run_import_uls(const Args& args) {
        text_option("write-synthetic-dump", "DIR",
                    "writes a deterministic dump of COUNT active licences (1 to " +
                        std::to_string(kMaxSyntheticLicences) +
-                       ", with inactive, superseded and malformed lines) in the public layout "
-                       "to DIR, for measuring the import",
+                       ", with inactive, expired, superseded and malformed lines and the quirks "
+                       "of the real files) and its counts member in the public layout to DIR, "
+                       "for measuring the import",
                    dump_dir)},
       "",
       kImportExit};
@@ -114,7 +139,9 @@ int run_import_uls(const Args& args) {
   if (places->size() < 2) return usage_error(command, "needs a SOURCE and ROOT");
   const std::string root = places->back();
   places->pop_back();
-  const Outcome outcome = import_uls(UlsRequest{*places, root, options});
+  UlsRequest request{*places, root, options};
+  request.today = local_date();
+  const Outcome outcome = import_uls(request);
   print_outcome(outcome, {.subcommand = command.name,
                           .table = command.name,
                           .closing = "the book was left as it is"});

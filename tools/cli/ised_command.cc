@@ -19,10 +19,12 @@ constexpr const char* kImportIsedDescription =
     "amateur certificate list.  SOURCE is the published zip\n"
     "(amateur_delim.zip), the list amateur_delim.txt itself, or a directory\n"
     "holding it; in a zip or a directory the name is matched without regard\n"
-    "to case.  The list is UTF-8 text with one header line and 18 fields a\n"
-    "row separated by ';', found by their header names; every value is\n"
-    "trimmed, and a '\"' is a character like any other.  The other books and\n"
-    "the WP files are left as they are.\n"
+    "to case.  The list is UTF-8 text with one header line (a byte-order\n"
+    "mark before it is ignored) and 18 fields a row separated by ';', found\n"
+    "by their header names; every value is trimmed, and a '\"' is a character\n"
+    "like any other.  The other books and the WP files are left as they are.\n"
+    "ROOT must be a directory already (talven-book init ROOT --call CALL\n"
+    "makes an installation).\n"
     "\n"
     "Each row becomes one record.  Record fields: 0 the call, 1 surname (for\n"
     "a club the club's name, with its second line), 3 first name (empty for\n"
@@ -46,9 +48,9 @@ constexpr const char* kImportIsedDescription =
     "renamed into it, as talven-book build does.\n";
 
 constexpr const char* kImportIsedExit =
-    "Exit status: 0 when the book was written, 1 when the source cannot be\n"
-    "read, the import was refused or the book cannot be written, 2 on a\n"
-    "usage error.\n";
+    "Exit status: 0 when the book was written, 1 when ROOT is not a\n"
+    "directory, the source cannot be read, the import was refused or the\n"
+    "book cannot be written, 2 on a usage error.\n";
 
 }  // namespace
 

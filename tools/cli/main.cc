@@ -26,6 +26,8 @@ constexpr Subcommand kSubcommands[] = {
     {"import-ised", "build the Canada book from the public list", talven::tools::run_import_ised},
     {"update", "fetch the public licence data and import what is new", talven::tools::run_update},
     {"schedule", "update an installation every day by itself", talven::tools::run_schedule},
+    {"status", "show what update put in place and how its last run ended",
+     talven::tools::run_status},
     {"synth", "generate a large installation for benchmarks",
      talven::tools::run_synth},
 };
@@ -48,7 +50,8 @@ void print_help(std::FILE* out) {
       "Exit status: 0 on success, 1 when a command refused its input, failed\n"
       "or (check) found problems, 2 on a usage error; update tells a refusal\n"
       "(3: an input looks wrong, a person must decide) from a failure (1: the\n"
-      "next run may succeed).\n",
+      "next run may succeed); status gives 0 only when the last update\n"
+      "succeeded.\n",
       out);
 }
 

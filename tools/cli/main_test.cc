@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace {
 
 using talven::testing::RunResult;
 using talven::testing::run_book_tool;
+using talven::testing::snapshot_files;
+using talven::testing::TempDir;
+using talven::testing::write_file;
 
 TEST(Help, EveryCommandExplainsItselfAndItsExitStatus) {
   RunResult overview = run_book_tool({"--help"});
@@ -46,6 +50,8 @@ TEST(Help, EveryCommandExplainsItselfAndItsExitStatus) {
 TEST(Grammar, TheSameInEveryCommand) {
   testing::TempDir dir;
   testing::write_file(dir.path + "/us.txt", "K3ABC,PUBLIC\n");
+  // build writes only into a ROOT that is there.
+  for (const char* root : {"/b", "/c", "/d"}) std::filesystem::create_directory(dir.path + root);
   const struct {
     std::vector<std::string> args;
     int status;
@@ -195,6 +201,62 @@ TEST(Status, OutputThatCannotBeWrittenFailsTheCommand) {
                   std::string::npos,
               said_something)
         << full.err;
+  }
+}
+
+// Every command that writes books into an installation refuses a ROOT that
+// is not a directory before it reads a source, makes nothing, and says how
+// to make one; a source that is not there "does not exist".
+TEST(Root, EveryWriteRefusesARootThatIsNotADirectory) {
+  TempDir dir;
+  const std::string missing = dir.path + "/no/such/root";
+  const std::string file = dir.path + "/l_am_mon.zip";  // ROOT forgotten: the last source
+  write_file(file, "PK");
+  const std::string absent = dir.path + "/absent";
+  const struct {
+    const char* command;
+    std::vector<std::string> before_root, after_root;  // the arguments around ROOT
+  } commands[] = {
+      {"import-uls", {absent + "/l_amat.zip"}, {}},
+      {"import-ised", {absent + "/amateur_delim.zip"}, {}},
+      {"build", {}, {"--us", absent + "/us.txt"}},
+      {"wp", {}, {"--from", absent + "/wp.txt"}},
+  };
+  const auto run = [](const char* command, const std::vector<std::string>& before,
+                      const std::string& root, const std::vector<std::string>& after) {
+    std::vector<std::string> args = {command};
+    args.insert(args.end(), before.begin(), before.end());
+    args.push_back(root);
+    args.insert(args.end(), after.begin(), after.end());
+    return run_book_tool(args);
+  };
+  const auto files = snapshot_files(dir.path);
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.command);
+    const RunResult no_root = run(c.command, c.before_root, missing, c.after_root);
+    EXPECT_EQ(no_root.status, 1);
+    // The first line: nothing of the source was read before it.
+    EXPECT_EQ(no_root.err.rfind("talven-book " + std::string(c.command) + ": " + missing +
+                                    ": the installation does not exist, and nothing was made "
+                                    "there; talven-book init " + missing + " --call CALL makes "
+                                    "an installation, or mkdir " + missing +
+                                    " a directory for books alone\n", 0),
+              0u) << no_root.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path + "/no"));
+
+    const RunResult not_dir = run(c.command, c.before_root, file, c.after_root);
+    EXPECT_EQ(not_dir.status, 1);
+    EXPECT_NE(not_dir.err.find(file + ": ROOT is not a directory; ROOT, the installation, comes "
+                               "last, after the sources"),
+              std::string::npos) << not_dir.err;
+    EXPECT_EQ(snapshot_files(dir.path), files);
+
+    // With an installation there, the source is named: it does not exist.
+    const RunResult no_source = run(c.command, c.before_root, dir.path, c.after_root);
+    EXPECT_EQ(no_source.status, 1);
+    EXPECT_NE(no_source.err.find(absent + "/"), std::string::npos) << no_source.err;
+    EXPECT_NE(no_source.err.find(": does not exist"), std::string::npos) << no_source.err;
+    EXPECT_EQ(snapshot_files(dir.path), files);
   }
 }
 

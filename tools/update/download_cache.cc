@@ -51,9 +51,8 @@ std::string one_line(std::string_view value) {
   return line;
 }
 
-// A record of the cache is short, but a line of `applied` names a whole
-// week of files with their ETags, dates and sizes, several times the line
-// of a record file.
+// A record of the cache is short, but a line of `last-update` holds a
+// message, which may be longer than the line of a record file.
 constexpr size_t kMaxCacheLine = size_t{1} << 16;
 
 // The lines `reader` gives; none when it stops before the end.
@@ -104,17 +103,6 @@ std::optional<FileStamp> stamp_of(const std::vector<std::string>& lines) {
   return stamp;
 }
 
-std::map<std::string, std::string> books_of(const std::vector<std::string>& lines) {
-  std::map<std::string, std::string> books;
-  for (const std::string_view line : lines) {
-    const size_t tab = line.find('\t');
-    if (tab != std::string_view::npos) {
-      books[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
-    }
-  }
-  return books;
-}
-
 std::optional<FileStamp> read_info(const std::string& path) { return stamp_of(file_lines(path)); }
 
 // What If-Range may name to resume `stamp`: a strong ETag, else the
@@ -143,16 +131,6 @@ std::string info_text(const FileStamp& stamp) {
 }
 
 std::optional<FileStamp> parse_info(std::string_view text) { return stamp_of(text_lines(text)); }
-
-std::string applied_text(const std::map<std::string, std::string>& books) {
-  std::string text;
-  for (const auto& [name, line] : books) text += name + "\t" + one_line(line) + "\n";
-  return text;
-}
-
-std::map<std::string, std::string> parse_applied(std::string_view text) {
-  return books_of(text_lines(text));
-}
 
 DownloadCache::DownloadCache(std::string dir) : dir_(std::move(dir)) {}
 
@@ -332,15 +310,15 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   return result;
 }
 
-std::map<std::string, std::string> DownloadCache::applied() const {
-  return books_of(file_lines(path("applied")));
+std::string DownloadCache::read_record(std::string_view name) const {
+  std::string text;
+  for (const std::string& line : file_lines(path(name))) text += line + "\n";
+  return text;
 }
 
-bool DownloadCache::record_applied(const std::string& book, const std::string& signature,
-                                   std::string* error) {
-  std::map<std::string, std::string> books = applied();
-  books[book] = signature;
-  return write_small_file(path("applied"), applied_text(books), error);
+bool DownloadCache::write_record(std::string_view name, const std::string& text,
+                                 std::string* error) {
+  return write_small_file(path(name), text, error);
 }
 
 }  // namespace talven::tools
