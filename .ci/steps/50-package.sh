@@ -110,10 +110,14 @@ printf 'source = http://127.0.0.1:%s/\n' "$(cat "$scratch/port")" >"$root/update
 exec_start=$(sed -n 's/^ExecStart=//p' /lib/systemd/system/talven-update.service)
 # The whole weekly file replaces the book of two records: let it shrink.
 runuser -u talven -- $exec_start --allow-shrink
-call=$(grep -m1 '^EN|' "$scratch/dump/EN.dat" | cut -d'|' -f5)
+# A record the import wrote (not a cross-reference), whose call is its own
+# key (no space in field 0).
+call=$(awk -F, 'NF > 2 && $1 !~ / / { print $1; exit }' "$root/CALLBK/CALLBKC.DAT")
+[ -n "$call" ] || fail "the update wrote no record"
 out=$(lookup "$call") || fail "talven $call ended with $?"
 echo "$out"
 [[ "$out" == *"$call"* && "$out" != *"not found"* ]] || fail "the update did not bring $call"
+[[ "$(lookup K3ABC)" == *"not found"* ]] || fail "the update did not replace the book"
 kill "$server"; server=
 
 echo "=== apt remove"
