@@ -47,7 +47,8 @@ void print_help(std::FILE* out) {
       "Exit status: 0 on success, 1 when a command refused its input, failed\n"
       "or (check) found problems, 2 on a usage error; update tells a refusal\n"
       "(3: an input looks wrong, a person must decide) from a failure (1: the\n"
-      "next run may succeed).\n",
+      "next run may succeed).  Whatever a command did, it exits with 1 when\n"
+      "what it printed could not be written to standard output (a full disk).\n",
       out);
 }
 
