@@ -242,15 +242,22 @@ int run_update(const Args& args) {
       case ApplyReport::State::kWouldApply:
         std::printf("%s: would import %s\n", title, names_text(fetched, book).c_str());
         break;
-      case ApplyReport::State::kRefused:
+      case ApplyReport::State::kRefused: {
+        // A way past is named above only for a refusal that update's own
+        // options let through.
+        bool way_named = false;
+        for (const Refusal& refusal : entry.import.refusals) {
+          if (!way_past(refusal.override, settings.root).empty()) way_named = true;
+        }
         std::fflush(stdout);
         failure(kName, std::string(title) +
                            ": the import refused the files, so the book is as it was; they "
                            "look wrong, and a person must decide (see above): the next "
-                           "update refuses them again unless they change on the server or "
-                           "the way named above lets them through");
+                           "update refuses them again unless they change on the server" +
+                           (way_named ? " or the way named above lets them through" : ""));
         status = kToolRefused;
         break;
+      }
       case ApplyReport::State::kFailed:
         std::fflush(stdout);
         failure(kName, std::string(title) + ": " +

@@ -184,6 +184,8 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   EXPECT_NE(refused.err.find("talven-book update: Canada book: the import refused the files"),
             std::string::npos)
       << refused.err;
+  // No option lets an empty list through, so none is spoken of.
+  EXPECT_EQ(refused.err.find("the way named above"), std::string::npos) << refused.err;
   EXPECT_EQ(testing::read_file(root + "/DXBOOKS/CANADA.CBK"), canada_book);
   EXPECT_EQ(lookup("VA3QQQ").substr(0, 8), "\nVA3QQQ ");
 }
@@ -222,7 +224,8 @@ TEST(UpdateCommand, ARefusalIsNotAFailure) {
        {"fewer than 90 % of the 40 it replaces",
         "; talven-book update '" + root + "' --allow-shrink replaces the book all the same",
         "talven-book update: US callbook: the import refused the files, so the book is as it "
-        "was"},
+        "was",
+        "or the way named above lets them through"},
        false},
       {"refused again: the files are not recorded", {}, {}, 3,
        {"talven-book update: US callbook: the import refused the files"}, false},
