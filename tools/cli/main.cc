@@ -51,7 +51,8 @@ void print_help(std::FILE* out) {
       "or (check) found problems, 2 on a usage error; update tells a refusal\n"
       "(3: an input looks wrong, a person must decide) from a failure (1: the\n"
       "next run may succeed); status gives 0 only when the last update\n"
-      "succeeded.\n",
+      "succeeded.  Whatever a command did, it exits with 1 when what it\n"
+      "printed could not be written to standard output (a full disk).\n",
       out);
 }
 
