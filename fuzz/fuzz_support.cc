@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "format/book_limits.h"
+
 namespace talven::fuzz {
 
 namespace fs = std::filesystem;
@@ -51,8 +53,11 @@ void set_up() {
     close(null_fd);
   }
   // A configuration that is not beside the program is looked for along
-  // PATH; the fuzzers keep that search to the current directory.
+  // PATH and then in the user's default directory; the fuzzers keep that
+  // search to the current directory.
   setenv("PATH", "", 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
   work_dir();
 }
 
@@ -103,6 +108,52 @@ void run_in_work_dir(const std::function<void()>& body) {
     if (fchdir(saved) != 0) std::abort();
     close(saved);
   }
+}
+
+void expect(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
+void expect_book_line(std::string_view line, bool reference) {
+  expect(line.size() < static_cast<size_t>(kMaxLineWithFeed), "a line fits the book");
+  expect(line.find('\n') == std::string_view::npos, "a line is one line");
+  size_t commas = 0;
+  for (char c : line) commas += c == ',' ? 1 : 0;
+  expect(commas == 14 || (reference && commas == 1),
+         reference ? "a record has 15 fields, a reference 2" : "a record has 15 fields");
+}
+
+bool whole_utf8(std::string_view text) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = at(i);
+    size_t length = 1;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (i + length > text.size() || at(i + 1) < low || at(i + 1) > high) return false;
+    for (size_t k = 2; k < length; ++k) {
+      if ((at(i + k) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace talven::fuzz

@@ -98,9 +98,10 @@ int run(int argc, char** argv) {
   {
     // Both readings of the configuration read the one open file.
     TextFile config;
-    const char* path_list = std::getenv("PATH");
-    if (!open_configuration(program_path(argv[0]),
-                            path_list != nullptr ? path_list : "", config,
+    const EnvironmentReader environment = [](const char* name) -> const char* {
+      return std::getenv(name);
+    };
+    if (!open_configuration(program_path(argv[0]), environment, config,
                             settings.config_path)) {
       std::printf("%s Config file cannot be opened.\n\n",
                   settings.config_path.c_str());
@@ -125,7 +126,12 @@ int run(int argc, char** argv) {
 
 int run_program(int argc, char** argv) {
   const int status = run(argc, argv);
-  std::fflush(stdout);
+  // The output is in the stream's buffer until here, unless it outgrew it.
+  // A write that failed, now or earlier in the run (a full disk, a device
+  // that takes nothing), leaves the stream's error mark, so the caller
+  // that reads the status learns that the text it got is not whole.
+  // Asking costs no system call.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return kStatusFailure;
   return status;
 }
 

@@ -49,6 +49,13 @@ NativeHandle open_existing(std::string_view path, uint32_t access,
 // file in use EACCES, a full disk ENOSPC, anything else EIO.
 void set_errno_from_system();
 
+// `arg` as one argument of a command line that the started program's C
+// library splits back into the same text: as it is when it is not empty
+// and holds no blank or quote, otherwise in double quotes, with each
+// quote escaped and the backslashes before a quote (and before the
+// closing one) doubled.
+std::wstring quoted_argument(const std::wstring& arg);
+
 // Closes `handle`; no effect on kNoHandle.
 void close_handle(NativeHandle handle);
 

@@ -57,6 +57,14 @@ std::map<std::string, std::string> snapshot_files(const std::string& dir) {
   return files;
 }
 
+std::vector<std::string> output_to(const std::string& device, const std::string& program,
+                                   const std::vector<std::string>& args) {
+  std::vector<std::string> shell = {"-c", "exec >\"$1\" && shift && exec \"$@\"", "sh",
+                                    device, program};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return shell;
+}
+
 RunResult run_book_tool(const std::vector<std::string>& args,
                         const std::string& cwd,
                         const std::vector<std::string>& extra_env,

@@ -55,6 +55,20 @@ std::string normal_path(const std::string& path);
 // Windows with every separator '\\').
 std::string in_dir(const std::string& dir, const std::string& name);
 
+// The environment variables that make `home` the user's default directory
+// of the configuration (platform/config_places.h), and the default
+// configuration file there: on POSIX systems XDG_CONFIG_HOME=HOME and
+// HOME/talven/talven.CFG, on Windows APPDATA=HOME and HOME\\talven\\talven.CFG.
+struct UserDefault {
+  std::vector<std::string> env;
+  std::string config;
+};
+UserDefault user_default_in(const std::string& home);
+
+// Sets the environment variable `name` of this process to `value`, or
+// removes it when `value` is null.
+void set_environment(const std::string& name, const char* value);
+
 // A directory made for one test and removed with everything in it.
 struct TempDir {
   std::string path;
@@ -121,6 +135,14 @@ std::string copy_program(const std::string& dir);
 // The system's directories of programs, as PATH names them
 // ("/usr/bin:/bin" on POSIX systems).
 std::string tool_search_path();
+
+// Arguments for /bin/sh that run `program` with `args` with its standard
+// output on `device` (such as /dev/full, on which every write fails)
+// instead of the pipe run_process reads: the shell sends its own output
+// there and then becomes `program`, so the status is the program's.
+//   run_process("/bin/sh", output_to("/dev/full", program, args), ...)
+std::vector<std::string> output_to(const std::string& device, const std::string& program,
+                                   const std::vector<std::string>& args);
 
 // Runs the built talven-book with `args` in `cwd`, as a user would, with
 // PATH set to tool_search_path() and the variables of `extra_env`.

@@ -29,6 +29,18 @@ bool host_is_windows() { return false; }
 
 bool is_superuser() { return geteuid() == 0; }
 
+UserDefault user_default_in(const std::string& home) {
+  return {{"XDG_CONFIG_HOME=" + home}, home + "/talven/talven.CFG"};
+}
+
+void set_environment(const std::string& name, const char* value) {
+  if (value != nullptr) {
+    setenv(name.c_str(), value, 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+}
+
 std::string tool_search_path() { return "/usr/bin:/bin"; }
 
 std::string as_dos_path(const std::string& path) {

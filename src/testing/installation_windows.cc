@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/windows_io.h"
+
 namespace talven::testing {
 
 // The Windows forms of the test support.  Names go to the system converted
@@ -55,26 +57,6 @@ std::wstring temp_directory() {
   return std::wstring(buffer, n);
 }
 
-// One argument as the C library of the started program splits its command
-// line: in double quotes when it is empty or holds a blank or a quote, with
-// the backslashes before a quote (and before the closing one) doubled.
-std::wstring quoted(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(2 * backslashes, L'\\');
-  return out + L"\"";
-}
-
 // Reads the pipe `from` to its end into `into`, then closes it.
 void drain(HANDLE from, std::string* into) {
   char buf[65536];
@@ -89,6 +71,15 @@ bool host_is_windows() { return true; }
 
 bool is_superuser() { return false; }
 
+
+UserDefault user_default_in(const std::string& home) {
+  return {{"APPDATA=" + home}, home + "\\talven\\talven.CFG"};  // as joined on Windows
+}
+
+void set_environment(const std::string& name, const char* value) {
+  // An empty value removes the variable.
+  _putenv_s(name.c_str(), value != nullptr ? value : "");
+}
 
 std::string tool_search_path() {
   wchar_t system[MAX_PATH + 1];
@@ -171,8 +162,8 @@ RunResult run_process(const std::string& program,
   const HANDLE no_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherit,
                                       OPEN_EXISTING, 0, nullptr);
 
-  std::wstring command_line = quoted(wide(program));
-  for (const std::string& a : args) command_line += L" " + quoted(wide(a));
+  std::wstring command_line = quoted_argument(wide(program));
+  for (const std::string& a : args) command_line += L" " + quoted_argument(wide(a));
   // PATH and the variables asked for; SystemRoot too, without which some
   // of the system's own libraries do not work in the started program.
   std::vector<std::string> env_text = {"PATH=" + path_env};

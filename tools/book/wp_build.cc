@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/text.h"
 #include "book/book_format.h"
+#include "book/build.h"
 #include "commit/pending_files.h"
 #include "format/wp_format.h"
 #include "io/progress.h"
@@ -136,6 +137,10 @@ Outcome build_wp_from_file(const WpRequest& request) {
   RecordLines records;
   std::string error;
   Outcome outcome;
+  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+    outcome.refusals.push_back(*refusal);
+    return outcome;
+  }
   if (!read_record_file(request.from, records, &error)) {
     outcome.refuse(Refusal::Kind::kSource, error);
     return outcome;

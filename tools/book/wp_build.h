@@ -44,7 +44,8 @@ struct WpRequest {
   BuildOptions options;
 };
 
-// Reads `from` (records/record_file.h; a file that cannot be read is
+// Refuses a ROOT that is not a directory (root_refusal, book/build.h);
+// reads `from` (records/record_file.h; a file that cannot be read is
 // refused, kSource) and builds the WP files from its lines as
 // `wp_lines_from_records` and `build_wp` do.
 Outcome build_wp_from_file(const WpRequest& request);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/text.h"
+#include "platform/path.h"
 
 namespace talven::tools {
 
@@ -24,18 +25,18 @@ void print_skipped(const Outcome& outcome) {
 
 }  // namespace
 
-std::string way_past(Override override, const std::string& update_root) {
+std::string way_past(Override override, const std::string& update_command) {
   switch (override) {
     case Override::kAllowShrink:
-      return update_root.empty()
+      return update_command.empty()
                  ? " (--allow-shrink replaces the book all the same, for records that were "
                    "really removed)"
-                 : "; talven-book update " + shell_word(update_root) +
+                 : "; " + update_command +
                        " --allow-shrink replaces the book all the same, for records that "
                        "were really removed";
     case Override::kAllowDuplicates:
-      return update_root.empty() ? " (--allow-duplicates keeps both, the first given first)"
-                                 : "";
+      return update_command.empty() ? " (--allow-duplicates keeps both, the first given first)"
+                                    : "";
     case Override::kNone: break;
   }
   return "";
@@ -46,7 +47,8 @@ std::string shell_word(const std::string& word) {
   bool plain = !word.empty();
   for (char c : word) {
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!alnum && kPlain.find(c) == std::string_view::npos) plain = false;
+    // ('\\' on Windows is a separator, which its shells take as it is.)
+    if (!alnum && kPlain.find(c) == std::string_view::npos && !is_host_separator(c)) plain = false;
   }
   if (plain) return word;
   std::string quoted = "'";
@@ -66,11 +68,12 @@ void print_outcome(const Outcome& outcome, const ReportStyle& style) {
     for (const CountRow& row : outcome.counts) {
       std::fprintf(stderr, "  %-52s %12s\n", row.label, with_commas(row.count).c_str());
     }
+    for (const std::string& remark : outcome.remarks) std::fprintf(stderr, "%s\n", remark.c_str());
     print_skipped(outcome);
   }
   for (const Refusal& refusal : outcome.refusals) {
-    const std::string text = refusal.message + way_past(refusal.override, style.update_root);
-    if (refusal.kind == Refusal::Kind::kSource) {
+    const std::string text = refusal.message + way_past(refusal.override, style.update_command);
+    if (refusal.kind == Refusal::Kind::kSource || refusal.kind == Refusal::Kind::kRoot) {
       std::fprintf(stderr, "talven-book %s: %s\n", style.subcommand, text.c_str());
     } else {
       std::fprintf(stderr, "%s\n", text.c_str());

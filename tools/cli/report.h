@@ -22,26 +22,28 @@ struct ReportStyle {
   // Printed as "talven-book SUB: CLOSING" after refusals or failures, when
   // not empty ("the book was left as it is").
   const char* closing = "";
-  // Not empty: the refusals come from an update of this installation, and
-  // their ways past are update commands ("talven-book update ROOT
-  // --allow-shrink").  Empty: the command's own options.
-  const char* update_root = "";
+  // Not empty: the refusals come from an update, and their ways past are
+  // this command line (as a shell takes it, "talven-book update ROOT
+  // --source URL") with the option that lets them through.  Empty: the
+  // command's own options.
+  const char* update_command = "";
 };
 
 // The way past a refusal that `override` lets through, as the text that
 // follows its message: " (--allow-shrink replaces the book all the same,
 // for records that were really removed)" for the command's own option, or
-// "; talven-book update ROOT --allow-shrink replaces ..." for an update.
+// "; UPDATE-COMMAND --allow-shrink replaces ..." for an update.
 // "" when nothing lets it through (or update has no option for it).
-std::string way_past(Override override, const std::string& update_root);
+std::string way_past(Override override, const std::string& update_command);
 
 // A word of a command line as a shell takes it: `word` itself when it
 // holds only letters, digits and "/._-+:,=@%", else in single quotes.
 std::string shell_word(const std::string& word);
 
-// Prints `outcome` as above: a refusal of a source (kSource) as
-// "talven-book SUB: MESSAGE", every other refusal and failure as its
-// message alone ("ORIGIN: message").
+// Prints `outcome` as above, the remarks after the counts: a refusal of
+// the installation or a source (kRoot, kSource) as "talven-book SUB:
+// MESSAGE", every other refusal and failure as its message alone
+// ("ORIGIN: message").
 void print_outcome(const Outcome& outcome, const ReportStyle& style);
 
 }  // namespace talven::tools

@@ -1,26 +1,28 @@
 // The commands that lay an installation out and check it: init and check.
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <iterator>
+#include <optional>
 
 #include "base/ascii.h"
 #include "book/check.h"
 #include "cli/command.h"
+#include "cli/schedule_command.h"
+#include "platform/config_places.h"
 #include "platform/path.h"
 #include "platform/self_path.h"
 #include "setup/config_check.h"
 #include "setup/init.h"
 #include "setup/message_file.h"
+#include "setup/shell_word.h"
+#include "update/update.h"
+#include "update/update_conf.h"
 
 namespace talven::tools {
 
 namespace {
 
-constexpr const char* kInitHelp =
-    "Usage: talven-book init ROOT --call CALL [--text-c TEXT] [--text-v TEXT]\n"
-    "                        [--messages FILE]\n"
-    "\n"
+constexpr const char* kInitDescription =
     "Lays out a complete installation in the directory ROOT (made when\n"
     "missing), so that a run of talven started in ROOT finds everything:\n"
     "\n"
@@ -43,28 +45,35 @@ constexpr const char* kInitHelp =
     "files would hide it from the program; on Windows it is the same\n"
     "directory), a call of other characters than letters and digits, a text\n"
     "with ';', '#' or a control character or of more than 80 characters, and\n"
-    "a message file that cannot be read.\n"
+    "a message file that cannot be read.  The\n"
+    "default heading reads \"Callbook lookup at $O, $c\": without --text-c,\n"
+    "init leaves \", $c\" out of the copy it writes.\n"
     "\n"
-    "  --call CALL       the station's own call, printed by $O\n"
-    "  --text-c TEXT     printed by $c (the default heading: after the call;\n"
-    "                    a place, say); empty by default\n"
-    "  --text-v TEXT     printed by $V (the default heading: the next line);\n"
-    "                    empty by default\n"
-    "  --messages FILE   the message file to copy instead of the default,\n"
-    "                    which is installed with the tool under\n"
-    "                    share/talven/MESSAGES.TXT\n"
+    "The user's default configuration, ~/.config/talven/talven.CFG (or\n"
+    "$XDG_CONFIG_HOME/talven/talven.CFG), is made a link to ROOT/talven.CFG\n"
+    "when there is none (or the one there leads nowhere), so that talven\n"
+    "started in any directory finds this installation; one that points at\n"
+    "another installation is kept and named.\n"
     "\n"
-    "A talven.CFG beside the program wins over the one in ROOT: the program\n"
-    "looks beside itself first, then in the directory it runs in, then\n"
-    "along PATH.\n"
+    "On an installation whose talven.CFG or STATION.DAT names another place\n"
+    "than ROOT (it was moved or copied), init names each such value and\n"
+    "fails, changing nothing; --repair rewrites the two files for ROOT.\n"
     "\n"
-    "Exit status: 0 when the installation is complete, 1 when it was\n"
-    "refused or a file could not be written or made, 2 on a usage error.\n";
+    "The next steps it prints are quoted for the shell.\n";
 
-constexpr const char* kCheckHelp =
-    "Usage: talven-book check ROOT\n"
-    "       talven-book check --config FILE\n"
-    "\n"
+constexpr const char* kInitAfter =
+    "talven looks for its configuration beside itself first, then in the\n"
+    "directory it runs in, then along PATH, then in the user's default\n"
+    "directory (~/.config/talven) and last in /etc/talven: a talven.CFG\n"
+    "beside the program wins over the one in ROOT.\n";
+
+constexpr const char* kInitExit =
+    "Exit status: 0 when the installation is complete (and, with --update,\n"
+    "its update scheduled), 1 when it was refused, its files name another\n"
+    "place, a file could not be written or made or the update could not be\n"
+    "scheduled, 2 on a usage error.\n";
+
+constexpr const char* kCheckDescription =
     "Checks an installation against everything the program relies on and\n"
     "prints each problem as PATH:LINE: message (or PATH: message) on\n"
     "standard output: lines out of order for their book, carriage returns,\n"
@@ -93,8 +102,12 @@ constexpr const char* kCheckHelp =
     "block holding one of message lines 1 to 18), the books and the index\n"
     "below the book root and the WP files below the station's WP home, each\n"
     "by the path the program composes for it.  Relative paths are taken\n"
-    "from the current directory, as the program takes them.\n"
-    "\n"
+    "from the current directory, as the program takes them.  A value that\n"
+    "leads into no directory (the installation was moved, say) is named once,\n"
+    "with the repair (talven-book init ROOT --repair), and the package's\n"
+    "placeholder call NOCALL is warned of.\n";
+
+constexpr const char* kCheckExit =
     "Exit status: 0 when no problem was found, 1 when problems were found or\n"
     "ROOT is not a directory, 2 on a usage error.\n";
 
@@ -118,45 +131,39 @@ int print_check(const std::string& subject, const CheckResult& result) {
   return kToolProblems;
 }
 
-}  // namespace
+const char* read_environment(const char* name) { return std::getenv(name); }
 
-int run_init(const Args& args) {
-  if (wants_help(args)) return print_help(kInitHelp);
-  InitRequest request;
-  bool have_call = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    static constexpr struct {
-      const char* flag;
-      std::string InitRequest::*field;
-    } kOptions[] = {{"--call", &InitRequest::own_call},
-                    {"--text-c", &InitRequest::text_c},
-                    {"--text-v", &InitRequest::text_v},
-                    {"--messages", &InitRequest::message_source}};
-    const auto* option =
-        std::find_if(std::begin(kOptions), std::end(kOptions),
-                     [&](const auto& o) { return arg == o.flag; });
-    if (option != std::end(kOptions)) {
-      const std::string* value = option_value("init", args, i);
-      if (value == nullptr) return kToolUsage;
-      request.*(option->field) = *value;
-      have_call = have_call || option->field == &InitRequest::own_call;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage_error("init", "unknown option " + arg);
-    } else if (request.root.empty()) {
-      request.root = arg;
-    } else {
-      return usage_error("init", "more than one ROOT: " + arg);
-    }
+// What became of the user's default configuration, one line; "" for none.
+std::string default_line(const InitResult& result) {
+  using State = DefaultConfig::State;
+  const DefaultConfig& d = result.user_default;
+  const std::string config = result.config;
+  switch (d.state) {
+    case State::kMade:
+      return "made " + d.path + (d.copy ? " a copy of " : " a link to ") + config +
+             ", so talven started in any directory finds this installation";
+    case State::kReplaced:
+      return "made " + d.path + (d.copy ? " a copy of " : " a link to ") + config +
+             " in place of " + d.before +
+             ", so talven started in any directory finds this installation";
+    case State::kAlready:
+      return d.path + " points at " + config + " already, so talven started in any "
+             "directory finds this installation";
+    case State::kKept:
+      return "kept " + d.path + ", which points at " + d.before +
+             ": talven started elsewhere than in this installation finds that one "
+             "(--default makes it point here)";
+    case State::kLeft:
+    case State::kFailed:
+      break;
   }
-  if (request.root.empty()) return usage_error("init", "no ROOT given");
-  if (!have_call) return usage_error("init", "no --call CALL given");
-  if (request.message_source.empty()) {
-    request.message_source = default_message_file(program_path(nullptr));
-  }
-  const InitResult result = init_installation(request);
+  return "";
+}
+
+// Prints what init did; returns whether the installation is complete.
+bool print_init(const InitResult& result) {
   for (const std::string& refusal : result.refusals) failure("init", refusal);
-  if (!result.refusals.empty()) return kToolProblems;
+  if (!result.refusals.empty()) return false;
   for (const std::string& path : result.written) {
     std::printf("wrote %s\n", path.c_str());
   }
@@ -164,33 +171,200 @@ int run_init(const Args& args) {
     std::printf("kept %s: it is there, and init never overwrites a file\n",
                 kept.c_str());
   }
+  if (result.heading_without_text_c) {
+    std::printf("the heading reads \"Callbook lookup at %s\": without --text-c, "
+                "\", $c\" was left out of it\n",
+                result.own_call.c_str());
+  }
+  for (const std::string& path : result.repaired) {
+    std::printf("rewrote %s for %s (--repair)\n", path.c_str(), result.root.c_str());
+  }
   for (const std::string& message : result.failures) failure("init", message);
-  if (!result.ok()) return kToolProblems;
-  const char* root = result.root.c_str();
-  std::printf(
-      "Look a call up with the installed program:  cd %s && talven - - - - %s\n"
-      "Check the installation:  talven-book check --config %s/%s\n",
-      root, ascii_upper(request.own_call).c_str(), root, kConfigFileName);
-  return kToolOk;
+  const std::string root = shell_word(result.root);
+  if (!result.elsewhere.empty() && result.repaired.empty() && result.failures.empty()) {
+    std::string lines;
+    for (const std::string& line : result.elsewhere) lines += "\n  " + line;
+    failure("init",
+            "the installation's files name another place than " + result.root +
+                " (was it moved or copied?), so a run that reads them does not read "
+                "this installation:" + lines + "\ntalven-book init " + root +
+                " --repair rewrites them for " + result.root +
+                ", keeping the station's call and texts");
+  }
+  if (result.user_default.state == DefaultConfig::State::kFailed) {
+    failure("init", result.user_default.error);
+  }
+  if (!result.ok()) return false;
+  if (const std::string line = default_line(result); !line.empty()) {
+    std::printf("%s\n", line.c_str());
+  }
+  return true;
+}
+
+// The commands to go on with, ready to paste.
+void print_next_steps(const InitResult& result, bool scheduled) {
+  const std::string root = shell_word(result.root);
+  const auto state = result.user_default.state;
+  const bool found_anywhere = state == DefaultConfig::State::kMade ||
+                              state == DefaultConfig::State::kReplaced ||
+                              state == DefaultConfig::State::kAlready;
+  const std::string lookup = "talven - - - - " + result.own_call;
+  std::printf("Look a call up with the installed program:  %s\n",
+              (found_anywhere ? lookup : "cd " + root + " && " + lookup).c_str());
+  std::printf("Bring it up to date now:  talven-book update %s\n", root.c_str());
+  if (!scheduled) std::printf("Update it every day:  talven-book schedule %s\n", root.c_str());
+  std::printf("Check the installation:  talven-book check --config %s\n",
+              shell_word(result.config).c_str());
+}
+
+}  // namespace
+
+int run_init(const Args& args) {
+  InitRequest request;
+  std::optional<std::string> source;
+  bool canada = false;
+  bool update = false;
+  bool replace_default = false;
+  bool no_default = false;
+  std::optional<DailyTime> time;
+  const auto text = [](const char* name, const char* value, const char* help,
+                       std::optional<std::string>& into) {
+    return Option{name, value, help, [&into](const std::string& given) {
+                    into = given;
+                    return std::string();
+                  }};
+  };
+  const Command command{
+      "init",
+      {"ROOT --call [--text-c] [--text-v] [--messages] [--default | --no-default] [--source] "
+       "[--canada] [--update] [--time]",
+       "ROOT --repair [--call] [--text-c] [--text-v]"},
+      kInitDescription,
+      {text("call", "CALL", "the station's own call, printed by $O; needed unless --repair "
+                            "finds a station file to keep it from",
+            request.own_call),
+       text("text-c", "TEXT",
+            "printed by $c (the default heading: after the call; a place, say); empty by "
+            "default",
+            request.text_c),
+       text("text-v", "TEXT", "printed by $V (the default heading: the next line); empty by "
+                              "default",
+            request.text_v),
+       text_option("messages", "FILE",
+                   "the message file to copy instead of the default, which is installed with "
+                   "the tool under share/talven/MESSAGES.TXT",
+                   request.message_source),
+       flag_option("default",
+                   "make the user's default configuration point at this installation even "
+                   "when it points at another one",
+                   replace_default),
+       flag_option("no-default", "leave the user's default configuration as it is", no_default),
+       flag_option("repair",
+                   "rewrite talven.CFG and STATION.DAT where they name another place than "
+                   "ROOT, and STATION.DAT where --call, --text-c or --text-v gives another "
+                   "text; the station's call and texts are kept unless given",
+                   request.repair),
+       {"source", "URL",
+        "write ROOT/update.conf (when there is none) with this mirror to take the files "
+        "from, as update --source takes it",
+        [&source](const std::string& value) {
+          UpdateSettings scratch;
+          std::string error;
+          if (!set_update_source(scratch, value, &error)) return error;
+          source = scratch.uls_base;
+          return std::string();
+        }},
+       flag_option("canada",
+                   "write ROOT/update.conf (when there is none) with Canada's list taken too",
+                   canada),
+       flag_option("update",
+                   "at the end, schedule the daily update of ROOT as talven-book schedule "
+                   "does",
+                   update),
+       {"time", "HH:MM", std::string(kTimeHelp) + " (with --update)",
+        [&time](const std::string& value) {
+          time = parse_daily_time(value);
+          return time ? std::string() : "--time takes a time of day as HH:MM (00:00 to 23:59)";
+        }}},
+      kInitAfter,
+      kInitExit};
+  int status;
+  const std::optional<std::string> given_root = parse_root_command(command, args, status);
+  if (!given_root) return status;
+  request.root = *given_root;
+  if (!request.own_call && !request.repair) return usage_error(command, "no --call CALL given");
+  if (replace_default && no_default) {
+    return usage_error(command, "--default and --no-default cannot both be given");
+  }
+  if (time && !update) return usage_error(command, "--time goes with --update");
+  request.default_wish = replace_default ? DefaultWish::kReplace
+                         : no_default    ? DefaultWish::kLeave
+                                         : DefaultWish::kIfNone;
+  const std::string user_dir = default_config_dirs(read_environment).user;
+  if (!user_dir.empty()) request.user_default = join_path(user_dir, kConfigFileName);
+  if (request.message_source.empty()) {
+    request.message_source = default_message_file(program_path(nullptr));
+    request.default_messages = true;
+  }
+  const InitResult result = init_installation(request);
+  if (!print_init(result)) return kToolProblems;
+  status = kToolOk;
+  if (source || canada) {
+    std::string error;
+    switch (write_update_settings(result.root, source.value_or(""), canada, &error)) {
+      case NewFile::kCreated:
+        std::printf("wrote %s/%s\n", result.root.c_str(), kUpdateSettingsFile);
+        break;
+      case NewFile::kExists:
+        std::printf("kept %s/%s: it is there, and init never overwrites a file\n",
+                    result.root.c_str(), kUpdateSettingsFile);
+        break;
+      case NewFile::kFailed:
+        status = failure(command.name, error);
+        break;
+    }
+  }
+  if (update && status == kToolOk) {
+    std::string error;
+    const std::optional<ScheduleRequest> schedule = schedule_request(result.root, time, &error);
+    status = schedule ? schedule_and_say(command.name, *schedule, false)
+                      : failure(command.name, error);
+  }
+  print_next_steps(result, update);
+  return status;
 }
 
 int run_check(const Args& args) {
-  if (wants_help(args)) return print_help(kCheckHelp);
   CheckOptions options;
   options.progress = progress_wanted();
-  if (!args.empty() && args[0] == "--config") {
-    if (args.size() != 2) {
-      return usage_error("check", "--config takes exactly one FILE");
+  std::optional<std::string> config;
+  const Command command{"check",
+                        {"ROOT", "--config"},
+                        kCheckDescription,
+                        {{"config", "FILE",
+                          "the configuration file to check the installation through, as the "
+                          "program opens it",
+                          [&config](const std::string& value) {
+                            config = value;
+                            return std::string();
+                          }}},
+                        "",
+                        kCheckExit};
+  int status;
+  const std::optional<Args> operands = parse_command_line(command, args, status);
+  if (!operands) return status;
+  if (config) {
+    if (!operands->empty()) {
+      return usage_error(command, "--config takes exactly one FILE, and no ROOT");
     }
-    const ConfigCheck check = check_configuration(args[1], options);
+    const ConfigCheck check = check_configuration(*config, options);
     print_lines(check.found);
-    return print_check(args[1], check.result);
+    return print_check(*config, check.result);
   }
-  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
-    return usage_error(
-        "check", args.empty() ? "no ROOT given" : "takes exactly one ROOT");
+  if (operands->size() != 1) {
+    return usage_error(command, operands->empty() ? "no ROOT given" : "takes exactly one ROOT");
   }
-  const std::string& root = args[0];
+  const std::string& root = (*operands)[0];
   const std::filesystem::path mapped = map_path(root);
   std::error_code ec;
   if (!std::filesystem::is_directory(mapped, ec)) {

@@ -73,6 +73,12 @@ bool name_unnamed_file(int fd, const std::string& path);
 // Returns false when it cannot (errno EEXIST when the name is taken).
 bool name_if_free(const std::string& from, const std::string& to);
 
+// Makes `path` a symbolic link to `target`, unless something has that
+// name.  Returns false when it cannot (errno EEXIST when the name is
+// taken).  On Windows a link needs the privilege to make one, or the
+// developer mode of Windows 10 and later, where anyone may.
+bool make_symbolic_link(const std::string& target, const std::string& path);
+
 // Ends this process at once, as SIGKILL does: nothing is cleaned up.
 [[noreturn]] void kill_this_process();
 

@@ -70,6 +70,10 @@ bool name_if_free(const std::string& from, const std::string& to) {
   return linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0;
 }
 
+bool make_symbolic_link(const std::string& target, const std::string& path) {
+  return symlink(target.c_str(), path.c_str()) == 0;
+}
+
 void kill_this_process() {
   raise(SIGKILL);
   _exit(137);

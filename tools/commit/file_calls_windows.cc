@@ -119,6 +119,15 @@ bool name_if_free(const std::string& from, const std::string& to) {
   return move_file(from, to, 0);
 }
 
+bool make_symbolic_link(const std::string& target, const std::string& path) {
+  const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
+  if (CreateSymbolicLinkW(wide_path(path).c_str(), wide_path(target).c_str(), flags)) {
+    return true;
+  }
+  set_errno_from_system();
+  return false;
+}
+
 void kill_this_process() {
   TerminateProcess(GetCurrentProcess(), 137);
   for (;;) Sleep(INFINITE);

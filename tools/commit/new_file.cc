@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "commit/file_calls.h"
+#include "commit/interrupts.h"
 #include "commit/lock.h"
 #include "commit/sync.h"
 #include "commit/temporaries.h"
@@ -101,6 +104,20 @@ NewFile create_hidden(const std::string& path, std::string_view bytes,
   return result;
 }
 
+// The temporary pattern of `path` with its X's made random.
+std::string hidden_name(const std::string& path, std::mt19937& random) {
+  const size_t slash = last_separator(path);
+  std::string name = temporary_pattern(directory_of(path),
+                                       slash == std::string::npos ? path : path.substr(slash + 1));
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
+  for (size_t at = name.rfind("XXXXXX"); at < name.size(); ++at) {
+    name[at] = kLetters[pick(random)];
+  }
+  return name;
+}
+
 }  // namespace
 
 NewFile create_new_file(const std::string& path, std::string_view bytes,
@@ -111,6 +128,42 @@ NewFile create_new_file(const std::string& path, std::string_view bytes,
     return result;
   }
   return create_hidden(path, bytes, error);
+}
+
+NewFile create_new_link(const std::string& path, const std::string& target,
+                        std::string* error) {
+  if (!make_symbolic_link(target, path)) {
+    if (errno == EEXIST) return NewFile::kExists;
+    *error = failed("make the link", path);
+    return NewFile::kFailed;
+  }
+  return sync_directory(directory_of(path), error) ? NewFile::kCreated
+                                                   : NewFile::kFailed;
+}
+
+bool switch_in_link(const std::string& path, const std::string& target,
+                    std::string* error) {
+  std::mt19937 random(std::random_device{}());
+  std::string hidden;
+  // A name another writer took is tried again with other letters; after
+  // a few, the directory is taken to be the trouble.
+  for (int tries = 0;; ++tries) {
+    hidden = hidden_name(path, random);
+    if (make_symbolic_link(target, hidden)) break;
+    if (errno != EEXIST || tries == 16) {
+      *error = failed("make a link beside", path);
+      return false;
+    }
+  }
+  track_temporary(hidden, Temporary::kFile);
+  if (!rename_replacing(hidden, path)) {
+    *error = failed("switch the new link into", path);
+    unlink(hidden.c_str());
+    untrack_temporary(hidden);
+    return false;
+  }
+  untrack_temporary(hidden);
+  return sync_directory(directory_of(path), error);
 }
 
 }  // namespace talven::tools

@@ -1,5 +1,5 @@
-// Streams of bytes a reader takes its lines from: a plain file, or an
-// entry of a zip archive (zip_archive.h).
+// Streams of bytes a reader takes its lines from: a plain file, an entry
+// of a zip archive (zip_archive.h), or a text in memory.
 #ifndef TALVEN_TOOLS_IO_BYTE_SOURCE_H_
 #define TALVEN_TOOLS_IO_BYTE_SOURCE_H_
 
@@ -26,10 +26,13 @@ class ByteSource {
 };
 
 // Opens the file `path` as a stream (a device or a pipe too).  Returns
-// nullptr with `error` set ("PATH: reason") when it cannot be opened or is
-// a directory.
+// nullptr with `error` set ("PATH: reason", "PATH: does not exist") when
+// it cannot be opened or is a directory.
 std::unique_ptr<ByteSource> open_file_source(const std::string& path,
                                              std::string* error);
+
+// A stream of the bytes of `text`, which it keeps; its reads never fail.
+std::unique_ptr<ByteSource> text_source(std::string text);
 
 }  // namespace talven::tools
 

@@ -87,9 +87,14 @@ TEST(NamedFiles, RefusesWhatIsNotClear) {
       {"directory: a name missing", d + "/short",
        {d + "/short: no EN.dat in the directory (HD.dat and EN.dat are needed"}},
       {"not a zip file", d + "/text.txt", {d + "/text.txt: not a zip file"}},
-      {"nothing there", d + "/absent", {d + "/absent: neither a directory nor a zip file"}},
+      {"nothing there", d + "/absent", {d + "/absent: does not exist"}},
       {"a damaged zip", d + "/cut.zip", {d + "/cut.zip: "}},
   };
+  // Windows keeps its devices out of the file system's directories (NUL is
+  // a name reserved in every one of them).
+  if (!testing::host_is_windows()) {
+    cases.push_back({"a device", "/dev/null", {"/dev/null: neither a directory nor a zip file"}});
+  }
   // Two names that differ only in case cannot stand in one Windows
   // directory: the second write above went to the first file.
   if (!testing::host_is_windows()) {

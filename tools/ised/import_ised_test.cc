@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,7 @@ TEST(ImportIsed, ABadListLeavesTheBookAsItWas) {
 TEST(ImportIsed, TheOutcomeTellsWhatWasReadRefusedAndWritten) {
   TempDir dir;
   const std::string root = dir.path + "/root";
+  std::filesystem::create_directories(root);
   write_file(dir.path + "/list.txt", list_text());
   write_file(dir.path + "/one.txt", kHeader + std::string("\r\nVE9ONE;A;B;;;;;A;;;;;;;;;;\r\n"));
   auto count = [](const Outcome& outcome, const std::string& label) {

@@ -4,7 +4,8 @@
 //   NAME.info         where it came from and what the server said of it
 //   .NAME.part        a download under way or cut short, to be resumed
 //   .NAME.part.info   the same, for the version the part belongs to
-//   applied           which downloads each book was last built from
+//   applied           what the updates switched in, by book, and
+//   last-update       how the last update ended (update/book_record.h)
 //   .lock             locked while an update runs
 //
 // A download goes to its part file.  Only when it is whole and its zip
@@ -18,7 +19,6 @@
 #define TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +42,19 @@ struct FileStamp {
 // where both have one, else equal Last-Modified texts and no sizes that
 // differ.  Without either it cannot be told, and the answer is false.
 bool same_version(const FileStamp& a, const FileStamp& b);
+
+// The cache's records as text.  An info file is one "KEY VALUE" a line:
+// url, etag and last-modified as the stamp holds them, every control byte
+// made a space so each stays one line, then modified and size as decimal
+// numbers (-1 unknown).
+std::string info_text(const FileStamp& stamp);
+
+// The stamp an info file's `text` gives: of each key the last value, read
+// as info_text writes it (a number that is none reads as -1); lines of
+// other keys or without a space are ignored.  Lines end at LF or CR LF.
+// Returns nullopt when no line gives a url that is not empty, and when a
+// line is longer than 64 KiB.
+std::optional<FileStamp> parse_info(std::string_view text);
 
 // How `DownloadCache::download` ended.
 struct Download {
@@ -83,14 +96,16 @@ class DownloadCache {
   Download download(HttpClient& http, const std::string& name, const FileStamp& remote,
                     Progress& progress);
 
-  // What `record_applied` recorded, by book; empty when nothing was.
-  std::map<std::string, std::string> applied() const;
+  // The text of the small file `name` of the cache (a record, not a
+  // download), its lines ended by LF (a CR before one dropped); empty when
+  // there is none, it cannot be read, or a line is longer than 64 KiB.
+  std::string read_record(std::string_view name) const;
 
-  // Records that `book` was last built from the downloads `signature`
-  // names (one line of text).  Returns false with `error` set when the
-  // record cannot be written; the one before then stays.
-  bool record_applied(const std::string& book, const std::string& signature,
-                      std::string* error);
+  // Replaces the small file `name` of the cache with `text` whole, synced,
+  // by one rename: a reader finds the old text or the new one.  Returns
+  // false with `error` set when it cannot be written; the file is then as
+  // it was.
+  bool write_record(std::string_view name, const std::string& text, std::string* error);
 
  private:
   std::string dir_;
