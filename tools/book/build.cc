@@ -181,7 +181,7 @@ bool write_book(BookKind kind, const std::string& root, const RecordLines& lines
   PendingFile* book = kind == BookKind::BOOK_US
                           ? pending.open_in_set(place.parent_path().string(),
                                                 place.filename().string(), &error)
-                          : pending.open(path, &error);
+                          : pending.open(path, &error, Links::kFollowOwners);
   if (!book) {
     result.problems.push_back(error);
     return false;
@@ -250,7 +250,8 @@ BuildResult build_books(const std::string& root, BookLines& books,
   }
   if (!result.ok()) return result;
 
-  PendingFiles pending(options.faults);
+  PendingFiles pending(options.faults, installation_owner(root));
+  pending.plan_in(root);
   Progress progress;
   progress.enabled = options.progress;
   for (BookKind kind : kBookKinds) {

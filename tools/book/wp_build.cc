@@ -99,7 +99,8 @@ BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
   }
   if (!result.ok()) return result;
 
-  PendingFiles pending(options.faults);
+  PendingFiles pending(options.faults, installation_owner(root));
+  pending.plan_in(root);
   std::string error;
   const std::string index_path = wp_index_host_path(root);
   const std::string records_path = wp_records_host_path(root);

@@ -119,6 +119,7 @@ int run_build(const Args& args) {
     }
   }
   if (root.empty()) return usage_error("build", "no ROOT given");
+  finish_stopped_writes("build", root);
   BookLines books;
   bool any = false;
   for (size_t k = 0; k < files.size(); ++k) {
@@ -152,6 +153,7 @@ int run_wp(const Args& args) {
   }
   if (root.empty()) return usage_error("wp", "no ROOT given");
   if (from.empty()) return usage_error("wp", "no --from FILE given");
+  finish_stopped_writes("wp", root);
   RecordLines records;
   if (!read_or_report(from, records)) return kToolProblems;
   std::vector<std::string> problems;

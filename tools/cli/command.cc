@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/decimal.h"
+#include "commit/switch_plan.h"
 #include "format/block_index.h"
 #include "io/progress.h"
 
@@ -39,6 +40,12 @@ int report_problems(const std::vector<std::string>& problems) {
     std::fprintf(stderr, "%s\n", problem.c_str());
   }
   return problems.empty() ? kToolOk : kToolProblems;
+}
+
+void finish_stopped_writes(const char* subcommand, const std::string& root) {
+  for (const std::string& message : roll_back_stopped_writes(root)) {
+    std::fprintf(stderr, "talven-book %s: %s\n", subcommand, message.c_str());
+  }
 }
 
 BuildOptions command_build_options() {

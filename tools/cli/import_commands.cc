@@ -118,6 +118,7 @@ int run_import_uls(const Args& args) {
   if (places.size() < 2) return usage_error(kName, "needs a SOURCE and ROOT");
   const std::string root = places.back();
   places.pop_back();
+  finish_stopped_writes(kName, root);
 
   UlsImport imported;
   std::string error;
@@ -159,6 +160,7 @@ int run_synth(const Args& args) {
     }
   }
   if (root.empty()) return usage_error(kName, "no ROOT given");
+  finish_stopped_writes(kName, root);
 
   const auto start = std::chrono::steady_clock::now();
   SynthData data = synth_generate(records, seed);

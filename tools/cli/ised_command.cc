@@ -79,6 +79,7 @@ int run_import_ised(const Args& args) {
     }
   }
   if (places.size() != 2) return usage_error(kName, "needs SOURCE and ROOT");
+  finish_stopped_writes(kName, places[1]);
 
   IsedImport imported;
   std::string error;

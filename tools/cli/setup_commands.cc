@@ -150,6 +150,7 @@ int run_init(const Args& args) {
   }
   if (request.root.empty()) return usage_error("init", "no ROOT given");
   if (!have_call) return usage_error("init", "no --call CALL given");
+  finish_stopped_writes("init", request.root);
   if (request.message_source.empty()) {
     request.message_source = default_message_file(program_path(nullptr));
   }
@@ -182,6 +183,7 @@ int run_check(const Args& args) {
       return usage_error("check", "--config takes exactly one FILE");
     }
     const ConfigCheck check = check_configuration(args[1], options);
+    for (const std::string& message : check.rolled_back) failure("check", message);
     print_lines(check.found);
     return print_check(args[1], check.result);
   }
@@ -200,6 +202,7 @@ int run_check(const Args& args) {
                                 "; give the directory that holds CALLBK/, "
                                 "DXBOOKS/ and wp/ (or check --config FILE)");
   }
+  finish_stopped_writes("check", mapped.string());
   return print_check(root, check_files(files_below(root), options));
 }
 

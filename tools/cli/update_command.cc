@@ -168,6 +168,7 @@ int run_update(const Args& args) {
                               " is not a directory; make the installation first "
                               "(talven-book init ROOT --call CALL)");
   }
+  finish_stopped_writes(kName, settings.root);
   if (!read_update_settings(settings, &error)) return failure(kName, error);
   // The command line comes before the settings file.
   if (source) set_update_source(settings, *source, &error);

@@ -1,9 +1,12 @@
 // The temporaries of the running write, removed when an interrupt ends the
 // tool.
 //
-// SIGINT, SIGTERM and SIGHUP remove every temporary tracked here (files
-// first, then directories) and end the process as the signal would; a
-// signal that was ignored when the handlers were installed stays ignored.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove every temporary tracked here
+// (files first, then directories) and end the process as the signal would;
+// a signal that was ignored when the handlers were installed stays
+// ignored.  While the files of a write are switched in, the signals that
+// end a process are held off (`InterruptsHeld`): the write finishes its
+// switches or puts them back, and only then does the signal take effect.
 // Whatever kills the tool otherwise, the next write removes the leftovers
 // (commit/temporaries.h).  A signal handler can reach only what is stored
 // where it finds it without allocating, so the paths are kept in a fixed
@@ -14,6 +17,7 @@
 #define TALVEN_TOOLS_COMMIT_INTERRUPTS_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace talven::tools {
@@ -31,6 +35,28 @@ void track_temporary(const std::string& path, Temporary kind);
 
 // Stops tracking `path` (it was removed, or switched into place).
 void untrack_temporary(const std::string& path);
+
+// Holds off, while it lives, every signal whose default ends the process
+// and that another process sends (INT, TERM, HUP, QUIT, ALRM, USR1, USR2,
+// VTALRM, PROF, XCPU, XFSZ): one that comes meanwhile waits, and takes
+// effect when the object is destroyed.  SIGKILL cannot be held off.
+class InterruptsHeld {
+ public:
+  InterruptsHeld();
+  ~InterruptsHeld();
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+  // The number of a held-off signal that came since, or 0 when none did.
+  int pending() const;
+
+ private:
+  struct Mask;
+  std::unique_ptr<Mask> saved_;
+};
+
+// "SIGTERM", "SIGINT", ...: the name of signal `signal_number`.
+std::string signal_name(int signal_number);
 
 }  // namespace talven::tools
 

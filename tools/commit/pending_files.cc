@@ -15,6 +15,8 @@
 
 #include "base/decimal.h"
 #include "commit/interrupts.h"
+#include "commit/owner.h"
+#include "commit/switch_plan.h"
 #include "commit/sync.h"
 #include "commit/temporaries.h"
 
@@ -45,35 +47,10 @@ std::string previous_name(const std::string& dir, const std::string& name) {
   return dir + "/." + name + ".previous";
 }
 
-// Where a path that may be a symbolic link leads: the link's target for a
-// link (followed through every link), the path itself otherwise.
-std::string followed(const std::string& path) {
+std::string absolute(const std::string& path) {
   std::error_code ec;
-  if (!fs::is_symlink(path, ec)) return path;
-  const fs::path target = fs::canonical(path, ec);
-  if (ec) {
-    // A link that leads nowhere yet: the place it names.
-    const fs::path named = fs::read_symlink(path, ec);
-    return (named.is_absolute() ? named : fs::path(parent_of(path)) / named).string();
-  }
-  return target.string();
-}
-
-// Gives `fd` the mode and group of the file or directory at `like`, or, when
-// there is none, `fallback` less the umask.
-void take_mode_and_group(int fd, const std::string& like, mode_t fallback) {
-  struct stat st;
-  if (stat(like.c_str(), &st) == 0) {
-    fchmod(fd, st.st_mode & 07777);
-    // Keeping the group can fail for a user who is not in it; the file is
-    // then the user's own, as any new file would be.
-    if (fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    }
-    return;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, fallback & ~mask);
+  const fs::path full = fs::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
 }
 
 }  // namespace
@@ -109,8 +86,25 @@ struct PendingFiles::Step {
                            // it could not be kept)
 };
 
-PendingFiles::PendingFiles(FaultPlan faults) : faults_(faults) {
+PendingFiles::PendingFiles(FaultPlan faults, Owner owner) : faults_(faults), owner_(owner) {
   install_interrupt_handlers();
+}
+
+// Gives `fd` the mode and group of the file or directory at `like`, or,
+// when there is none, `fallback_mode` less the umask; and the owner.
+void PendingFiles::adopt(int fd, const std::string& like, unsigned fallback_mode) const {
+  struct stat st;
+  if (stat(like.c_str(), &st) == 0) {
+    // Keeping the group can fail for a user who is not in it; the file is
+    // then the user's own, as any new file would be.
+    give_to_owner(fd, owner_, static_cast<int64_t>(st.st_gid));
+    fchmod(fd, st.st_mode & 07777);
+    return;
+  }
+  give_to_owner(fd, owner_);
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, static_cast<mode_t>(fallback_mode) & ~mask);
 }
 
 PendingFiles::~PendingFiles() { discard(); }
@@ -146,10 +140,13 @@ bool PendingFiles::operation(std::string* error) {
 
 namespace {
 
-// Opens a temporary from `pattern`, takes its lock and returns the file.
+// Opens a temporary from `pattern` (made anew: a name that is taken, by a
+// link too, is never opened), takes its lock, gives it the mode, group and
+// owner `adopt` gives, and returns the file.
+template <typename Adopt>
 std::unique_ptr<PendingFile> open_temporary(
     std::string pattern, const std::string& final_path, std::vector<int>& locks,
-    std::string* error) {
+    std::string* error, Adopt adopt) {
   auto file = std::make_unique<PendingFile>();
   file->final_path = final_path;
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -160,7 +157,7 @@ std::unique_ptr<PendingFile> open_temporary(
     return nullptr;
   }
   flock(fd, LOCK_EX | LOCK_NB);
-  take_mode_and_group(fd, final_path, 0666);
+  adopt(fd);
   file->temp_path = name.data();
   track_temporary(file->temp_path, Temporary::kFile);
   // A second descriptor keeps the lock after the stream closes, until the
@@ -182,14 +179,18 @@ std::unique_ptr<PendingFile> open_temporary(
 
 }  // namespace
 
-PendingFile* PendingFiles::open(const std::string& final_path, std::string* error) {
+PendingFile* PendingFiles::open(const std::string& final_path, std::string* error,
+                               Links links) {
   if (!operation(error)) return nullptr;
-  const std::string target = followed(final_path);
+  const std::optional<std::string> followed = write_target(final_path, links, owner_, error);
+  if (!followed) return nullptr;
+  const std::string target = *followed;
   const std::string dir = parent_of(target);
-  if (!make_directories(dir, error) || !lock_directory(dir, error)) return nullptr;
+  if (!make_directories(dir, error, owner_) || !lock_directory(dir, error)) return nullptr;
   remove_stale_temporaries(dir);
   std::unique_ptr<PendingFile> file =
-      open_temporary(temporary_pattern(dir, name_of(target)), target, locks_, error);
+      open_temporary(temporary_pattern(dir, name_of(target)), target, locks_, error,
+                     [&](int fd) { adopt(fd, target, 0666); });
   if (!file) return nullptr;
   files_.push_back(std::move(file));
   return files_.back().get();
@@ -198,7 +199,10 @@ PendingFile* PendingFiles::open(const std::string& final_path, std::string* erro
 PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
                                        const std::string& name,
                                        std::string* error) {
-  const std::string target_dir = followed(set_dir);
+  const std::optional<std::string> followed =
+      write_target(set_dir, Links::kFollowOwners, owner_, error);
+  if (!followed) return nullptr;
+  const std::string target_dir = *followed;
   Set* set = nullptr;
   for (auto& s : sets_) {
     if (s->final_dir == target_dir) set = s.get();
@@ -206,7 +210,7 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
   if (set == nullptr) {
     if (!operation(error)) return nullptr;
     const std::string parent = parent_of(target_dir);
-    if (!make_directories(parent, error) || !lock_directory(parent, error)) {
+    if (!make_directories(parent, error, owner_) || !lock_directory(parent, error)) {
       return nullptr;
     }
     remove_stale_temporaries(parent);
@@ -226,10 +230,11 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
     fresh->final_dir = target_dir;
     fresh->temp_dir = made.data();
     track_temporary(fresh->temp_dir, Temporary::kDirectory);
-    const int fd = ::open(fresh->temp_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(fresh->temp_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
       flock(fd, LOCK_EX | LOCK_NB);
-      take_mode_and_group(fd, target_dir, 0777);
+      adopt(fd, target_dir, 0777);
       locks_.push_back(fd);
     }
     sets_.push_back(std::move(fresh));
@@ -246,7 +251,8 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
   }
   if (!operation(error)) return nullptr;
   std::unique_ptr<PendingFile> file =
-      open_temporary(set->temp_dir + "/" + name + ".XXXXXX", current, locks_, error);
+      open_temporary(set->temp_dir + "/" + name + ".XXXXXX", current, locks_, error,
+                     [&](int fd) { adopt(fd, current, 0666); });
   if (!file) return nullptr;
   set->files.push_back(std::move(file));
   return set->files.back().get();
@@ -412,82 +418,170 @@ bool PendingFiles::switch_file(PendingFile& file, Step& step, std::string* error
   return true;
 }
 
-bool PendingFiles::undo(Step& step, std::string* error) {
+struct PendingFiles::Undone {
+  bool put_back = false;
+  std::string why;       // when not put back: what is in place, and why
+  std::string unsynced;  // put back, but the directory sync after it failed
+};
+
+PendingFiles::Undone PendingFiles::undo(Step& step) {
+  Undone result;
   std::error_code ec;
+  const auto reason = [] { return std::string(std::strerror(errno)); };
   switch (step.kind) {
     case Step::kExchanged:
-      return renameat2(AT_FDCWD, step.other_path.c_str(), AT_FDCWD,
-                       step.final_path.c_str(), RENAME_EXCHANGE) == 0 &&
-             sync_directory(parent_of(step.final_path), error);
+      result.put_back = renameat2(AT_FDCWD, step.other_path.c_str(), AT_FDCWD,
+                                  step.final_path.c_str(), RENAME_EXCHANGE) == 0;
+      if (!result.put_back) {
+        result.why = "the new " + step.final_path + " stays in place: the old one, in " +
+                     step.other_path + ", cannot be exchanged back: " + reason();
+      }
+      break;
     case Step::kRenamedAway:
     case Step::kNewSet: {
       const std::string pattern =
           temporary_pattern(parent_of(step.final_path), name_of(step.final_path));
       std::vector<char> away(pattern.begin(), pattern.end());
       away.push_back('\0');
-      if (mkdtemp(away.data()) == nullptr) return false;
-      rmdir(away.data());
-      if (std::rename(step.final_path.c_str(), away.data()) != 0) return false;
+      if (mkdtemp(away.data()) == nullptr || rmdir(away.data()) != 0 ||
+          std::rename(step.final_path.c_str(), away.data()) != 0) {
+        result.why = "the new " + step.final_path + " stays in place: it cannot be renamed "
+                     "away: " + reason();
+        break;
+      }
       fs::remove_all(away.data(), ec);
       if (step.kind == Step::kRenamedAway &&
           std::rename(step.other_path.c_str(), step.final_path.c_str()) != 0) {
-        return false;
+        result.why = step.final_path + " is missing: the old one stays in " + step.other_path +
+                     " and cannot be renamed back: " + reason();
+        break;
       }
-      return sync_directory(parent_of(step.final_path), error);
+      result.put_back = true;
+      break;
     }
     case Step::kReplacedFile:
-      return !step.other_path.empty() &&
-             std::rename(step.other_path.c_str(), step.final_path.c_str()) == 0 &&
-             sync_directory(parent_of(step.final_path), error);
+      if (step.other_path.empty()) {
+        result.why = "the new " + step.final_path + " stays in place: this file system kept no "
+                     "second name of the old one to put it back by";
+      } else if (std::rename(step.other_path.c_str(), step.final_path.c_str()) != 0) {
+        result.why = "the new " + step.final_path + " stays in place: the old one, in " +
+                     step.other_path + ", cannot be renamed back: " + reason();
+      } else {
+        result.put_back = true;
+      }
+      break;
     case Step::kNewFile:
-      return std::remove(step.final_path.c_str()) == 0 &&
-             sync_directory(parent_of(step.final_path), error);
+      result.put_back = std::remove(step.final_path.c_str()) == 0;
+      if (!result.put_back) {
+        result.why = "the new " + step.final_path + " stays: it cannot be removed: " + reason();
+      }
+      break;
   }
-  return false;
+  if (result.put_back) {
+    std::string why;
+    if (!sync_directory(parent_of(step.final_path), &why)) result.unsynced = why;
+  }
+  return result;
+}
+
+bool PendingFiles::write_plan(std::string* error) {
+  // One rename of one file is all or nothing by itself; a set may take two
+  // renames where directories cannot be exchanged.
+  if (plan_dir_.empty() || (sets_.empty() && files_.size() <= 1)) return true;
+  std::vector<PlannedSwitch> planned;
+  for (const auto& set : sets_) {
+    planned.push_back({true, absolute(set->final_dir), absolute(set->temp_dir),
+                       absolute(previous_name(parent_of(set->final_dir), name_of(set->final_dir))),
+                       identity_of(set->temp_dir), identity_of(set->final_dir)});
+  }
+  for (const auto& file : files_) {
+    planned.push_back(
+        {false, absolute(file->final_path), absolute(file->temp_path),
+         absolute(previous_name(parent_of(file->final_path), name_of(file->final_path))),
+         identity_of(file->temp_path), identity_of(file->final_path)});
+  }
+  return operation(error) && plan_.write(plan_dir_, planned, error);
 }
 
 bool PendingFiles::commit(std::vector<std::string>& errors) {
+  left_changes_ = false;
   if (!sync_and_close(errors)) {
     discard();
     errors.push_back("nothing was switched in: the installation is as it was");
     return false;
   }
+  // From the plan to the last switch, a signal waits: the switches are all
+  // made or all put back before it takes effect.
+  InterruptsHeld held;
+  const auto say_interrupted = [&](const std::string& what) {
+    if (const int signal_number = held.pending()) {
+      std::fprintf(stderr, "talven-book: %s came while the new files were switched in; %s\n",
+                   signal_name(signal_number).c_str(), what.c_str());
+    }
+  };
+  std::string error;
+  if (!write_plan(&error)) {
+    errors.push_back(error);
+    errors.push_back("nothing was switched in: the installation is as it was");
+    discard();
+    say_interrupted(errors.back());
+    return false;
+  }
   // Sets first, then single files, each switch recorded so that a later
   // failure can put it back.
   std::vector<Step> steps;
-  std::string error;
   bool ok = true;
+  const auto interrupted = [&] {
+    if (ok && held.pending() != 0) {
+      ok = false;
+      error = "interrupted by " + signal_name(held.pending());
+    }
+  };
   for (size_t i = 0; ok && i < sets_.size(); ++i) {
     Step step{};
     ok = switch_set(*sets_[i], step, &error);
     if (step.done) steps.push_back(step);
+    interrupted();
   }
   for (size_t i = 0; ok && i < files_.size(); ++i) {
     Step step{};
     ok = switch_file(*files_[i], step, &error);
     if (step.done) steps.push_back(step);
+    interrupted();
   }
+  // The write is done once its plan is gone; a plan that cannot be removed
+  // would have the next command put back a finished write, so the write is
+  // put back now instead.
+  if (ok && plan_.written() && (!operation(&error) || !plan_.remove(&error))) ok = false;
   if (!ok) {
     errors.push_back(error);
-    std::vector<std::string> kept_new;
+    std::vector<std::string> unsynced;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-      std::string why;
-      if (!undo(*it, &why)) {
-        kept_new.push_back(it->final_path);
-        if (!why.empty()) errors.push_back(why);
+      const Undone undone = undo(*it);
+      if (!undone.put_back) {
+        left_changes_ = true;
+        errors.push_back(undone.why);
+      } else if (!undone.unsynced.empty()) {
+        unsynced.push_back(undone.unsynced);
       }
     }
-    if (kept_new.empty()) {
-      errors.push_back(steps.empty()
-                           ? "nothing was switched in: the installation is as it was"
-                           : "what was switched in was put back: the installation is as it was");
+    std::string plan_error;
+    plan_.remove(&plan_error);
+    std::string summary;
+    if (left_changes_) {
+      summary = "everything else is as it was";
+    } else if (steps.empty()) {
+      summary = "nothing was switched in: the installation is as it was";
     } else {
-      std::string list;
-      for (const std::string& path : kept_new) list += (list.empty() ? "" : ", ") + path;
-      errors.push_back("the new " + list + " could not be put back and stay in place; "
-                       "everything else is as it was");
+      summary = "what was switched in was put back: the installation is as it was";
     }
+    for (const std::string& why : unsynced) {
+      summary += " (but " + why + ", so until the system writes that directory out a crash "
+                 "could bring back the new files)";
+    }
+    errors.push_back(summary);
     discard();
+    say_interrupted(summary);
     return false;
   }
   // The previous generation of each set stays readable until the next
@@ -505,6 +599,7 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
     }
   }
   discard();
+  say_interrupted("the write had ended: every new file is in place");
   return true;
 }
 

@@ -35,14 +35,20 @@ bool sync_directory(const std::string& dir, std::string* error) {
   return ok;
 }
 
-bool make_directories(const std::string& dir, std::string* error) {
+bool make_directories(const std::string& dir, std::string* error, const Owner& owner) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return true;
   const std::string parent = parent_of(dir);
-  if (parent != dir && !make_directories(parent, error)) return false;
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (parent != dir && !make_directories(parent, error, owner)) return false;
+  if (mkdir(dir.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return true;
     *error = failed("make the directory", dir);
     return false;
+  }
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    give_to_owner(fd, owner);
+    close(fd);
   }
   return sync_directory(parent, error);
 }

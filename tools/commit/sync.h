@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "commit/owner.h"
+
 namespace talven::tools {
 
 // Syncs the directory `dir`, so that the entries made, renamed or removed
@@ -17,10 +19,11 @@ namespace talven::tools {
 [[nodiscard]] bool sync_directory(const std::string& dir, std::string* error);
 
 // Makes `dir` and its missing parents, syncing each parent after it gained
-// a directory.  Returns true when `dir` is a directory now; false with
-// `error` set ("cannot make the directory DIR: reason", or the sync's)
-// otherwise.
-[[nodiscard]] bool make_directories(const std::string& dir, std::string* error);
+// a directory, and gives each one made to `owner` (commit/owner.h).
+// Returns true when `dir` is a directory now; false with `error` set
+// ("cannot make the directory DIR: reason", or the sync's) otherwise.
+[[nodiscard]] bool make_directories(const std::string& dir, std::string* error,
+                                    const Owner& owner = running_user());
 
 // Flushes `stream` and syncs its file's data.  Returns false with `error`
 // set ("cannot write PATH: reason", `path` naming the file) when either
