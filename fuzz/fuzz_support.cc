@@ -9,6 +9,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "format/book_limits.h"
+
 namespace talven::fuzz {
 
 namespace fs = std::filesystem;
@@ -103,6 +105,21 @@ void run_in_work_dir(const std::function<void()>& body) {
     if (fchdir(saved) != 0) std::abort();
     close(saved);
   }
+}
+
+void expect(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
+void expect_book_line(std::string_view line, bool reference) {
+  expect(line.size() < static_cast<size_t>(kMaxLineWithFeed), "a line fits the book");
+  expect(line.find('\n') == std::string_view::npos, "a line is one line");
+  size_t commas = 0;
+  for (char c : line) commas += c == ',' ? 1 : 0;
+  expect(commas == 14 || (reference && commas == 1),
+         reference ? "a record has 15 fields, a reference 2" : "a record has 15 fields");
 }
 
 }  // namespace talven::fuzz

@@ -46,6 +46,15 @@ std::vector<std::string_view> start_input(const uint8_t* data, size_t size);
 // standard output and goes back to the previous current directory.
 void run_in_work_dir(const std::function<void()>& body);
 
+// Ends the fuzzing process as a finding, naming `what`, unless `holds`:
+// for the properties a parser promises beyond not crashing.
+void expect(bool holds, const char* what);
+
+// Expects of `line`, a line an import made, what the book needs of it:
+// one line of fewer than 255 bytes with its line feed, of 15 fields (a
+// record) or, where `reference` allows, of 2 (a cross-reference).
+void expect_book_line(std::string_view line, bool reference);
+
 // A message file in which every block and line in use is present, the
 // heading with all of its codes.
 extern const char* const kFuzzMessages;

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes the generated seed files of the fuzz corpora (book, index, record,
-wp and run).  The hand-written seeds of the other corpora stand as they are.
-Run from anywhere; the seeds go to corpus/ beside this script."""
+wp and run, and those of the book tool's parsers of downloaded data:
+uls_fields, uls_dump, ised_list, http_head, update_conf, cache_records).
+The hand-written seeds of the other corpora stand as they are.  Run from
+anywhere; the seeds go to corpus/ beside this script.  The licence data
+here is synthetic, in the published layouts and with their quirks (CR LF,
+Windows-1252 and UTF-8 bytes, broken lines, tiny daily files)."""
 import os
 import struct
 
@@ -147,5 +151,92 @@ def main():
     put("wp", "empty_index", b"K3ABC" + SEP + b"" + SEP + wp_sys)
 
 
+def uls_lines(ids, tag, crlf=True):
+    """HD, AM and EN lines of synthetic active licences, pipe-separated."""
+    end = b"\r\n" if crlf else b"\n"
+    hd, am, en = [], [], []
+    for i, sid in enumerate(ids):
+        call = b"K%d%s%s" % (i % 10, tag, bytes([65 + i % 26]))
+        prev = b"KB%d%s" % (i % 10, bytes([65 + i % 26]) * 2) if i % 3 == 0 else b""
+        hd.append(b"HD|%d|%d||%s|A|HA|01/15/2020|01/15/2030||" % (sid, sid, call) + end)
+        # Field 16 the previous call, 17 the previous class, 18 fields.
+        am.append(b"AM|%d|%d||%s|%s|D|1||||||||%s|%s|" %
+                  (sid, sid, call, b"EAGTPN"[i % 6:i % 6 + 1], prev, b"G" if prev else b"")
+                  + end)
+        en.append(b"EN|%d|%d||%s|L|L%d|DOE, JANE|JANE|Q|DOE|||||%d ELM ST|SPRINGFIELD|VA|"
+                  b"%s||||%d|I||||||" % (sid, sid, call, sid, 10 + i,
+                                         b"221501234" if i % 2 else b"22150", sid) + end)
+    return b"".join(hd), b"".join(am), b"".join(en)
+
+
+def seeds_of_the_tools():
+    # uls_fields: lines of the dump, one a line.
+    hd, am, en = uls_lines([1001, 1002, 1003], b"E")
+    put("uls_fields", "records", hd + am + en)
+    put("uls_fields", "dates", b"01/15/2020\n02/29/2024\n02/29/1900\n12/31/1999\n"
+        b"13/01/2020\n1/1/2020\n 0001234567 \n999999999999999999\n"
+        b"1000000000000000000\n" + b"|" * 30 + b"\n")
+
+    # uls_dump: HD, AM, EN of the full dump, then of a daily file.
+    put("uls_dump", "full", SEP.join(uls_lines(range(2000, 2012), b"W")))
+    hd, am, en = uls_lines(range(3000, 3006), b"B")
+    # An EN line broken in two by a line feed inside the street.
+    broken = en.replace(b"12 ELM", b"12\r\nELM", 1)
+    # Windows-1252 in a name.
+    broken = broken.replace(b"DOE, JANE|JANE", b"PE\xd1A, JOS\xc9|JOS\xc9", 1)
+    put("uls_dump", "broken", SEP.join([hd, am, broken]))
+    full = uls_lines(range(4000, 4010), b"F")
+    daily = uls_lines([4002, 4011], b"D")
+    cancelled = b"HD|4003|4003||K3FD|C|HA|01/15/2020|01/15/2030||\r\n"
+    put("uls_dump", "with_daily",
+        SEP.join(list(full) + [daily[0] + cancelled, daily[1], daily[2]]))
+    put("uls_dump", "tiny_daily", SEP.join(list(full) + [b"", b"", b""]))
+
+    # ised_list: the list with its header, UTF-8, ';'-separated, CR LF.
+    header = (b"callsign;first_name;surname;address_line;city;prov_cd;postal_code;"
+              b"qual_a;qual_b;qual_c;qual_d;qual_e;club_name;club_name_2;club_address;"
+              b"club_city;club_prov_cd;club_postal_code\r\n")
+    rows = (b"VE2XYZ;Aim\xc3\xa9e;Lefran\xc3\xa7ois;12 rue des \xc3\x89rables;"
+            b"Qu\xc3\xa9bec;QC;G1A 1A1;A;;;D;;;;;;;\r\n"
+            b"VA3QQQ;Sam;Rivers;;;ON;;;;;;E;;;;;;\r\n"
+            b"VE3CLB;;;;;;;A;B;;;;Radio Club;of Ottawa;1 Bank St;Ottawa;ON;K1P 1A1\r\n"
+            b"VE3CLB;Twice;Given;;;ON;;A;;;;;;;;;;\r\n"
+            b"W1AW;Not;Canadian;;;;;A;;;;;;;;;;\r\n"
+            b"VE9SHORT;too;few\r\n")
+    put("ised_list", "list", header + rows)
+    put("ised_list", "bom_reordered",
+        b"\xef\xbb\xbf" + b";".join(reversed(header.strip().split(b";"))) + b"\n" +
+        b"".join(b";".join(reversed(r.split(b";"))) + b"\n"
+                 for r in rows.replace(b"\r\n", b"\n").split(b"\n") if r))
+    put("ised_list", "long_values",
+        header + b"VO1LNG;" + b"\xc3\xa9" * 60 + b";" + b"X" * 90 + b";" +
+        b"Rue " * 30 + b";;NL;;A;;;;;;;;;;\r\n")
+
+    # http_head: the header lines of answers, CR LF.
+    put("http_head", "whole", b"HTTP/1.1 200 OK\r\nETag: \"5a-1\"\r\n"
+        b"Last-Modified: Wed, 10 Jan 2024 00:00:00 GMT\r\nContent-Length: 1234\r\n\r\n")
+    put("http_head", "rest", b"HTTP/1.1 302 Found\r\nLocation: /x\r\nHTTP/1.1 206 Partial\r\n"
+        b"Content-Range: bytes 1000-1233/1234\r\ncontent-length: 234\r\n")
+    put("http_head", "dates", b"Last-Modified: Sunday, 06-Nov-94 08:49:37 GMT\n"
+        b"Last-Modified: Sun Nov  6 08:49:37 1994\nThu, 29 Feb 2024 12:00:00 GMT\n"
+        b"HTTP/1.1 416 Range Not Satisfiable\nContent-Range: bytes */1234\n")
+
+    # update_conf: the settings file.
+    put("update_conf", "mirror", b"# a mirror\r\n\n  source = http://mirror.invalid/uls  \r\n"
+        b"canada = yes\n")
+    put("update_conf", "faults", b"canada = maybe\nsourse = x\nsource ftp://x/\n")
+
+    # cache_records: an info file, and an applied file.
+    put("cache_records", "info", b"url http://mirror.invalid/uls/daily/l_am_wed.zip\n"
+        b"etag \"5a1f-60e7b3c2d1f40\"\nlast-modified Wed, 10 Jan 2024 00:00:00 GMT\n"
+        b"modified 1704844800\nsize 1048576\n")
+    week = b" ".join(b"l_am_%s.zip \"5a1f-60e7b3c2d1f40\" 1704844800 1048576" % d
+                     for d in (b"sun", b"mon", b"tue", b"wed", b"thu", b"fri", b"sat"))
+    put("cache_records", "applied",
+        b"canada\tamateur_delim.zip - 1704589200 2345678\n"
+        b"us\tl_amat.zip \"1b2c-5f60\" 1704585600 184467440 " + week + b"\n")
+
+
 if __name__ == "__main__":
     main()
+    seeds_of_the_tools()

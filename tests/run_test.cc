@@ -179,5 +179,53 @@ TEST(Run, TodaysYearIsTheLocalYear) {
   }
 }
 
+// Output that cannot be written fails the run, whatever it would have
+// ended in, the banner included: the caller must not take a cut record for
+// a whole one.  /dev/full takes nothing; the record fits the output buffer,
+// so it fails at the last flush, while a heading longer than the buffer
+// fails at a write during the run.  The program writes nothing else, not
+// even to the error stream.
+TEST(Run, OutputThatCannotBeWrittenFailsTheRun) {
+  LoneProgram lone;
+  Installation inst;
+  inst.write("CALLBK/CALLBKC.DAT", "K 3ABC\n");
+  inst.write("CALLBK/CALLBKC.IDX", testing::index_file({}, "K 3ABC"));
+  inst.write("wp/WP_SYS.NDX", testing::wp_index({{"K3ABC", 0}}));
+  inst.write("wp/WP.SYS", testing::wp_records({"WP TEXT"}));
+  Installation long_heading;
+  long_heading.write("DXBOOKS/UK.CBK", "G3ABC\n");
+  std::string messages = testing::kMarkerMessages;
+  messages.replace(messages.find("HEAD $O\n"), 8, std::string(20000, 'H') + "\n");
+  long_heading.write("MSG.TXT", messages);
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    int status;  // when the output can be written
+  };
+  const Case cases[] = {
+      {"the banner", lone.program, {}, kStatusUsage},
+      {"a record and its WP text", inst.root + "talven", {"A", "B", "C", "D", "K3ABC"},
+       kStatusOk},
+      {"the not-found notice", inst.root + "talven", {"A", "B", "C", "D", "K3XYZ"}, kStatusOk},
+      {"a failure notice", inst.root + "talven", {"A", "B", "C", "D", "G3ABC"},
+       kStatusFailure},
+      {"a heading longer than the buffer", long_heading.root + "talven",
+       {"A", "B", "C", "D", "G3ABC"}, kStatusOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cwd = c.program.substr(0, c.program.rfind('/'));
+    const RunResult written = run_process(c.program, c.args, cwd, "/nonexistent");
+    EXPECT_EQ(written.status, c.status);
+    EXPECT_NE(written.out, "");
+    const RunResult full = run_process(
+        "/bin/sh", testing::output_to("/dev/full", c.program, c.args), cwd, "/nonexistent");
+    EXPECT_EQ(full.status, kStatusFailure);
+    EXPECT_EQ(full.out, "");
+    EXPECT_EQ(full.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace talven

@@ -125,7 +125,12 @@ int run(int argc, char** argv) {
 
 int run_program(int argc, char** argv) {
   const int status = run(argc, argv);
-  std::fflush(stdout);
+  // The output is in the stream's buffer until here, unless it outgrew it.
+  // A write that failed, now or earlier in the run (a full disk, a device
+  // that takes nothing), leaves the stream's error mark, so the caller
+  // that reads the status learns that the text it got is not whole.
+  // Asking costs no system call.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return kStatusFailure;
   return status;
 }
 

@@ -13,7 +13,8 @@ namespace talven {
 // Exit statuses of a run.
 constexpr int kStatusOk = 0;       // a record, the not-found notice, or a
                                    // cross-reference chain ending in either
-constexpr int kStatusFailure = 1;  // the run ended on a failure notice
+constexpr int kStatusFailure = 1;  // the run ended on a failure notice, or
+                                   // standard output could not be written
 constexpr int kStatusUsage = 2;    // the usage banner was printed
 
 // Version text, printed only by the usage banner.
@@ -22,7 +23,9 @@ inline constexpr const char* kVersion = "1.0";
 // Runs the program for the argument vector and returns the exit status:
 // kStatusUsage after the usage banner (fewer than five arguments; no file
 // is opened), otherwise kStatusOk or kStatusFailure as above.  Standard
-// output is flushed before it returns.
+// output is flushed before it returns; when a write or that flush failed,
+// the status is kStatusFailure whatever the run ended in, the banner
+// included.
 int run_program(int argc, char** argv);
 
 }  // namespace talven

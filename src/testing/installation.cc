@@ -96,6 +96,12 @@ RunResult run_process(const std::string& program,
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
+  // A program this machine cannot execute (ENOEXEC) is given to the
+  // emulator, whose own argument 0 is its path.
+  std::vector<std::string> emulator = emulator_command();
+  std::vector<char*> emulated_argv;
+  for (std::string& word : emulator) emulated_argv.push_back(word.data());
+  if (!emulated_argv.empty()) emulated_argv.insert(emulated_argv.end(), argv.begin(), argv.end());
   auto started = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) {
@@ -112,6 +118,9 @@ RunResult run_process(const std::string& program,
     close(err_pipe[1]);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
     execve(program.c_str(), argv.data(), envp.data());
+    if (errno == ENOEXEC && !emulated_argv.empty()) {
+      execve(emulated_argv[0], emulated_argv.data(), envp.data());
+    }
     _exit(127);
   }
   close(out_pipe[1]);
@@ -152,6 +161,14 @@ RunResult run_process(const std::string& program,
   return result;
 }
 
+std::vector<std::string> output_to(const std::string& device, const std::string& program,
+                                   const std::vector<std::string>& args) {
+  std::vector<std::string> shell = {"-c", "exec >\"$1\" && shift && exec \"$@\"", "sh",
+                                    device, program};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return shell;
+}
+
 RunResult run_book_tool(const std::vector<std::string>& args,
                         const std::string& cwd,
                         const std::vector<std::string>& extra_env,
@@ -174,6 +191,16 @@ void make_zip(const std::string& dir, const std::string& zip,
   }
 }
 
+std::vector<std::string> emulator_command() {
+  std::vector<std::string> words;
+#ifdef TALVEN_TEST_EMULATOR
+  // The build gives the command as words separated by spaces.
+  std::istringstream command(TALVEN_TEST_EMULATOR);
+  for (std::string word; command >> word;) words.push_back(word);
+#endif
+  return words;
+}
+
 bool built_with_sanitizers() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;
@@ -189,7 +216,9 @@ bool built_with_sanitizers() {
 }
 
 double hang_limit(double seconds) {
-  return built_with_sanitizers() ? seconds * 5 : seconds;
+  if (built_with_sanitizers()) return seconds * 5;
+  if (!emulator_command().empty()) return seconds * 3;
+  return seconds;
 }
 
 const char* const kMarkerMessages =

@@ -49,12 +49,22 @@ struct RunResult {
 // `cwd`, with PATH set to `path_env` and the variables of `extra_env`
 // ("NAME=VALUE"), and waits at most `timeout_seconds`, after which it is
 // killed (`timed_out`).  A process that cannot be started gives status -1
-// and the reason in `err`.
+// and the reason in `err`.  A program this machine cannot execute (a built
+// program of a cross build) is started through the build's emulator, when
+// it has one (see emulator_command).
 RunResult run_process(const std::string& program,
                       const std::vector<std::string>& args,
                       const std::string& cwd, const std::string& path_env,
                       double timeout_seconds = 10,
                       const std::vector<std::string>& extra_env = {});
+
+// Arguments for /bin/sh that run `program` with `args` with its standard
+// output on `device` (such as /dev/full, on which every write fails)
+// instead of the pipe run_process reads: the shell sends its own output
+// there and then becomes `program`, so the status is the program's.
+//   run_process("/bin/sh", output_to("/dev/full", program, args), ...)
+std::vector<std::string> output_to(const std::string& device, const std::string& program,
+                                   const std::vector<std::string>& args);
 
 // Runs the built talven-book with `args` in `cwd`, as a user would, with
 // PATH set to /usr/bin:/bin and the variables of `extra_env`.
@@ -71,13 +81,20 @@ RunResult run_book_tool(const std::vector<std::string>& args,
 void make_zip(const std::string& dir, const std::string& zip,
               const std::vector<std::string>& files);
 
+// The words that start a program through the emulator the built programs
+// of a cross build run under (qemu-user for another processor), before the
+// program's own path; empty when the built programs run on this machine.
+std::vector<std::string> emulator_command();
+
 // True in a build with AddressSanitizer, whose runs are many times slower
 // and reserve more address space than a memory limit allows.
 bool built_with_sanitizers();
 
 // How long a whole run may take before a test calls it hung: `seconds`, or
 // five times that in a build with sanitizers, whose runs are many times
-// slower on a small machine.
+// slower on a small machine, or three times that where the built programs
+// run under an emulator, which translates each program anew at every start
+// (about 20 ms a run before the program does anything).
 double hang_limit(double seconds);
 
 // The marker message file: lines 1 to 12 "M1 ".."M12", 13 to 18 "L13".."L18",

@@ -12,6 +12,7 @@
 #include "format/block_index.h"
 #include "format/book_limits.h"
 #include "io/progress.h"
+#include "records/record_file.h"
 
 namespace talven::tools {
 
@@ -27,8 +28,7 @@ std::string origin_of(const std::string& origin, const std::string& what,
 
 // Brings field 0 of every line into the book's search form and collects
 // what the program could not search.  Empty lines are dropped.
-void prepare_book(BookKind kind, RecordLines& lines,
-                  std::vector<std::string>& problems) {
+void prepare_book(BookKind kind, RecordLines& lines, Outcome& outcome) {
   const std::string label = std::string(book_label(kind)) + " book";
   std::vector<bool> empty(lines.size(), false);
   lines.for_each([&](size_t i, std::string_view text) {
@@ -63,7 +63,7 @@ void prepare_book(BookKind kind, RecordLines& lines,
       std::string origin = lines.origin(i);
       if (origin.empty()) origin = origin_of("", label, i);
       for (const std::string& message : found) {
-        problems.push_back(origin + ": " + message);
+        outcome.refuse(Refusal::Kind::kRecord, origin + ": " + message);
       }
     }
   });
@@ -79,8 +79,7 @@ std::string origin_or_place(const RecordLines& lines, size_t i, BookKind kind) {
 
 // Sorts a prepared book the way the program searches it, keeping the order
 // of lines with equal keys, and lists those unless they are allowed.
-void sort_book(BookKind kind, RecordLines& lines, bool allow_duplicates,
-               std::vector<std::string>& problems) {
+void sort_book(BookKind kind, RecordLines& lines, bool allow_duplicates, Outcome& outcome) {
   struct Keyed {
     CallKey key;
     uint32_t line;
@@ -96,11 +95,12 @@ void sort_book(BookKind kind, RecordLines& lines, bool allow_duplicates,
   if (!allow_duplicates) {
     for (size_t i = 1; i < keyed.size(); ++i) {
       if (!before(keyed[i - 1], keyed[i])) {
-        problems.push_back(origin_or_place(lines, keyed[i].line, kind) + ": the key " +
+        outcome.refuse(Refusal::Kind::kDuplicate,
+                       origin_or_place(lines, keyed[i].line, kind) + ": the key " +
                            in_quotes(keyed[i - 1].key.text()) +
                            " is already held by the record at " +
-                           origin_or_place(lines, keyed[i - 1].line, kind) +
-                           " (--allow-duplicates keeps both, the first given first)");
+                           origin_or_place(lines, keyed[i - 1].line, kind),
+                       Override::kAllowDuplicates);
       }
     }
   }
@@ -128,23 +128,27 @@ BookSize book_size(const RecordLines& lines) {
 // and, for the US book, chooses the block size and entry count into
 // `result`.  Returns the book's size.
 BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& lines,
-                   const BuildOptions& options, BuildResult& result) {
+                   const BuildOptions& options, Outcome& result) {
   const BookSize size = book_size(lines);
   const std::string path = book_host_path(root, book_file_name(kind));
   std::string error;
   const std::optional<int64_t> old_records = records_in_book(path, &error);
   if (!old_records) {
-    result.problems.push_back("cannot read the book it replaces, so its records cannot be "
-                              "counted: " + error);
+    // Its size unknown, the book would lose the floor that keeps it from
+    // being replaced by a much smaller one.
+    result.fail(error + "; the book it replaces cannot be read to count its records, so "
+                "nothing was written");
     return size;
   }
-  const std::string shrunk = shrink_refusal(
-      path, *old_records, static_cast<int64_t>(lines.size()), options.allow_shrink);
-  if (!shrunk.empty()) result.problems.push_back(shrunk);
+  if (std::optional<Refusal> shrunk = shrink_refusal(
+          path, *old_records, static_cast<int64_t>(lines.size()), options.allow_shrink)) {
+    result.refusals.push_back(std::move(*shrunk));
+  }
   if (size.bytes > kMaxBookBytes) {
-    result.problems.push_back(
-        path + ": the book would hold " + with_commas(size.bytes) +
-        " bytes; the program's positions reach only " + with_commas(kMaxBookBytes));
+    result.refuse(Refusal::Kind::kSize,
+                  path + ": the book would hold " + with_commas(size.bytes) +
+                      " bytes; the program's positions reach only " +
+                      with_commas(kMaxBookBytes));
     return size;
   }
   if (kind != BookKind::BOOK_US) return size;
@@ -152,16 +156,16 @@ BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& li
   if (block_size == 0) {
     block_size = choose_block_size(size.last_line_start);
   } else if (block_size < 1 || block_size > kMaxWrittenBlockSize) {
-    result.problems.push_back("block size " + std::to_string(block_size) +
-                              " is outside 1 to 99,999,999");
+    result.refuse(Refusal::Kind::kSize,
+                  "block size " + std::to_string(block_size) + " is outside 1 to 99,999,999");
     return size;
   }
   const int64_t entries = index_entries_needed(size.last_line_start, block_size);
   if (entries > kMaxEntryCount) {
-    result.problems.push_back(
-        "block size " + std::to_string(block_size) + " needs " +
-        with_commas(entries) + " index entries; the index holds at most " +
-        "32,767 (leave --block-size out to choose one that fits)");
+    result.refuse(Refusal::Kind::kSize,
+                  "block size " + std::to_string(block_size) + " needs " +
+                      with_commas(entries) + " index entries; the index holds at most " +
+                      "32,767 (leave --block-size out to choose one that fits)");
     return size;
   }
   result.block_size = block_size;
@@ -172,7 +176,7 @@ BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& li
 // Writes one sorted book, and for the US book its index, into `pending`.
 bool write_book(BookKind kind, const std::string& root, const RecordLines& lines,
                 int64_t total, PendingFiles& pending, Progress& progress,
-                BuildResult& result) {
+                Outcome& result) {
   std::string error;
   const std::string path = book_host_path(root, book_file_name(kind));
   // The US book and its index switch together, as the directory CALLBK;
@@ -183,7 +187,7 @@ bool write_book(BookKind kind, const std::string& root, const RecordLines& lines
                                                 place.filename().string(), &error)
                           : pending.open(path, &error, Links::kFollowOwners);
   if (!book) {
-    result.problems.push_back(error);
+    result.fail(error);
     return false;
   }
   result.written.push_back(path);
@@ -215,7 +219,7 @@ bool write_book(BookKind kind, const std::string& root, const RecordLines& lines
   PendingFile* index = pending.open_in_set(
       place.parent_path().string(), fs::path(index_path).filename().string(), &error);
   if (!index) {
-    result.problems.push_back(error);
+    result.fail(error);
     return false;
   }
   result.written.push_back(index_path);
@@ -227,12 +231,11 @@ bool write_book(BookKind kind, const std::string& root, const RecordLines& lines
 
 }  // namespace
 
-BuildResult build_books(const std::string& root, BookLines& books,
-                        const BuildOptions& options) {
-  BuildResult result;
+Outcome build_books(const std::string& root, BookLines& books, const BuildOptions& options) {
+  Outcome result;
   for (BookKind kind : kBookKinds) {
     auto& lines = books[book_index(kind)];
-    if (lines) prepare_book(kind, *lines, result.problems);
+    if (lines) prepare_book(kind, *lines, result);
   }
   if (!result.ok()) return result;
 
@@ -245,7 +248,7 @@ BuildResult build_books(const std::string& root, BookLines& books,
                    with_commas(static_cast<int64_t>(lines->size())).c_str(),
                    book_label(kind));
     }
-    sort_book(kind, *lines, options.allow_duplicates, result.problems);
+    sort_book(kind, *lines, options.allow_duplicates, result);
     bytes[book_index(kind)] = plan_book(kind, root, *lines, options, result).bytes;
   }
   if (!result.ok()) return result;
@@ -259,16 +262,41 @@ BuildResult build_books(const std::string& root, BookLines& books,
     if (lines && !write_book(kind, root, *lines, bytes[book_index(kind)], pending,
                              progress, result)) {
       result.written.clear();
-      result.problems.push_back("nothing was switched in: the installation is as it was");
+      result.fail("nothing was switched in: the installation is as it was");
       return result;
     }
   }
-  if (!pending.commit(result.problems)) {
+  if (!pending.commit(result.failures)) {
     result.written.clear();
   } else {
     result.notes = pending.notes();
   }
   return result;
+}
+
+Outcome build_imported(Outcome read, BookKind kind, RecordLines&& lines,
+                       const std::string& root, const BuildOptions& options) {
+  if (!read.ok()) return read;
+  BookLines books;
+  books[book_index(kind)] = std::move(lines);
+  read.add_write(build_books(root, books, options));
+  return read;
+}
+
+Outcome build_from_record_files(const BuildRequest& request) {
+  BookLines books;
+  for (size_t k = 0; k < request.record_files.size(); ++k) {
+    const std::string& file = request.record_files[k];
+    if (file.empty()) continue;
+    books[k].emplace();
+    std::string error;
+    if (!read_record_file(file, *books[k], &error)) {
+      Outcome refused;
+      refused.refuse(Refusal::Kind::kSource, error);
+      return refused;
+    }
+  }
+  return build_books(request.root, books, request.options);
 }
 
 }  // namespace talven::tools

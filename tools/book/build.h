@@ -10,8 +10,8 @@
 // the US block index beside them.  Every file is written to a temporary
 // file in its own directory and renamed into place only when all of them
 // are complete, so a refused or interrupted build leaves the installation
-// as it was.  `talven-book build`, `synth` and `import-uls` all go
-// through `build_books`.
+// as it was.  `talven-book build`, `synth`, `init` and the imports all go
+// through `build_books`, and get its Outcome (book/outcome.h) back.
 #ifndef TALVEN_TOOLS_BOOK_BUILD_H_
 #define TALVEN_TOOLS_BOOK_BUILD_H_
 
@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "book/outcome.h"
 #include "commit/pending_files.h"
 #include "format/call_key.h"
 #include "records/record_lines.h"
@@ -44,17 +45,6 @@ struct BuildOptions {
   FaultPlan faults;
 };
 
-// What a build did: `problems` is empty on success; otherwise it lists
-// every refusal as "ORIGIN: message" and nothing was written.
-struct BuildResult {
-  std::vector<std::string> problems;
-  std::vector<std::string> written;  // host paths of the files written
-  std::vector<std::string> notes;    // what the switch did beyond the usual
-  int64_t block_size = 0;            // block size of the index written, or 0
-  int64_t entry_count = 0;           // entries in the index written
-  bool ok() const { return problems.empty(); }
-};
-
 // The books of an installation, by book_index(kind).  A book left empty
 // (std::nullopt) is not written and its files stay as they are; a book
 // given with no lines is written as an empty file (the US one with a
@@ -64,17 +54,42 @@ using BookLines = std::array<std::optional<RecordLines>, kBookKindCount>;
 // Builds the given books under `root` (a host directory; CALLBK/ and
 // DXBOOKS/ are made below it when missing): ROOT/CALLBK/CALLBKC.DAT with
 // ROOT/CALLBK/CALLBKC.IDX, ROOT/DXBOOKS/UK.CBK, ITALY.CBK, CANADA.CBK.
-// An empty line is skipped.  Refuses (naming the line's origin): a line
-// of 255 characters or more (256 with its line feed), a NUL, carriage
-// return or 0x1A byte, an empty call, a US call without the US form or
-// with characters after its third suffix letter, a UK/Italian/Canadian call
-// that does not begin with G/I/V, two records with the same key (unless
-// allowed), a book over 2^31 - 1 bytes, a block size that needs more than
-// 32,767 entries, and a book with fewer than 90 % of the records of the one
-// it replaces (unless `allow_shrink`).  The lines may be moved from; they are sorted in
-// place.
-BuildResult build_books(const std::string& root, BookLines& books,
-                        const BuildOptions& options);
+// An empty line is skipped.  Refuses, each refusal naming the line's
+// origin: a line of 255 characters or more (256 with its line feed), a
+// NUL, carriage return or 0x1A byte, an empty call, a US call without the
+// US form or with characters after its third suffix letter, a
+// UK/Italian/Canadian call that does not begin with G/I/V (kRecord); two
+// records with the same key (kDuplicate, unless `allow_duplicates`); a
+// book over 2^31 - 1 bytes, a block size outside 1 to 99,999,999 or one
+// that needs more than 32,767 entries (kSize); a book with fewer than
+// 90 % of the records of the one it replaces (kShrink, unless
+// `allow_shrink`).  Fails when the book it replaces cannot be read to
+// count its records, or a file cannot be written or switched in.  Nothing
+// is switched in then.  The lines may be moved from; they are sorted in
+// place.  The outcome has no counts.
+Outcome build_books(const std::string& root, BookLines& books, const BuildOptions& options);
+
+// The end of an import whose lines were read into `lines` and judged into
+// `read` (its counts, skipped lines and refusals): unless `read` holds a
+// refusal, builds the lines as the book `kind` under `root` with
+// `build_books` and adds what that write ended in to `read`.  Returns the
+// whole outcome.
+Outcome build_imported(Outcome read, BookKind kind, RecordLines&& lines,
+                       const std::string& root, const BuildOptions& options);
+
+// What `talven-book build` asks for: the record file of each book to build
+// ("" for a book left as it is) below `root`.
+struct BuildRequest {
+  std::string root;
+  std::array<std::string, kBookKindCount> record_files;  // by book_index(kind)
+  BuildOptions options;
+};
+
+// Reads the record files given (records/record_file.h) and builds their
+// books as `build_books` does.  A record file that cannot be read, or holds
+// a line too long to be a book's, is refused (kSource) before anything is
+// written.
+Outcome build_from_record_files(const BuildRequest& request);
 
 }  // namespace talven::tools
 

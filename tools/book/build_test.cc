@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -244,6 +246,93 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(snapshot_files(root), before);
+  }
+}
+
+// What a build ends in, told apart as the command line and update need
+// it: a refusal of the input (with the override that lets it through,
+// where there is one) or a failure of the write, and then nothing written;
+// or what was switched in.
+TEST(Build, EndsInTypedRefusalsOrFailures) {
+  std::string twenty, many;
+  for (int i = 0; i < 20; ++i) twenty += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i) + ",X\n";
+  for (int i = 0; i < 700; ++i) {
+    many += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 26 % 26) +
+            std::string(1, 'A' + i % 26) + "," + std::string(50, 'X') + "\n";
+  }
+  const auto none = std::nullopt;
+  const auto no = Override::kNone;
+  struct Case {
+    const char* name;
+    std::string records;          // the new US book's lines
+    std::function<void(const std::string& root, BuildOptions&)> before;
+    std::optional<Refusal::Kind> refused;
+    Override override;
+    bool failed;
+    const char* failure = "";  // in the first failure
+  };
+  const Case cases[] = {
+      {"a call without the US form", "4X1AB,A\n", nullptr, Refusal::Kind::kRecord, no, false},
+      {"two records for one key", "K3ABC,A\nk3abc,B\n", nullptr, Refusal::Kind::kDuplicate,
+       Override::kAllowDuplicates, false},
+      {"two records for one key, allowed", "K3ABC,A\nk3abc,B\n",
+       [](const std::string&, BuildOptions& o) { o.allow_duplicates = true; }, none, no, false},
+      {"fewer than 90 % of the records", "K3ABC,A\n",
+       [&](const std::string& root, BuildOptions&) {
+         write_file(root + "/CALLBK/CALLBKC.DAT", twenty);
+       },
+       Refusal::Kind::kShrink, Override::kAllowShrink, false},
+      {"fewer, allowed", "K3ABC,A\n",
+       [&](const std::string& root, BuildOptions& o) {
+         write_file(root + "/CALLBK/CALLBKC.DAT", twenty);
+         o.allow_shrink = true;
+       },
+       none, no, false},
+      {"an index too large", many,
+       [](const std::string&, BuildOptions& o) { o.block_size = 1; }, Refusal::Kind::kSize, no,
+       false},
+      // A book whose records cannot be counted would lose its floor.
+      {"the book in place cannot be read", "K3ABC,A\n",
+       [](const std::string& root, BuildOptions&) {
+         fs::create_directories(root + "/CALLBK/CALLBKC.DAT");
+       },
+       none, no, true, "the book it replaces cannot be read to count its records"},
+      {"a disk error while writing", "K3ABC,A\n",
+       [](const std::string&, BuildOptions& o) { o.faults.fail_at = 2; }, none, no, true,
+       "TALVEN_BOOK_FAIL_AT"},
+      {"written", twenty, nullptr, none, no, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    BuildOptions options;
+    if (c.before) c.before(dir.path, options);
+    const auto before = snapshot_files(dir.path);
+    BookLines books;
+    books[book_index(BOOK_US)].emplace();
+    for (size_t at = 0, end; (end = c.records.find('\n', at)) != std::string::npos; at = end + 1) {
+      books[book_index(BOOK_US)]->push_back({c.records.substr(at, end - at), ""});
+    }
+    const Outcome outcome = build_books(dir.path, books, options);
+    EXPECT_EQ(outcome.refused(), c.refused.has_value());
+    if (c.refused) {
+      ASSERT_FALSE(outcome.refusals.empty());
+      EXPECT_EQ(outcome.refusals[0].kind, *c.refused) << outcome.refusals[0].message;
+      EXPECT_EQ(outcome.refusals[0].override, c.override);
+    }
+    EXPECT_EQ(outcome.failed(), c.failed);
+    if (c.failed) {
+      ASSERT_FALSE(outcome.failures.empty());
+      EXPECT_NE(outcome.failures[0].find(c.failure), std::string::npos) << outcome.failures[0];
+    }
+    EXPECT_TRUE(outcome.counts.empty());
+    if (outcome.ok()) {
+      EXPECT_EQ(outcome.written, (std::vector<std::string>{dir.path + "/CALLBK/CALLBKC.DAT",
+                                                           dir.path + "/CALLBK/CALLBKC.IDX"}));
+    } else {
+      EXPECT_TRUE(outcome.written.empty());
+      EXPECT_EQ(snapshot_files(dir.path), before);
+    }
   }
 }
 

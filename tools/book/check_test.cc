@@ -47,8 +47,8 @@ struct GoodInstallation {
     books[book_index(BOOK_CANADA)].emplace(std::vector<RecordLine>{{"VE3ABC,TREMBLAY,,MARIE", ""}});
     BuildOptions options;
     options.block_size = 256;
-    BuildResult built = build_books(root, books, options);
-    EXPECT_TRUE(built.ok()) << built.problems[0];
+    const Outcome built = build_books(root, books, options);
+    EXPECT_TRUE(built.ok());
     std::vector<WpLine> wp = {{"K0AA", "TEXT", ""}, {"G3AAA", "TEXT", ""}};
     EXPECT_TRUE(build_wp(root, wp, options).ok());
   }

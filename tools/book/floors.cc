@@ -13,20 +13,20 @@ bool past_floor(int64_t bad, int64_t total) {
   return bad > 10 && bad * 100 > total;
 }
 
-void tally_refusals(const std::vector<FileTally>& files,
-                    std::vector<std::string>& problems) {
+void tally_refusals(const std::vector<FileTally>& files, std::vector<Refusal>& refusals) {
   for (const FileTally& file : files) {
     const int64_t good = file.lines - file.malformed;
     if (file.needs_lines && good <= 0) {
-      problems.push_back(file.name + ": no well-formed line in " +
-                         with_commas(file.lines) +
-                         " lines; the file is empty or not in the published "
-                         "layout, so it would empty the book (get the file again)");
+      refusals.push_back({Refusal::Kind::kMalformed,
+                          file.name + ": no well-formed line in " + with_commas(file.lines) +
+                              " lines; the file is empty or not in the published "
+                              "layout, so it would empty the book (get the file again)"});
     } else if (past_floor(file.malformed, file.lines)) {
-      problems.push_back(file.name + ": " + with_commas(file.malformed) + " of " +
-                         with_commas(file.lines) +
-                         " lines are malformed, more than 1 %; the file is "
-                         "damaged or cut short (get the file again)");
+      refusals.push_back({Refusal::Kind::kMalformed,
+                          file.name + ": " + with_commas(file.malformed) + " of " +
+                              with_commas(file.lines) +
+                              " lines are malformed, more than 1 %; the file is "
+                              "damaged or cut short (get the file again)"});
     }
   }
 }
@@ -55,16 +55,16 @@ std::optional<int64_t> records_in_book(const std::string& path, std::string* err
   return records;
 }
 
-std::string shrink_refusal(const std::string& path, int64_t old_records,
-                           int64_t new_records, bool allow_shrink) {
+std::optional<Refusal> shrink_refusal(const std::string& path, int64_t old_records,
+                                      int64_t new_records, bool allow_shrink) {
   if (allow_shrink || old_records == 0 || new_records * 10 >= old_records * 9) {
-    return "";
+    return std::nullopt;
   }
-  return path + ": the new book would hold " + with_commas(new_records) +
-         " records, fewer than 90 % of the " + with_commas(old_records) +
-         " it replaces, so the input looks cut short; nothing was written "
-         "(--allow-shrink replaces the book all the same, for records that "
-         "were really removed)";
+  return Refusal{Refusal::Kind::kShrink,
+                 path + ": the new book would hold " + with_commas(new_records) +
+                     " records, fewer than 90 % of the " + with_commas(old_records) +
+                     " it replaces, so the input looks cut short; nothing was written",
+                 Override::kAllowShrink};
 }
 
 }  // namespace talven::tools

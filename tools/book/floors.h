@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "book/outcome.h"
+
 namespace talven::tools {
 
 // True when `bad` of `total` passes the floor: more than 1 % of them, and
@@ -33,9 +35,9 @@ struct FileTally {
   bool needs_lines = true;
 };
 
-// Appends to `problems` one refusal per file below a floor.
-void tally_refusals(const std::vector<FileTally>& files,
-                    std::vector<std::string>& problems);
+// Appends to `refusals` one refusal (kMalformed, no override) per file
+// below a floor.
+void tally_refusals(const std::vector<FileTally>& files, std::vector<Refusal>& refusals);
 
 // The records (lines that are not empty) of the book at `path`: 0 when
 // nothing is there by that name; nullopt with `error` set ("PATH: reason")
@@ -43,11 +45,12 @@ void tally_refusals(const std::vector<FileTally>& files,
 // known is never taken for an empty one (which no floor protects).
 std::optional<int64_t> records_in_book(const std::string& path, std::string* error);
 
-// The refusal for a book at `path` that would go from `old_records` to
-// `new_records`, or "" when it may: it may when it keeps 90 % of them,
-// when the old book is empty or missing, and when `allow_shrink`.
-std::string shrink_refusal(const std::string& path, int64_t old_records,
-                           int64_t new_records, bool allow_shrink);
+// The refusal (kShrink, overridden by kAllowShrink) for a book at `path`
+// that would go from `old_records` to `new_records`, or nullopt when it
+// may: it may when it keeps 90 % of them, when the old book is empty or
+// missing, and when `allow_shrink`.
+std::optional<Refusal> shrink_refusal(const std::string& path, int64_t old_records,
+                                      int64_t new_records, bool allow_shrink);
 
 }  // namespace talven::tools
 

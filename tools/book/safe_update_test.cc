@@ -419,8 +419,17 @@ TEST(SafeUpdate, EndlessInputAndNoMemoryAreRefusedCleanly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A memory limit leaves no room for the address sanitizer's shadow.
-    if (c.args[0] == "sh" && talven::testing::built_with_sanitizers()) continue;
+    // A memory limit leaves no room for the address sanitizer's shadow; and
+    // under an emulator it bounds the emulator itself, which cannot even
+    // reserve its translation buffer (128 MB) in it, not the tool.
+    if (c.args[0] == "sh" && (talven::testing::built_with_sanitizers() ||
+                              !talven::testing::emulator_command().empty())) {
+      std::cout << c.name << ": not run in this build (a memory limit would bound "
+                << (talven::testing::built_with_sanitizers() ? "the sanitizer's shadow"
+                                                             : "the emulator")
+                << ", not the tool)\n";
+      continue;
+    }
     const RunResult run = c.args[0] == "sh"
                               ? talven::testing::run_process("/bin/sh", {c.args[1], c.args[2]},
                                                              "/", "/usr/bin:/bin", 60)

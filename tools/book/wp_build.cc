@@ -10,6 +10,7 @@
 #include "commit/pending_files.h"
 #include "format/wp_format.h"
 #include "io/progress.h"
+#include "records/record_file.h"
 
 namespace talven::tools {
 
@@ -21,10 +22,10 @@ namespace fs = std::filesystem;
 // with a 32-bit byte position.
 constexpr int64_t kMaxWpRecords = INT32_MAX / kWpRecordSize;
 
-// Capitals for the call and every refusal of the line into `problems`.
-void check_wp_line(WpLine& line, std::vector<std::string>& problems) {
+// Capitals for the call and every refusal of the line into `outcome`.
+void check_wp_line(WpLine& line, Outcome& outcome) {
   auto refuse = [&](const std::string& message) {
-    problems.push_back(line.origin + ": " + message);
+    outcome.refuse(Refusal::Kind::kRecord, line.origin + ": " + message);
   };
   line.call = ascii_upper(line.call);
   if (line.call.empty()) {
@@ -48,14 +49,14 @@ void check_wp_line(WpLine& line, std::vector<std::string>& problems) {
 
 }  // namespace
 
-std::vector<WpLine> wp_lines_from_records(const RecordLines& lines,
-                                          std::vector<std::string>& problems) {
+std::vector<WpLine> wp_lines_from_records(const RecordLines& lines, Outcome& outcome) {
   std::vector<WpLine> out;
   lines.for_each([&](size_t i, std::string_view text) {
     if (text.empty()) return;
     const size_t comma = text.find(',');
     if (comma == std::string::npos) {
-      problems.push_back(lines.origin(i) + ": no comma; a WP line is CALL,TEXT");
+      outcome.refuse(Refusal::Kind::kRecord,
+                     lines.origin(i) + ": no comma; a WP line is CALL,TEXT");
       return;
     }
     out.push_back({std::string(text.substr(0, comma)), std::string(text.substr(comma + 1)),
@@ -64,19 +65,19 @@ std::vector<WpLine> wp_lines_from_records(const RecordLines& lines,
   return out;
 }
 
-BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
-                     const BuildOptions& options) {
-  BuildResult result;
+Outcome build_wp(const std::string& root, std::vector<WpLine>& lines,
+                 const BuildOptions& options) {
+  Outcome result;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].origin.empty()) {
       lines[i].origin = "WP record " + std::to_string(i + 1);
     }
-    check_wp_line(lines[i], result.problems);
+    check_wp_line(lines[i], result);
   }
   if (static_cast<int64_t>(lines.size()) > kMaxWpRecords) {
-    result.problems.push_back(with_commas(static_cast<int64_t>(lines.size())) +
-                              " WP texts; WP.SYS can hold at most " +
-                              with_commas(kMaxWpRecords));
+    result.refuse(Refusal::Kind::kSize, with_commas(static_cast<int64_t>(lines.size())) +
+                                            " WP texts; WP.SYS can hold at most " +
+                                            with_commas(kMaxWpRecords));
   }
   if (!result.ok()) return result;
 
@@ -92,9 +93,9 @@ BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
   std::stable_sort(lines.begin(), lines.end(), before);
   for (size_t i = 1; i < lines.size(); ++i) {
     if (!before(lines[i - 1], lines[i])) {
-      result.problems.push_back(lines[i].origin + ": a second WP text for " +
-                                lines[i].call + "; the first is at " +
-                                lines[i - 1].origin);
+      result.refuse(Refusal::Kind::kDuplicate, lines[i].origin + ": a second WP text for " +
+                                                   lines[i].call + "; the first is at " +
+                                                   lines[i - 1].origin);
     }
   }
   if (!result.ok()) return result;
@@ -109,8 +110,8 @@ BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
   PendingFile* index = pending.open_in_set(wp_dir, "WP_SYS.NDX", &error);
   PendingFile* records = index ? pending.open_in_set(wp_dir, "WP.SYS", &error) : nullptr;
   if (!records) {
-    result.problems.push_back(error);
-    result.problems.push_back("nothing was switched in: the installation is as it was");
+    result.fail(error);
+    result.fail("nothing was switched in: the installation is as it was");
     return result;
   }
   Progress progress;
@@ -125,11 +126,24 @@ BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
     }
   }
   progress.finish();
-  if (pending.commit(result.problems)) {
+  if (pending.commit(result.failures)) {
     result.written = {index_path, records_path};
     result.notes = pending.notes();
   }
   return result;
+}
+
+Outcome build_wp_from_file(const WpRequest& request) {
+  RecordLines records;
+  std::string error;
+  Outcome outcome;
+  if (!read_record_file(request.from, records, &error)) {
+    outcome.refuse(Refusal::Kind::kSource, error);
+    return outcome;
+  }
+  std::vector<WpLine> lines = wp_lines_from_records(records, outcome);
+  if (!outcome.ok()) return outcome;
+  return build_wp(request.root, lines, request.options);
 }
 
 }  // namespace talven::tools

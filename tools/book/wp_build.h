@@ -25,15 +25,29 @@ struct WpLine {
 
 // Turns the non-empty lines "CALL,TEXT" into WP lines: the call is what
 // stands before the first comma, the text everything after it.  A line
-// without a comma is listed in `problems`.
-std::vector<WpLine> wp_lines_from_records(const RecordLines& lines,
-                                          std::vector<std::string>& problems);
+// without a comma is refused (kRecord) into `outcome`.
+std::vector<WpLine> wp_lines_from_records(const RecordLines& lines, Outcome& outcome);
 
 // Builds ROOT/wp/WP_SYS.NDX and ROOT/wp/WP.SYS (32 spaces, then the text,
-// filled with zero bytes), refusing bad calls, long texts and two texts
-// for one call.  Same contract for problems and writing as build_books.
-BuildResult build_wp(const std::string& root, std::vector<WpLine>& lines,
-                     const BuildOptions& options);
+// filled with zero bytes), refusing bad calls and long texts (kRecord),
+// more texts than WP.SYS can hold (kSize) and two texts for one call
+// (kDuplicate).  Same contract for refusals, failures and writing as
+// build_books.
+Outcome build_wp(const std::string& root, std::vector<WpLine>& lines,
+                 const BuildOptions& options);
+
+// What `talven-book wp` asks for: the WP files below `root` from the
+// CALL,TEXT lines of the file `from`.
+struct WpRequest {
+  std::string root;
+  std::string from;
+  BuildOptions options;
+};
+
+// Reads `from` (records/record_file.h; a file that cannot be read is
+// refused, kSource) and builds the WP files from its lines as
+// `wp_lines_from_records` and `build_wp` do.
+Outcome build_wp_from_file(const WpRequest& request);
 
 }  // namespace talven::tools
 

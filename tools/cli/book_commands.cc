@@ -1,13 +1,14 @@
 // The commands that build an installation from record files: build and
 // wp.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "book/build.h"
 #include "book/wp_build.h"
 #include "cli/command.h"
+#include "cli/report.h"
 #include "format/call_key.h"
-#include "records/record_file.h"
 
 namespace talven::tools {
 
@@ -70,21 +71,15 @@ constexpr const char* kWpHelp =
     "Exit status: 0 when the files were written, 1 when a line was refused or\n"
     "a file could not be read or written, 2 on a usage error.\n";
 
-// Reads one record file into `lines`, reporting failures on stderr.
-bool read_or_report(const std::string& path, RecordLines& lines) {
-  std::string error;
-  if (read_record_file(path, lines, &error)) return true;
-  std::fprintf(stderr, "talven-book: %s\n", error.c_str());
-  return false;
-}
-
 }  // namespace
 
 int run_build(const Args& args) {
   if (wants_help(args)) return print_help(kBuildHelp);
-  std::string root;
-  std::array<std::string, kBookKindCount> files;
-  BuildOptions options = command_build_options();
+  BuildRequest request;
+  std::string& root = request.root;
+  std::array<std::string, kBookKindCount>& files = request.record_files;
+  BuildOptions& options = request.options;
+  options = command_build_options();
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     static constexpr struct {
@@ -120,19 +115,12 @@ int run_build(const Args& args) {
   }
   if (root.empty()) return usage_error("build", "no ROOT given");
   finish_stopped_writes("build", root);
-  BookLines books;
-  bool any = false;
-  for (size_t k = 0; k < files.size(); ++k) {
-    if (files[k].empty()) continue;
-    any = true;
-    books[k].emplace();
-    if (!read_or_report(files[k], *books[k])) return kToolProblems;
+  if (std::all_of(files.begin(), files.end(), [](const std::string& f) { return f.empty(); })) {
+    return usage_error("build", "no record file given (--us, --uk, --italy, --canada)");
   }
-  if (!any) return usage_error("build", "no record file given (--us, --uk, --italy, --canada)");
-  BuildResult result = build_books(root, books, options);
-  if (!result.ok()) return report_problems(result.problems);
-  print_written(result);
-  return kToolOk;
+  const Outcome outcome = build_from_record_files(request);
+  print_outcome(outcome, {.subcommand = "build"});
+  return outcome_status(outcome);
 }
 
 int run_wp(const Args& args) {
@@ -154,16 +142,9 @@ int run_wp(const Args& args) {
   if (root.empty()) return usage_error("wp", "no ROOT given");
   if (from.empty()) return usage_error("wp", "no --from FILE given");
   finish_stopped_writes("wp", root);
-  RecordLines records;
-  if (!read_or_report(from, records)) return kToolProblems;
-  std::vector<std::string> problems;
-  std::vector<WpLine> lines = wp_lines_from_records(records, problems);
-  if (!problems.empty()) return report_problems(problems);
-  BuildOptions options = command_build_options();
-  BuildResult result = build_wp(root, lines, options);
-  if (!result.ok()) return report_problems(result.problems);
-  print_written(result);
-  return kToolOk;
+  const Outcome outcome = build_wp_from_file(WpRequest{root, from, command_build_options()});
+  print_outcome(outcome, {.subcommand = "wp"});
+  return outcome_status(outcome);
 }
 
 }  // namespace talven::tools

@@ -35,13 +35,6 @@ int failure(const char* subcommand, const std::string& message) {
   return kToolProblems;
 }
 
-int report_problems(const std::vector<std::string>& problems) {
-  for (const std::string& problem : problems) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
-  }
-  return problems.empty() ? kToolOk : kToolProblems;
-}
-
 void finish_stopped_writes(const char* subcommand, const std::string& root) {
   for (const std::string& message : roll_back_stopped_writes(root)) {
     std::fprintf(stderr, "talven-book %s: %s\n", subcommand, message.c_str());
@@ -55,34 +48,8 @@ BuildOptions command_build_options() {
   return options;
 }
 
-void print_written(const BuildResult& result) {
-  for (const std::string& path : result.written) {
-    std::printf("wrote %s\n", path.c_str());
-  }
-  if (result.block_size > 0) {
-    std::printf("block size %lld, %lld index entries\n",
-                static_cast<long long>(result.block_size),
-                static_cast<long long>(result.entry_count));
-  }
-  for (const std::string& note : result.notes) std::printf("note: %s\n", note.c_str());
-}
-
-int finish_import(const char* subcommand, const std::string& root, BookKind kind,
-                  RecordLines&& lines, const std::vector<std::string>& refusals,
-                  const BuildOptions& options) {
-  if (!refusals.empty()) {
-    report_problems(refusals);
-    return failure(subcommand, "the book was left as it is");
-  }
-  BookLines books;
-  books[book_index(kind)] = std::move(lines);
-  const BuildResult result = build_books(root, books, options);
-  if (!result.ok()) {
-    report_problems(result.problems);
-    return failure(subcommand, "the book was left as it is");
-  }
-  print_written(result);
-  return kToolOk;
+int outcome_status(const Outcome& outcome) {
+  return outcome.ok() ? kToolOk : kToolProblems;
 }
 
 const std::string* option_value(const char* subcommand, const Args& args,

@@ -12,13 +12,17 @@
 #include <vector>
 
 #include "book/build.h"
+#include "book/outcome.h"
 
 namespace talven::tools {
 
 // Exit statuses of the tool.
 constexpr int kToolOk = 0;        // done, or the check found nothing
-constexpr int kToolProblems = 1;  // refused, failed, or problems found
+constexpr int kToolProblems = 1;  // refused, failed, or problems found; for
+                                  // update: failed, the next run may succeed
 constexpr int kToolUsage = 2;     // the command line was not understood
+constexpr int kToolRefused = 3;   // update: an input looks wrong, and a person
+                                  // must decide
 
 using Args = std::vector<std::string>;
 
@@ -58,8 +62,6 @@ bool progress_wanted();
 int usage_error(const char* subcommand, const std::string& message);
 // Prints "talven-book SUB: MESSAGE" to stderr; returns kToolProblems.
 int failure(const char* subcommand, const std::string& message);
-// Prints every problem to stderr; returns kToolProblems (kToolOk if none).
-int report_problems(const std::vector<std::string>& problems);
 
 // Rolls back every write stopped among its switches whose plan is left in
 // the installation `root` (commit/switch_plan.h) and says so on standard
@@ -71,18 +73,9 @@ void finish_stopped_writes(const char* subcommand, const std::string& root);
 // standard error is a terminal, and the test hooks of the environment.
 BuildOptions command_build_options();
 
-// Prints the files a build wrote ("wrote PATH"), the block size of a US
-// index, and the build's notes, to standard output.
-void print_written(const BuildResult& result);
-
-// The end of an import whose lines were read and whose counts were
-// printed: refuses it, leaving the book as it is, when `refusals` holds
-// any (the floors); otherwise builds `lines` as the book `kind` under
-// `root` and prints what was written.  Problems go to standard error as
-// "talven-book SUB: ..." lines.  Returns the exit status.
-int finish_import(const char* subcommand, const std::string& root, BookKind kind,
-                  RecordLines&& lines, const std::vector<std::string>& refusals,
-                  const BuildOptions& options);
+// The exit status of a command that wrote books: kToolOk when `outcome` is
+// ok, kToolProblems otherwise.
+int outcome_status(const Outcome& outcome);
 
 // The value after option `args[i]`, moving `i` onto it; nullptr (after
 // printing a usage error for `subcommand`) when the option is the last

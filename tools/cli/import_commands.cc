@@ -8,6 +8,7 @@
 #include "book/build.h"
 #include "book/wp_build.h"
 #include "cli/command.h"
+#include "cli/report.h"
 #include "format/call_key.h"
 #include "synth/synth.h"
 #include "synth/synthetic_dump.h"
@@ -119,15 +120,10 @@ int run_import_uls(const Args& args) {
   const std::string root = places.back();
   places.pop_back();
   finish_stopped_writes(kName, root);
-
-  UlsImport imported;
-  std::string error;
-  if (!read_uls_dump(places, imported, &error, options.progress, root)) {
-    return failure(kName, error + "; nothing was written");
-  }
-  print_uls_stats(imported.stats);
-  return finish_import(kName, root, BookKind::BOOK_US, std::move(imported.lines),
-                       uls_refusals(imported.stats), options);
+  const Outcome outcome = import_uls(UlsRequest{places, root, options});
+  print_outcome(outcome,
+                {.subcommand = kName, .table = kName, .closing = "the book was left as it is"});
+  return outcome_status(outcome);
 }
 
 int run_synth(const Args& args) {
@@ -171,10 +167,16 @@ int run_synth(const Args& args) {
 
   BuildOptions options = command_build_options();
   options.progress = options.progress && !quiet;
-  BuildResult books = build_books(root, data.books, options);
-  if (!books.ok()) return report_problems(books.problems);
-  BuildResult wp = build_wp(root, data.wp, options);
-  if (!wp.ok()) return report_problems(wp.problems);
+  const Outcome books = build_books(root, data.books, options);
+  if (!books.ok()) {
+    print_outcome(books, {.subcommand = kName});
+    return kToolProblems;
+  }
+  const Outcome wp = build_wp(root, data.wp, options);
+  if (!wp.ok()) {
+    print_outcome(wp, {.subcommand = kName});
+    return kToolProblems;
+  }
   if (!quiet) {
     std::fprintf(stderr,
                  "talven-book synth: %lld US records, %lld cross-references, %zu WP texts, "

@@ -4,6 +4,7 @@
 
 #include "book/build.h"
 #include "cli/command.h"
+#include "cli/report.h"
 #include "format/call_key.h"
 #include "ised/import_ised.h"
 #include "synth/synthetic_list.h"
@@ -80,17 +81,10 @@ int run_import_ised(const Args& args) {
   }
   if (places.size() != 2) return usage_error(kName, "needs SOURCE and ROOT");
   finish_stopped_writes(kName, places[1]);
-
-  IsedImport imported;
-  std::string error;
-  if (!read_ised_list(places[0], imported, &error, options.progress)) {
-    return failure(kName, error + "; nothing was written");
-  }
-  print_ised_stats(imported.stats);
-  // The same floors as every import: a list that is empty or damaged
-  // never replaces a good book.
-  return finish_import(kName, places[1], BookKind::BOOK_CANADA, std::move(imported.lines),
-                       ised_refusals(imported.stats), options);
+  const Outcome outcome = import_ised(IsedRequest{places[0], places[1], options});
+  print_outcome(outcome,
+                {.subcommand = kName, .table = kName, .closing = "the book was left as it is"});
+  return outcome_status(outcome);
 }
 
 }  // namespace talven::tools

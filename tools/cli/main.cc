@@ -1,5 +1,6 @@
 // talven-book: builds, checks and ships the callbook installations that
 // the talven program reads.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -44,13 +45,14 @@ void print_help(std::FILE* out) {
   std::fputs(
       "\n"
       "Exit status: 0 on success, 1 when a command refused its input, failed\n"
-      "or (check) found problems, 2 on a usage error.\n",
+      "or (check) found problems, 2 on a usage error; update tells a refusal\n"
+      "(3: an input looks wrong, a person must decide) from a failure (1: the\n"
+      "next run may succeed).\n",
       out);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs the command line and returns its exit status.
+int run_tool(int argc, char** argv) {
   if (argc < 2) {
     print_help(stderr);
     return talven::tools::kToolUsage;
@@ -83,4 +85,23 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "talven-book: unknown command '%s'\n", argv[1]);
   print_help(stderr);
   return talven::tools::kToolUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int status = run_tool(argc, argv);
+  // What a command printed is a report someone reads or a script parses:
+  // when a write of it failed (a full disk, a device that takes nothing),
+  // now at the last flush or earlier, the run fails, whatever the command
+  // did, so the caller does not take a cut report for a whole one.
+  const bool flushed = std::fflush(stdout) == 0;
+  const int why = errno;
+  if (!flushed || std::ferror(stdout)) {
+    std::string message = "talven-book: cannot write the standard output";
+    if (!flushed) message += std::string(": ") + std::strerror(why);
+    std::fprintf(stderr, "%s\n", message.c_str());
+    return talven::tools::kToolProblems;
+  }
+  return status;
 }

@@ -2,12 +2,14 @@
 // download sites, through the same imports as import-uls and import-ised.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/decimal.h"
 #include "base/text.h"
 #include "cli/command.h"
+#include "cli/report.h"
 #include "update/http_client.h"
 #include "update/update.h"
 
@@ -17,7 +19,7 @@ namespace {
 
 constexpr const char* kUpdateHelp =
     "Usage: talven-book update ROOT [--source URL] [--canada] [--dry-run]\n"
-    "                          [--timeout SECONDS]\n"
+    "                          [--timeout SECONDS] [--allow-shrink]\n"
     "\n"
     "Brings the installation under ROOT up to date from the public download\n"
     "sites.  From the US licensing authority's address,\n"
@@ -37,10 +39,13 @@ constexpr const char* kUpdateHelp =
     "from the list as import-ised does, each only when its files are not the\n"
     "ones it was last built from.  A download that fails, is cut short or is\n"
     "damaged ends the update before any book is touched.  An import that\n"
-    "fails ends it too and leaves its book as it was (a US book imported\n"
-    "before it stays in place), and the next update imports it again.\n"
-    "Standard output says what was fetched, what was imported and what is\n"
-    "now in place.\n"
+    "refuses its files (they look wrong: the floors of import-uls and\n"
+    "import-ised) or fails ends it too and leaves its book as it was (a US\n"
+    "book imported before it stays in place); the files are not recorded as\n"
+    "the book's, so the next update imports them again.  A refusal names the\n"
+    "command that lets the files through where there is one (talven-book\n"
+    "update ROOT --allow-shrink).  Standard output says what was fetched,\n"
+    "what was imported and what is now in place.\n"
     "\n"
     "  --source URL       a mirror instead: the US files in the same layout\n"
     "                     below URL, Canada's as canada/amateur_delim.zip\n"
@@ -49,16 +54,19 @@ constexpr const char* kUpdateHelp =
     "                     imported; nothing is downloaded or written\n"
     "  --timeout SECONDS  give up on a server that does not connect, or sends\n"
     "                     nothing, for this long (1 to 3600; default 60)\n"
+    "  --allow-shrink     let the imports replace a book even with fewer than\n"
+    "                     90 % of its records, for records that were really\n"
+    "                     removed\n"
     "\n"
     "ROOT/update.conf may hold the same settings, one a line, as\n"
     "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
     "Without libcurl in the build, update says how to do it all by hand.\n"
     "\n"
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
-    "the server was asked), 1 when a download or an import failed (a book\n"
-    "whose import failed is as it was; a download that failed leaves every\n"
-    "book as it was) or this talven-book cannot download, 2 on a usage\n"
-    "error.\n";
+    "the server was asked); 1 when a download or an import failed, or this\n"
+    "talven-book cannot download: the next update may succeed; 2 on a usage\n"
+    "error; 3 when an import refused its files: they look wrong, and a person\n"
+    "must decide.  Every book whose import refused or failed is as it was.\n";
 
 const char* kName = "update";
 
@@ -134,6 +142,7 @@ int run_update(const Args& args) {
   UpdateSettings settings;
   std::optional<std::string> source;
   bool canada = false;
+  bool allow_shrink = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--source") {
@@ -144,6 +153,8 @@ int run_update(const Args& args) {
       canada = true;
     } else if (arg == "--dry-run") {
       settings.dry_run = true;
+    } else if (arg == "--allow-shrink") {
+      allow_shrink = true;
     } else if (arg == "--timeout") {
       const std::string* value = option_value(kName, args, i);
       if (value == nullptr) return kToolUsage;
@@ -174,6 +185,8 @@ int run_update(const Args& args) {
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
   settings.progress = progress_wanted();
+  settings.imports = command_build_options();
+  settings.imports.allow_shrink = allow_shrink;
 
   if (!http_support()) {
     failure(kName, std::string(http_support_hint()) + ".");
@@ -190,7 +203,7 @@ int run_update(const Args& args) {
   }
 
   // "US callbook: importing l_amat.zip, l_am_mon.zip", before the import's
-  // own lines.
+  // own lines, and what the import ended in after them.
   const auto say_importing = [](const char* title, const std::vector<std::string>& zips) {
     std::string names;
     for (const std::string& zip : zips) {
@@ -199,40 +212,57 @@ int run_update(const Args& args) {
     std::printf("%s: importing %s\n", title, names.c_str());
     std::fflush(stdout);
   };
-  Appliers appliers;
-  appliers.us = [&](const std::vector<std::string>& zips) {
-    say_importing(book_title("us"), zips);
-    Args import(zips);
-    import.push_back(settings.root);
-    return run_import_uls(import) == kToolOk;
+  const Appliers imports = import_appliers(settings);
+  const auto shown = [&](const std::string& book, const char* table,
+                         const std::function<Outcome(const std::vector<std::string>&)>& import) {
+    return [&, book, table](const std::vector<std::string>& zips) {
+      say_importing(book_title(book), zips);
+      Outcome outcome = import(zips);
+      print_outcome(outcome, {.subcommand = kName, .table = table, .update_root = settings.root.c_str()});
+      std::fflush(stdout);
+      return outcome;
+    };
   };
-  appliers.canada = [&](const std::vector<std::string>& zips) {
-    say_importing(book_title("canada"), zips);
-    return run_import_ised(Args{zips.front(), settings.root}) == kToolOk;
-  };
+  const Appliers appliers{shown("us", "import-uls", imports.us),
+                          shown("canada", "import-ised", imports.canada)};
   const ApplyReport applied = updater.apply(fetched, appliers);
+  int status = kToolOk;
   for (size_t i = 0; i < applied.books.size(); ++i) {
     const ApplyReport::Entry& entry = applied.books[i];
     const BookFiles& book = fetched.books[i];
     const char* title = book_title(entry.book);
-    switch (entry.outcome) {
-      case ApplyReport::Outcome::kApplied:
+    switch (entry.state) {
+      case ApplyReport::State::kApplied:
         std::printf("%s: in place, from %s\n", title, files_text(fetched, book).c_str());
         break;
-      case ApplyReport::Outcome::kCurrent:
+      case ApplyReport::State::kCurrent:
         std::printf("%s: nothing new; in place, from %s\n", title,
                     files_text(fetched, book).c_str());
         break;
-      case ApplyReport::Outcome::kWouldApply:
+      case ApplyReport::State::kWouldApply:
         std::printf("%s: would import %s\n", title, names_text(fetched, book).c_str());
         break;
-      case ApplyReport::Outcome::kFailed:
+      case ApplyReport::State::kRefused:
         std::fflush(stdout);
-        failure(kName, std::string(title) + ": " + entry.note);
+        failure(kName, std::string(title) +
+                           ": the import refused the files, so the book is as it was; they "
+                           "look wrong, and a person must decide (see above): the next "
+                           "update refuses them again until they change on the server");
+        status = kToolRefused;
+        break;
+      case ApplyReport::State::kFailed:
+        std::fflush(stdout);
+        failure(kName, std::string(title) + ": " +
+                           (entry.note.empty()
+                                ? "the import failed, so the book is as it was; the files "
+                                  "stay in " + update_cache_dir(settings) +
+                                      " and the next update tries again"
+                                : entry.note));
+        status = kToolProblems;
         break;
     }
   }
-  return applied.ok ? kToolOk : kToolProblems;
+  return status;
 }
 
 }  // namespace talven::tools

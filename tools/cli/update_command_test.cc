@@ -174,11 +174,75 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   site.put("canada/amateur_delim.zip", testing::read_file(bad), kSunday + kDay);
   const std::string canada_book = testing::read_file(root + "/DXBOOKS/CANADA.CBK");
   const RunResult refused = run_book_tool(update);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("talven-book update: Canada book: "), std::string::npos)
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_NE(refused.err.find("talven-book update: Canada book: the import refused the files"),
+            std::string::npos)
       << refused.err;
   EXPECT_EQ(testing::read_file(root + "/DXBOOKS/CANADA.CBK"), canada_book);
   EXPECT_EQ(lookup("VA3QQQ").substr(0, 8), "\nVA3QQQ ");
+}
+
+// An import that refuses its files (they look wrong: a person must decide)
+// ends the update with status 3 and names the command that lets them
+// through; one that fails (the next run may succeed) with status 1.  With
+// --allow-shrink the update passes the option on to the import.
+TEST(UpdateCommand, ARefusalIsNotAFailure) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  testing::TempDir dir;
+  test_site::TestSite site(dir.path);
+  ASSERT_TRUE(site.running());
+  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 40), kSunday);
+  const std::string root = dir.path + "/my calls";
+  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
+  const std::vector<std::string> update = {"update", root, "--source", site.base(),
+                                           "--timeout", "5"};
+  ASSERT_EQ(run_book_tool(update).status, 0);
+  const std::string book = root + "/CALLBK/CALLBKC.DAT";
+  const std::string forty = testing::read_file(book);
+
+  // A new weekly file of 30 licences: fewer than 90 % of the book's 40.
+  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'X', 30), kSunday + 7 * 86400);
+  struct Case {
+    const char* name;
+    std::vector<std::string> more;  // arguments after `update`'s
+    std::vector<std::string> env;
+    int status;
+    std::vector<std::string> err;  // in standard error, in order
+    bool replaced;                 // the book is the new one
+  };
+  const Case cases[] = {
+      {"refused", {}, {}, 3,
+       {"fewer than 90 % of the 40 it replaces",
+        "; talven-book update '" + root + "' --allow-shrink replaces the book all the same",
+        "talven-book update: US callbook: the import refused the files, so the book is as it "
+        "was"},
+       false},
+      {"refused again: the files are not recorded", {}, {}, 3,
+       {"talven-book update: US callbook: the import refused the files"}, false},
+      {"failed: a disk error in the import's write", {"--allow-shrink"},
+       {"TALVEN_BOOK_FAIL_AT=1"}, 1,
+       {"TALVEN_BOOK_FAIL_AT", "talven-book update: US callbook: the import failed, so the book "
+                               "is as it was; the files stay in " + root +
+                               "/cache and the next update tries again"},
+       false},
+      {"let through", {"--allow-shrink"}, {}, 0, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = update;
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const RunResult run = run_book_tool(args, "/", c.env);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    size_t at = 0;
+    for (const std::string& part : c.err) {
+      at = run.err.find(part, at);
+      EXPECT_NE(at, std::string::npos) << part << "\n" << run.err;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(testing::read_file(book) != forty, c.replaced);
+  }
+  EXPECT_EQ(testing::read_file(book).rfind("K 0XAA,", 0), 0u);
 }
 
 TEST(UpdateCommand, ServerGoneIsOneClearFailure) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,7 +36,28 @@ class FileSource : public ByteSource {
   std::string path_;
 };
 
+class TextSource : public ByteSource {
+ public:
+  explicit TextSource(std::string text) : text_(std::move(text)) {}
+
+  int64_t read(char* buffer, size_t count) override {
+    const size_t got = std::min(count, text_.size() - at_);
+    std::memcpy(buffer, text_.data() + at_, got);
+    at_ += got;
+    return static_cast<int64_t>(got);
+  }
+  int64_t size() const override { return static_cast<int64_t>(text_.size()); }
+
+ private:
+  std::string text_;
+  size_t at_ = 0;  // bytes read so far
+};
+
 }  // namespace
+
+std::unique_ptr<ByteSource> text_source(std::string text) {
+  return std::make_unique<TextSource>(std::move(text));
+}
 
 std::unique_ptr<ByteSource> open_file_source(const std::string& path,
                                              std::string* error) {

@@ -1,5 +1,5 @@
-// Streams of bytes a reader takes its lines from: a plain file, or an
-// entry of a zip archive (zip_archive.h).
+// Streams of bytes a reader takes its lines from: a plain file, an entry
+// of a zip archive (zip_archive.h), or a text in memory.
 #ifndef TALVEN_TOOLS_IO_BYTE_SOURCE_H_
 #define TALVEN_TOOLS_IO_BYTE_SOURCE_H_
 
@@ -30,6 +30,9 @@ class ByteSource {
 // a directory.
 std::unique_ptr<ByteSource> open_file_source(const std::string& path,
                                              std::string* error);
+
+// A stream of the bytes of `text`, which it keeps; its reads never fail.
+std::unique_ptr<ByteSource> text_source(std::string text);
 
 }  // namespace talven::tools
 

@@ -119,22 +119,40 @@ bool read_ised_list(const std::string& source, IsedImport& out,
   return read_list_lines(open_file_source(source, error), source, out, error, progress);
 }
 
-std::vector<std::string> ised_refusals(const IsedStats& stats) {
-  std::vector<std::string> problems;
-  tally_refusals({stats.list}, problems);
-  return problems;
+std::vector<Refusal> ised_refusals(const IsedStats& stats) {
+  std::vector<Refusal> refusals;
+  tally_refusals({stats.list}, refusals);
+  return refusals;
 }
 
-void print_ised_stats(const IsedStats& s) {
-  const auto row = print_count_row;
-  std::fputs("talven-book import-ised:\n", stderr);
-  row("rows read", s.list.lines);
-  row("refused: not as many fields as the header line", s.wrong_field_count);
-  row("refused: the call is not a Canadian call", s.not_canadian);
-  row("refused: the call is given by an earlier row", s.given_twice);
-  row("records written", s.records_written);
-  row("  of them clubs", s.clubs);
-  s.refused.print("refused", "rows");
+std::vector<CountRow> ised_counts(const IsedStats& s) {
+  return {
+      {"rows read", s.list.lines},
+      {"refused: not as many fields as the header line", s.wrong_field_count},
+      {"refused: the call is not a Canadian call", s.not_canadian},
+      {"refused: the call is given by an earlier row", s.given_twice},
+      {"records written", s.records_written},
+      {"  of them clubs", s.clubs},
+  };
+}
+
+Outcome import_ised(const IsedRequest& request) {
+  Outcome outcome;
+  IsedImport imported;
+  std::string error;
+  if (!read_ised_list(request.source, imported, &error, request.options.progress)) {
+    outcome.refuse(Refusal::Kind::kSource, error);
+    return outcome;
+  }
+  outcome.counts = ised_counts(imported.stats);
+  outcome.skipped_what = "refused";
+  outcome.skipped_noun = "rows";
+  outcome.skipped = std::move(imported.stats.refused);
+  // The same floors as every import: a list that is empty or damaged
+  // never replaces a good book.
+  outcome.refusals = ised_refusals(imported.stats);
+  return build_imported(std::move(outcome), BookKind::BOOK_CANADA, std::move(imported.lines),
+                        request.root, request.options);
 }
 
 }  // namespace talven::tools

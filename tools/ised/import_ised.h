@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "book/build.h"
 #include "book/floors.h"
-#include "io/progress.h"
+#include "book/outcome.h"
 #include "records/record_lines.h"
 
 namespace talven::tools {
@@ -60,12 +61,26 @@ struct IsedImport {
 bool read_ised_list(const std::string& source, IsedImport& out,
                     std::string* error, bool progress);
 
-// The refusals an import's counts call for (tools/book/floors.h): a list
-// with no well-formed row, or with more than 1 % of its rows refused.
-std::vector<std::string> ised_refusals(const IsedStats& stats);
+// The refusals (kMalformed) an import's counts call for (book/floors.h): a
+// list with no well-formed row, or with more than 1 % of its rows refused.
+std::vector<Refusal> ised_refusals(const IsedStats& stats);
 
-// Prints the statistics of an import to standard error.
-void print_ised_stats(const IsedStats& stats);
+// The table of an import's counts, in the order it is shown.
+std::vector<CountRow> ised_counts(const IsedStats& stats);
+
+// What `talven-book import-ised` and `update` ask for.
+struct IsedRequest {
+  std::string source;    // the zip, the list, or a directory holding it
+  std::string root;      // the installation
+  BuildOptions options;  // allow_shrink, progress, hooks
+};
+
+// Reads the list as `read_ised_list` does and, unless the counts call for a
+// refusal, builds the Canada book under ROOT from it with `build_books`.
+// The outcome holds the counts and the refused rows once the list was
+// read; a source that cannot be read is refused (kSource), and then
+// nothing else is.
+Outcome import_ised(const IsedRequest& request);
 
 }  // namespace talven::tools
 

@@ -241,5 +241,47 @@ TEST(ImportIsed, ABadListLeavesTheBookAsItWas) {
   EXPECT_NE(read_file(book), before);
 }
 
+// The outcome of the import as the command line and update get it: the
+// counts and refused rows once the list is read, a refusal with the
+// override that lets it through, and what was written.
+TEST(ImportIsed, TheOutcomeTellsWhatWasReadRefusedAndWritten) {
+  TempDir dir;
+  const std::string root = dir.path + "/root";
+  write_file(dir.path + "/list.txt", list_text());
+  write_file(dir.path + "/one.txt", kHeader + std::string("\r\nVE9ONE;A;B;;;;;A;;;;;;;;;;\r\n"));
+  auto count = [](const Outcome& outcome, const std::string& label) {
+    for (const CountRow& row : outcome.counts) {
+      if (label == row.label) return row.count;
+    }
+    return int64_t{-1};
+  };
+
+  const Outcome read = import_ised({dir.path + "/list.txt", root, {}});
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(count(read, "rows read"), 7);
+  EXPECT_EQ(count(read, "records written"), 4);
+  EXPECT_EQ(read.skipped.count, 3);
+  EXPECT_EQ(std::string(read.skipped_what), "refused");
+  EXPECT_EQ(read.written, std::vector<std::string>{root + "/DXBOOKS/CANADA.CBK"});
+  EXPECT_EQ(read_file(root + "/DXBOOKS/CANADA.CBK"), kBook);
+
+  const Outcome shrunk = import_ised({dir.path + "/one.txt", root, {}});
+  ASSERT_EQ(shrunk.refusals.size(), 1u);
+  EXPECT_EQ(shrunk.refusals[0].kind, Refusal::Kind::kShrink);
+  EXPECT_EQ(shrunk.refusals[0].override, Override::kAllowShrink);
+  EXPECT_EQ(count(shrunk, "records written"), 1);
+  EXPECT_TRUE(shrunk.written.empty());
+  EXPECT_EQ(read_file(root + "/DXBOOKS/CANADA.CBK"), kBook);
+  BuildOptions allow;
+  allow.allow_shrink = true;
+  EXPECT_TRUE(import_ised({dir.path + "/one.txt", root, allow}).ok());
+  EXPECT_EQ(read_file(root + "/DXBOOKS/CANADA.CBK").rfind("VE9ONE,", 0), 0u);
+
+  const Outcome missing = import_ised({dir.path + "/none.zip", root, {}});
+  ASSERT_EQ(missing.refusals.size(), 1u);
+  EXPECT_EQ(missing.refusals[0].kind, Refusal::Kind::kSource);
+  EXPECT_TRUE(missing.counts.empty());
+}
+
 }  // namespace
 }  // namespace talven::tools

@@ -26,6 +26,12 @@ constexpr size_t kMaxRecordFileLine = 254;
 bool read_record_file(const std::string& path, RecordLines& lines,
                       std::string* error);
 
+// The same for `text`, the contents of a file named `name`: the origins
+// are "NAME:N".  Returns false with `error` set only for a line longer
+// than kMaxRecordFileLine.
+bool read_record_text(std::string text, const std::string& name, RecordLines& lines,
+                      std::string* error);
+
 }  // namespace talven::tools
 
 #endif  // TALVEN_TOOLS_RECORDS_RECORD_FILE_H_

@@ -234,11 +234,14 @@ void write_new(const std::string& path, const std::string& text,
   }
 }
 
-void note_build(const BuildResult& built, InitResult& result) {
+void note_build(const Outcome& built, InitResult& result) {
   result.written.insert(result.written.end(), built.written.begin(),
                         built.written.end());
-  result.failures.insert(result.failures.end(), built.problems.begin(),
-                         built.problems.end());
+  // What keeps init from writing its empty books is a fault of the
+  // installation whichever it is; init names each.
+  for (const Refusal& refusal : built.refusals) result.failures.push_back(refusal.message);
+  result.failures.insert(result.failures.end(), built.failures.begin(),
+                         built.failures.end());
 }
 
 // The paths of the files init writes itself.

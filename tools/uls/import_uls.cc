@@ -561,36 +561,54 @@ bool read_uls_dump(const std::vector<std::string>& sources, UlsImport& out,
   return reader.read(sources, error);
 }
 
-std::vector<std::string> uls_refusals(const UlsStats& stats) {
-  std::vector<std::string> problems;
-  tally_refusals(stats.files, problems);
+std::vector<Refusal> uls_refusals(const UlsStats& stats) {
+  std::vector<Refusal> refusals;
+  tally_refusals(stats.files, refusals);
   const int64_t chosen = stats.records_written + stats.without_entity;
   if (past_floor(stats.without_entity, chosen)) {
-    problems.push_back(with_commas(stats.without_entity) + " of " + with_commas(chosen) +
-                       " active licences have no EN line, more than 1 %; EN.dat is "
-                       "damaged or cut short (get the dump again)");
+    refusals.push_back({Refusal::Kind::kMalformed,
+                        with_commas(stats.without_entity) + " of " + with_commas(chosen) +
+                            " active licences have no EN line, more than 1 %; EN.dat is "
+                            "damaged or cut short (get the dump again)"});
   }
-  return problems;
+  return refusals;
 }
 
-void print_uls_stats(const UlsStats& s) {
-  const auto row = print_count_row;
-  std::fputs("talven-book import-uls:\n", stderr);
-  row("licences read (HD lines)", s.licences_read);
-  row("skipped: not active", s.inactive);
-  row("skipped: call not in the US key form", s.bad_call);
-  row("skipped: a later grant holds the same call", s.superseded);
-  row("skipped: active, but no EN line", s.without_entity);
-  row("skipped: malformed lines (all files)", s.malformed.count);
-  row("lines replaced by a later daily file", s.replaced);
-  row("records joined from two broken lines", s.rejoined);
-  row("records written", s.records_written);
-  row("  of them without an AM line (no class)", s.without_amateur);
-  row("cross-references written (previous calls)", s.cross_references);
-  row("previous calls held again: no cross-reference", s.previous_held);
-  row("previous calls not in the US key form", s.previous_bad);
-  row("previous calls named by a later grant too", s.previous_claimed);
-  s.malformed.print("malformed", "lines");
+std::vector<CountRow> uls_counts(const UlsStats& s) {
+  return {
+      {"licences read (HD lines)", s.licences_read},
+      {"skipped: not active", s.inactive},
+      {"skipped: call not in the US key form", s.bad_call},
+      {"skipped: a later grant holds the same call", s.superseded},
+      {"skipped: active, but no EN line", s.without_entity},
+      {"skipped: malformed lines (all files)", s.malformed.count},
+      {"lines replaced by a later daily file", s.replaced},
+      {"records joined from two broken lines", s.rejoined},
+      {"records written", s.records_written},
+      {"  of them without an AM line (no class)", s.without_amateur},
+      {"cross-references written (previous calls)", s.cross_references},
+      {"previous calls held again: no cross-reference", s.previous_held},
+      {"previous calls not in the US key form", s.previous_bad},
+      {"previous calls named by a later grant too", s.previous_claimed},
+  };
+}
+
+Outcome import_uls(const UlsRequest& request) {
+  Outcome outcome;
+  UlsImport imported;
+  std::string error;
+  if (!read_uls_dump(request.sources, imported, &error, request.options.progress,
+                     request.root)) {
+    outcome.refuse(Refusal::Kind::kSource, error);
+    return outcome;
+  }
+  outcome.counts = uls_counts(imported.stats);
+  outcome.skipped_what = "malformed";
+  outcome.skipped_noun = "lines";
+  outcome.skipped = std::move(imported.stats.malformed);
+  outcome.refusals = uls_refusals(imported.stats);
+  return build_imported(std::move(outcome), BookKind::BOOK_US, std::move(imported.lines),
+                        request.root, request.options);
 }
 
 }  // namespace talven::tools

@@ -41,8 +41,9 @@
 #include <string>
 #include <vector>
 
+#include "book/build.h"
 #include "book/floors.h"
-#include "io/progress.h"
+#include "book/outcome.h"
 #include "records/record_lines.h"
 
 namespace talven::tools {
@@ -86,13 +87,28 @@ bool read_uls_dump(const std::vector<std::string>& sources, UlsImport& out,
                    std::string* error, bool progress,
                    const std::string& spill_dir = "");
 
-// The refusals an import's counts call for (tools/book/floors.h): a file of
-// the full dump with no well-formed line, a file with more than 1 % of its
-// lines malformed, more than 1 % of the chosen licences without an EN line.
-std::vector<std::string> uls_refusals(const UlsStats& stats);
+// The refusals (kMalformed) an import's counts call for (book/floors.h):
+// a file of the full dump with no well-formed line, a file with more than
+// 1 % of its lines malformed, more than 1 % of the chosen licences without
+// an EN line.
+std::vector<Refusal> uls_refusals(const UlsStats& stats);
 
-// Prints the statistics of an import to standard error.
-void print_uls_stats(const UlsStats& stats);
+// The table of an import's counts, in the order it is shown.
+std::vector<CountRow> uls_counts(const UlsStats& stats);
+
+// What `talven-book import-uls` and `update` ask for.
+struct UlsRequest {
+  std::vector<std::string> sources;  // the full dump, then daily files in order
+  std::string root;                  // the installation
+  BuildOptions options;              // block size, allow_shrink, progress, hooks
+};
+
+// Reads the sources as `read_uls_dump` does (its lines spilling into ROOT)
+// and, unless the counts call for a refusal, builds the US book under ROOT
+// from them with `build_books`.  The outcome holds the counts and the
+// malformed lines once the sources were read; a source that cannot be
+// read is refused (kSource), and then nothing else is.
+Outcome import_uls(const UlsRequest& request);
 
 }  // namespace talven::tools
 

@@ -517,5 +517,39 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
       << damaged.out;
 }
 
+// The outcome of the import as the command line and update get it: a
+// source that cannot be read is refused before anything is counted; a
+// dump past a floor is refused with its counts and without a way past; a
+// sound one is written.
+TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
+  TempDir dir;
+  const std::string root = dir.path + "/root";
+  write_dump(dir.path + "/dump");
+  for (const char* file : {"HD.dat", "AM.dat", "EN.dat"}) {
+    write_file(dir.path + "/bad/" + file, std::string(file).substr(0, 2) + "|x|broken\n");
+  }
+  const Outcome missing = import_uls({{dir.path + "/none"}, root, {}});
+  ASSERT_EQ(missing.refusals.size(), 1u);
+  EXPECT_EQ(missing.refusals[0].kind, Refusal::Kind::kSource);
+  EXPECT_TRUE(missing.counts.empty());
+
+  const Outcome bad = import_uls({{dir.path + "/bad"}, root, {}});
+  ASSERT_FALSE(bad.refusals.empty());
+  for (const Refusal& refusal : bad.refusals) {
+    EXPECT_EQ(refusal.kind, Refusal::Kind::kMalformed) << refusal.message;
+    EXPECT_EQ(refusal.override, Override::kNone);
+  }
+  EXPECT_FALSE(bad.counts.empty());
+  EXPECT_EQ(bad.skipped.count, 3);
+  EXPECT_FALSE(std::filesystem::exists(root + "/CALLBK"));
+
+  const Outcome good = import_uls({{dir.path + "/dump"}, root, {}});
+  EXPECT_TRUE(good.ok());
+  EXPECT_EQ(good.written, (std::vector<std::string>{root + "/CALLBK/CALLBKC.DAT",
+                                                    root + "/CALLBK/CALLBKC.IDX"}));
+  EXPECT_EQ(std::string(good.skipped_what), "malformed");
+  EXPECT_GT(good.block_size, 0);
+}
+
 }  // namespace
 }  // namespace talven::tools

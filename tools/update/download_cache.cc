@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/decimal.h"
 #include "commit/lock.h"
-#include "commit/sync.h"
 #include "commit/pending_files.h"
+#include "commit/sync.h"
+#include "io/byte_source.h"
+#include "io/line_reader.h"
 #include "io/progress.h"
 #include "io/zip_archive.h"
 #include "records/record_file.h"
@@ -48,27 +51,38 @@ std::string one_line(std::string_view value) {
   return line;
 }
 
-// The info file: one "KEY VALUE" a line.
-std::string info_text(const FileStamp& stamp) {
-  return "url " + one_line(stamp.url) + "\netag " + one_line(stamp.etag) +
-         "\nlast-modified " + one_line(stamp.last_modified) +
-         "\nmodified " + std::to_string(stamp.modified) +
-         "\nsize " + std::to_string(stamp.size) + "\n";
+// A record of the cache is short, but a line of `applied` names a whole
+// week of files with their ETags, dates and sizes, several times the line
+// of a record file.
+constexpr size_t kMaxCacheLine = size_t{1} << 16;
+
+// The lines `reader` gives; none when it stops before the end.
+std::vector<std::string> lines_of(LineReader& reader) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.next(line)) lines.emplace_back(line);
+  if (reader.failed() || reader.too_long()) return {};
+  return lines;
 }
 
 // The lines of the small file `path`; none when it cannot be read.
-std::vector<RecordLine> lines_of(const std::string& path) {
-  RecordLines lines;
+std::vector<std::string> file_lines(const std::string& path) {
+  LineReader reader(kMaxCacheLine);
   std::string error;
-  if (!read_record_file(path, lines, &error)) return {};
-  return std::vector<RecordLine>(lines.begin(), lines.end());
+  if (!reader.open(path, &error)) return {};
+  return lines_of(reader);
 }
 
-std::optional<FileStamp> read_info(const std::string& path) {
+std::vector<std::string> text_lines(std::string_view text) {
+  LineReader reader(kMaxCacheLine);
+  reader.open(text_source(std::string(text)));
+  return lines_of(reader);
+}
+
+std::optional<FileStamp> stamp_of(const std::vector<std::string>& lines) {
   FileStamp stamp;
   bool have_url = false;
-  for (const RecordLine& record : lines_of(path)) {
-    const std::string_view line = record.text;
+  for (const std::string_view line : lines) {
     const size_t space = line.find(' ');
     if (space == std::string_view::npos) continue;
     const std::string_view key = line.substr(0, space);
@@ -90,6 +104,19 @@ std::optional<FileStamp> read_info(const std::string& path) {
   return stamp;
 }
 
+std::map<std::string, std::string> books_of(const std::vector<std::string>& lines) {
+  std::map<std::string, std::string> books;
+  for (const std::string_view line : lines) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string_view::npos) {
+      books[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
+    }
+  }
+  return books;
+}
+
+std::optional<FileStamp> read_info(const std::string& path) { return stamp_of(file_lines(path)); }
+
 // What If-Range may name to resume `stamp`: a strong ETag, else the
 // Last-Modified text; empty when neither can.
 std::string resume_validator(const FileStamp& stamp) {
@@ -106,6 +133,25 @@ bool same_version(const FileStamp& a, const FileStamp& b) {
   if (a.last_modified.empty() || b.last_modified.empty()) return false;
   return a.last_modified == b.last_modified &&
          (a.size < 0 || b.size < 0 || a.size == b.size);
+}
+
+std::string info_text(const FileStamp& stamp) {
+  return "url " + one_line(stamp.url) + "\netag " + one_line(stamp.etag) +
+         "\nlast-modified " + one_line(stamp.last_modified) +
+         "\nmodified " + std::to_string(stamp.modified) +
+         "\nsize " + std::to_string(stamp.size) + "\n";
+}
+
+std::optional<FileStamp> parse_info(std::string_view text) { return stamp_of(text_lines(text)); }
+
+std::string applied_text(const std::map<std::string, std::string>& books) {
+  std::string text;
+  for (const auto& [name, line] : books) text += name + "\t" + one_line(line) + "\n";
+  return text;
+}
+
+std::map<std::string, std::string> parse_applied(std::string_view text) {
+  return books_of(text_lines(text));
 }
 
 DownloadCache::DownloadCache(std::string dir) : dir_(std::move(dir)) {}
@@ -287,24 +333,14 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
 }
 
 std::map<std::string, std::string> DownloadCache::applied() const {
-  std::map<std::string, std::string> books;
-  for (const RecordLine& record : lines_of(path("applied"))) {
-    const std::string_view line = record.text;
-    const size_t tab = line.find('\t');
-    if (tab != std::string_view::npos) {
-      books[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
-    }
-  }
-  return books;
+  return books_of(file_lines(path("applied")));
 }
 
 bool DownloadCache::record_applied(const std::string& book, const std::string& signature,
                                    std::string* error) {
   std::map<std::string, std::string> books = applied();
-  books[book] = one_line(signature);
-  std::string text;
-  for (const auto& [name, line] : books) text += name + "\t" + line + "\n";
-  return write_small_file(path("applied"), text, error);
+  books[book] = signature;
+  return write_small_file(path("applied"), applied_text(books), error);
 }
 
 }  // namespace talven::tools

@@ -43,6 +43,28 @@ struct FileStamp {
 // differ.  Without either it cannot be told, and the answer is false.
 bool same_version(const FileStamp& a, const FileStamp& b);
 
+// The cache's records as text.  An info file is one "KEY VALUE" a line:
+// url, etag and last-modified as the stamp holds them, every control byte
+// made a space so each stays one line, then modified and size as decimal
+// numbers (-1 unknown).
+std::string info_text(const FileStamp& stamp);
+
+// The stamp an info file's `text` gives: of each key the last value, read
+// as info_text writes it (a number that is none reads as -1); lines of
+// other keys or without a space are ignored.  Lines end at LF or CR LF.
+// Returns nullopt when no line gives a url that is not empty, and when a
+// line is longer than 64 KiB.
+std::optional<FileStamp> parse_info(std::string_view text);
+
+// The `applied` file: a line "BOOK<TAB>SIGNATURE" for each book, in the
+// order of their names, the signature's control bytes made spaces.
+std::string applied_text(const std::map<std::string, std::string>& books);
+
+// The books and signatures of an `applied` file's `text`: each line split
+// at its first tab (of a book named twice the last line counts; lines
+// without a tab are ignored).  Empty when a line is longer than 64 KiB.
+std::map<std::string, std::string> parse_applied(std::string_view text);
+
 // How `DownloadCache::download` ended.
 struct Download {
   enum class How { kHeld, kFetched, kResumed };

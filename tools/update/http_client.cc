@@ -3,18 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "base/decimal.h"
-#include "base/text.h"
-
 #ifdef TALVEN_HAVE_LIBCURL
 #include <curl/curl.h>
 #endif
 
 namespace talven::tools {
-
-int64_t parse_count(std::string_view text) {
-  return parse_in_range(text, 0, INT64_MAX).value_or(-1);
-}
 
 const char* http_support_hint() {
   return "this talven-book was built without libcurl, so it cannot download: "
@@ -28,18 +21,6 @@ bool http_support() { return true; }
 
 namespace {
 
-// True when `line` begins with the header name `name` (given in small
-// letters) followed by ':'; `value` is then the trimmed rest.
-bool header_value(std::string_view line, std::string_view name, std::string_view& value) {
-  if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = line[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i]) return false;
-  }
-  value = trim_blanks(line.substr(name.size() + 1));
-  return true;
-}
-
 // What one request collects while libcurl runs it.
 struct Exchange {
   HttpHead head;
@@ -51,35 +32,7 @@ struct Exchange {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   Exchange& exchange = *static_cast<Exchange*>(user);
   const size_t bytes = size * count;
-  std::string_view line(data, bytes);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  std::string_view value;
-  if (line.starts_with("HTTP/")) {
-    // A new answer begins (after a redirect or an interim answer): only
-    // the last one counts.
-    exchange.head = HttpHead{};
-    const size_t space = line.find(' ');
-    if (space != std::string_view::npos) {
-      exchange.head.status = static_cast<int>(read_decimal(line.data() + space + 1, 3));
-    }
-  } else if (header_value(line, "etag", value)) {
-    exchange.head.etag = std::string(value);
-  } else if (header_value(line, "last-modified", value)) {
-    exchange.head.last_modified = std::string(value);
-    const time_t when = curl_getdate(exchange.head.last_modified.c_str(), nullptr);
-    exchange.head.modified = when < 0 ? -1 : static_cast<int64_t>(when);
-  } else if (header_value(line, "content-length", value)) {
-    if (exchange.head.range_start < 0) exchange.head.length = parse_count(value);
-  } else if (header_value(line, "content-range", value)) {
-    // "bytes FIRST-LAST/TOTAL"
-    const size_t dash = value.find('-');
-    const size_t slash = value.find('/');
-    if (value.starts_with("bytes ") && dash != std::string_view::npos &&
-        slash != std::string_view::npos && dash < slash) {
-      exchange.head.range_start = parse_count(value.substr(6, dash - 6));
-      exchange.head.length = parse_count(value.substr(slash + 1));
-    }
-  }
+  read_header_line(std::string_view(data, bytes), exchange.head);
   return bytes;
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "update/http_head.h"
+
 namespace talven::tools {
 
 // True when this build can make requests.
@@ -25,11 +27,6 @@ bool http_support();
 
 // What to do without it: one sentence for an error message.
 const char* http_support_hint();
-
-// A length, a byte position or a time in seconds as a header or the
-// cache's records give it: a decimal number from 0 to 2^63 - 1; -1 for
-// anything else.
-int64_t parse_count(std::string_view text);
 
 // The default of both the connect and the stall limit, as update's
 // --timeout sets them both.
@@ -50,18 +47,6 @@ struct HttpRequest {
   int64_t range_from = 0;         // above 0: ask for the bytes from there on
   std::string if_range;           // with range_from: only while the file is still
                                   // this version (an ETag or a Last-Modified)
-};
-
-// The header of the final answer (after redirects).
-struct HttpHead {
-  int status = 0;              // 0 when no answer came
-  std::string etag;            // as sent, quotes included; empty when none
-  std::string last_modified;   // as sent; empty when none
-  int64_t modified = -1;       // Last-Modified in seconds since 1970; -1 unknown
-  int64_t length = -1;         // the whole file's length: Content-Length of a
-                               // 200, the total of a 206's Content-Range; -1
-                               // unknown
-  int64_t range_start = -1;    // 206: the first byte sent; -1 otherwise
 };
 
 // Receives the body of a 200 or 206 answer piece by piece, in order, with

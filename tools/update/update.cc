@@ -6,7 +6,9 @@
 
 #include "base/text.h"
 #include "io/progress.h"
+#include "ised/import_ised.h"
 #include "records/record_file.h"
+#include "uls/import_uls.h"
 
 namespace talven::tools {
 
@@ -125,12 +127,11 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
 
 std::string update_cache_dir(const UpdateSettings& settings) { return settings.root + "/cache"; }
 
-bool read_update_settings(UpdateSettings& settings, std::string* error) {
-  const std::string path = settings.root + "/" + kUpdateSettingsFile;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return true;
-  RecordLines lines;
-  if (!read_record_file(path, lines, error)) return false;
+namespace {
+
+// Takes the lines of a settings file into `settings`, as
+// read_update_settings describes.
+bool take_settings(const RecordLines& lines, UpdateSettings& settings, std::string* error) {
   for (const RecordLine& record : lines) {
     const std::string_view line = trim_blanks(record.text);
     if (line.empty() || line[0] == '#') continue;
@@ -160,6 +161,23 @@ bool read_update_settings(UpdateSettings& settings, std::string* error) {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool read_update_settings(UpdateSettings& settings, std::string* error) {
+  const std::string path = settings.root + "/" + kUpdateSettingsFile;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) return true;
+  RecordLines lines;
+  return read_record_file(path, lines, error) && take_settings(lines, settings, error);
+}
+
+bool parse_update_settings(std::string_view text, const std::string& name,
+                           UpdateSettings& settings, std::string* error) {
+  RecordLines lines;
+  return read_record_text(std::string(text), name, lines, error) &&
+         take_settings(lines, settings, error);
 }
 
 bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
@@ -271,33 +289,47 @@ FetchReport Updater::fetch() {
   return report;
 }
 
+Appliers import_appliers(const UpdateSettings& settings) {
+  Appliers appliers;
+  appliers.us = [settings](const std::vector<std::string>& zips) {
+    return import_uls(UlsRequest{zips, settings.root, settings.imports});
+  };
+  appliers.canada = [settings](const std::vector<std::string>& zips) {
+    return import_ised(IsedRequest{zips.front(), settings.root, settings.imports});
+  };
+  return appliers;
+}
+
 ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers) {
   ApplyReport report;
   for (const BookFiles& book : fetched.books) {
     ApplyReport::Entry entry;
     entry.book = book.book;
     if (!book.changed) {
-      entry.outcome = ApplyReport::Outcome::kCurrent;
+      entry.state = ApplyReport::State::kCurrent;
     } else if (settings_.dry_run) {
-      entry.outcome = ApplyReport::Outcome::kWouldApply;
+      entry.state = ApplyReport::State::kWouldApply;
     } else {
       const auto& import = book.book == "us" ? appliers.us : appliers.canada;
+      entry.import = import(book.paths);
       std::string error;
-      if (!import || !import(book.paths)) {
-        entry.outcome = ApplyReport::Outcome::kFailed;
-        entry.note = "the import failed, so the book is as it was; the files stay in " +
-                     update_cache_dir(settings_) + " and the next update tries again";
+      if (entry.import.refused()) {
+        entry.state = ApplyReport::State::kRefused;
+      } else if (entry.import.failed()) {
+        entry.state = ApplyReport::State::kFailed;
       } else if (!cache_.record_applied(book.book, book.signature, &error)) {
         // The book is new, but the next update will not know it and
         // imports the same files again.
-        entry.outcome = ApplyReport::Outcome::kFailed;
+        entry.state = ApplyReport::State::kFailed;
         entry.note = "the book was imported, but " + error;
       } else {
-        entry.outcome = ApplyReport::Outcome::kApplied;
+        entry.state = ApplyReport::State::kApplied;
       }
     }
-    report.books.push_back(entry);
-    if (entry.outcome == ApplyReport::Outcome::kFailed) {
+    const bool stop = entry.state == ApplyReport::State::kRefused ||
+                      entry.state == ApplyReport::State::kFailed;
+    report.books.push_back(std::move(entry));
+    if (stop) {
       report.ok = false;
       break;
     }

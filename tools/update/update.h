@@ -16,10 +16,13 @@
 // installation's cache (download_cache.h) what is new and needed, and says
 // which files make each book.  `Updater::apply` hands the files of every
 // book whose files differ from those it was last built from to that book's
-// import (the `Appliers`, which the command line points at the import
-// commands), and records them once the import succeeded.  Nothing but the
-// cache is written before the imports, and nothing at all for a dry run,
-// so a failed download leaves the books as they were.
+// import (the `Appliers`: `import_appliers` gives the imports themselves,
+// import_uls and import_ised, with the update's options), and records
+// them once the import succeeded.  Nothing but the cache is written before
+// the imports, and nothing at all for a dry run, so a failed download
+// leaves the books as they were.  An import that refuses its files (they
+// look wrong: a person must decide) is told apart from one that fails
+// (the next update may succeed).
 #ifndef TALVEN_TOOLS_UPDATE_UPDATE_H_
 #define TALVEN_TOOLS_UPDATE_UPDATE_H_
 
@@ -30,6 +33,8 @@
 #include <string_view>
 #include <vector>
 
+#include "book/build.h"
+#include "book/outcome.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
 
@@ -50,6 +55,8 @@ struct UpdateSettings {
   bool dry_run = false;                 // ask, download nothing, write nothing
   bool progress = false;                // downloads shown on standard error
   HttpLimits limits;
+  // What the imports are given: allow_shrink, progress, the test hooks.
+  BuildOptions imports;
 };
 
 // Makes `url` (http:// or https://, '/' added at its end when missing) the
@@ -63,6 +70,12 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
 // false with `error` naming the file and line for an unknown key, a bad
 // value or a file that cannot be read.
 bool read_update_settings(UpdateSettings& settings, std::string* error);
+
+// The same for `text`, the contents of a settings file named `name` (the
+// errors say "NAME:N: ..."); false also for a line longer than a record
+// file's (io/record_file.h), as from the file.
+bool parse_update_settings(std::string_view text, const std::string& name,
+                           UpdateSettings& settings, std::string* error);
 
 // The directory of the cache: ROOT/cache.
 std::string update_cache_dir(const UpdateSettings& settings);
@@ -110,21 +123,34 @@ struct FetchReport {
 };
 
 // Each takes the verified zips of its book, in order, and imports them into
-// the installation; returns false when the import refused or failed (having
-// said why), the book then being as it was.
+// the installation; returns what the import ended in (the book is as it
+// was unless it is ok).
 struct Appliers {
-  std::function<bool(const std::vector<std::string>& zips)> us;      // weekly, daily...
-  std::function<bool(const std::vector<std::string>& zips)> canada;  // the one list
+  std::function<Outcome(const std::vector<std::string>& zips)> us;      // weekly, daily...
+  std::function<Outcome(const std::vector<std::string>& zips)> canada;  // the one list
 };
 
+// The imports themselves: the US book by import_uls from the zips, the
+// Canada book by import_ised from its zip, both into settings.root with
+// settings.imports.
+Appliers import_appliers(const UpdateSettings& settings);
+
 struct ApplyReport {
-  enum class Outcome { kApplied, kCurrent, kWouldApply, kFailed };
+  enum class State {
+    kApplied,     // imported, and recorded as what the book is made from
+    kCurrent,     // its files are the ones it was last built from
+    kWouldApply,  // dry run: would be imported
+    kRefused,     // the import refused the files; see `import`
+    kFailed,      // the import failed (see `import`), or it could not be
+                  // recorded (`note`)
+  };
   struct Entry {
     std::string book;
-    Outcome outcome = Outcome::kCurrent;
-    std::string note;  // kFailed: why
+    State state = State::kCurrent;
+    Outcome import;    // kApplied, kRefused, kFailed: what the import ended in
+    std::string note;  // kFailed after an import that was ok: why
   };
-  bool ok = true;
+  bool ok = true;  // no entry refused or failed
   std::vector<Entry> books;
 };
 
@@ -146,7 +172,7 @@ class Updater {
   FetchReport fetch();
 
   // The second step, for a report of `fetch` that is ok.  Stops at the
-  // first import that fails.
+  // first import that refuses or fails.
   ApplyReport apply(const FetchReport& fetched, const Appliers& appliers);
 
  private:

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <map>
 #include <string>
@@ -48,7 +50,8 @@ struct World {
   testing::TempDir dir;
   std::string root = dir.path + "/root";
   TestSite site{dir.path};
-  bool imports_fail = false;
+  // How the stand-in imports end.
+  enum class Imports { kWrite, kFail, kRefuse } imports_end = Imports::kWrite;
   // "us: l_amat.zip l_am_mon.zip", one per import, in order.
   std::vector<std::string> imports;
 
@@ -69,7 +72,7 @@ struct World {
     return "daily/" + name;
   }
 
-  std::function<bool(const std::vector<std::string>&)> import(const std::string& book) {
+  std::function<Outcome(const std::vector<std::string>&)> import(const std::string& book) {
     return [this, book](const std::vector<std::string>& zips) {
       std::string line = book + ":";
       for (const std::string& zip : zips) {
@@ -77,10 +80,17 @@ struct World {
         EXPECT_EQ(testing::read_file(zip), site.served(served_path(zip))) << zip;
       }
       imports.push_back(line);
-      if (imports_fail) return false;
-      testing::write_file(root + (book == "us" ? "/CALLBK/CALLBKC.DAT" : "/DXBOOKS/CANADA.CBK"),
-                          line + "\n");
-      return true;
+      Outcome outcome;
+      if (imports_end == Imports::kFail) {
+        outcome.fail("the import failed (a stand-in)");
+      } else if (imports_end == Imports::kRefuse) {
+        outcome.refuse(Refusal::Kind::kShrink, "the import refused (a stand-in)",
+                       Override::kAllowShrink);
+      } else {
+        testing::write_file(root + (book == "us" ? "/CALLBK/CALLBKC.DAT" : "/DXBOOKS/CANADA.CBK"),
+                            line + "\n");
+      }
+      return outcome;
     };
   }
 
@@ -89,6 +99,7 @@ struct World {
     ApplyReport applied;
     bool ok = false;
     std::string error;
+    ApplyReport::State us = ApplyReport::State::kCurrent;  // of the US book
     std::vector<std::string> gets;  // "PATH STATUS" for every GET
   };
 
@@ -109,7 +120,12 @@ struct World {
     if (run.ok) {
       run.applied = updater.apply(run.fetched, Appliers{import("us"), import("canada")});
       run.ok = run.applied.ok;
-      for (const auto& entry : run.applied.books) run.error += entry.note;
+      for (const auto& entry : run.applied.books) {
+        for (const Refusal& refusal : entry.import.refusals) run.error += refusal.message;
+        for (const std::string& failure : entry.import.failures) run.error += failure;
+        run.error += entry.note;
+      }
+      if (!run.applied.books.empty()) run.us = run.applied.books[0].state;
     }
     for (const std::string& request : site.requests()) {
       if (!request.starts_with("GET /")) continue;
@@ -210,11 +226,17 @@ TEST(Update, TableOfCases) {
        [](World& w) { w.site.remove("complete/l_amat.zip"); }, false, {}, {},
        "the server has no complete/l_amat.zip"},
       {"an import that fails is tried again without fetching", false,
-       [](World& w) { w.imports_fail = true; }, false,
+       [](World& w) { w.imports_end = World::Imports::kFail; }, false,
        {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
         "canada/amateur_delim.zip 200"},
-       {kFirstUs}, "the import failed",
-       [](World& w) { w.imports_fail = false; }, {}, {kFirstUs, kCanada}},
+       {kFirstUs}, "the import failed (a stand-in)",
+       [](World& w) { w.imports_end = World::Imports::kWrite; }, {}, {kFirstUs, kCanada}},
+      {"files an import refuses are not recorded: the next update imports them again",
+       false, [](World& w) { w.imports_end = World::Imports::kRefuse; }, false,
+       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
+        "canada/amateur_delim.zip 200"},
+       {kFirstUs}, "the import refused (a stand-in)",
+       [](World& w) { w.imports_end = World::Imports::kWrite; }, {}, {kFirstUs, kCanada}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,6 +256,12 @@ TEST(Update, TableOfCases) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, testing::hang_limit(20));
     EXPECT_EQ(run.ok, c.ok) << run.error;
+    if (!c.imports.empty()) {
+      EXPECT_EQ(run.us, !c.ok ? (w.imports_end == World::Imports::kRefuse
+                                       ? ApplyReport::State::kRefused
+                                       : ApplyReport::State::kFailed)
+                                : ApplyReport::State::kApplied);
+    }
     EXPECT_EQ(run.gets, c.gets);
     EXPECT_EQ(w.imports, c.imports);
     EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
@@ -293,7 +321,7 @@ TEST(Update, DryRunWritesNothing) {
                         {"daily/l_am_sat.zip", State::kLeftOut},
                         {"canada/amateur_delim.zip", State::kWouldFetch}}));
   ASSERT_EQ(run.applied.books.size(), 2u);
-  EXPECT_EQ(run.applied.books[0].outcome, ApplyReport::Outcome::kWouldApply);
+  EXPECT_EQ(run.applied.books[0].state, ApplyReport::State::kWouldApply);
 }
 
 // Without a date the order of the daily files cannot be told.
@@ -315,6 +343,48 @@ TEST(ChooseDailyFiles, NeedsTheDates) {
   dailies[1].stamp.modified = kSunday + 1;
   ASSERT_TRUE(choose_daily_files(weekly, dailies, chosen, &error)) << error;
   EXPECT_EQ(chosen, std::vector<size_t>{1});
+}
+
+// A daily file is applied only when the server last modified it after the
+// weekly file; one dated at the weekly file's second or before is of the
+// week before.  The files chosen go oldest first, in the week's order for
+// equal times.
+TEST(ChooseDailyFiles, OnlyThoseAfterTheWeeklyFileOldestFirst) {
+  constexpr int64_t kAbsent = INT64_MIN;
+  const struct {
+    const char* name;
+    std::vector<int64_t> dailies;  // modified, in seconds after the weekly file
+    std::vector<size_t> chosen;
+  } cases[] = {
+      {"at the weekly file's time", {0}, {}},
+      {"a second after it", {1}, {0}},
+      {"a day before it", {-kDay}, {}},
+      {"absent", {kAbsent}, {}},
+      {"a week of them", {-kDay, kDay, 2 * kDay, kAbsent, 0, 3 * kDay, -1}, {1, 2, 5}},
+      {"oldest first", {3 * kDay, kDay, 2 * kDay}, {1, 2, 0}},
+      {"equal times in the week's order", {kDay, kDay, 1}, {2, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UpdateFile weekly;
+    weekly.stamp.modified = kSunday;
+    std::vector<UpdateFile> dailies(c.dailies.size());
+    for (size_t i = 0; i < dailies.size(); ++i) {
+      const bool absent = c.dailies[i] == kAbsent;
+      dailies[i].state = absent ? UpdateFile::State::kAbsent : UpdateFile::State::kAsked;
+      dailies[i].stamp.modified = absent ? -1 : kSunday + c.dailies[i];
+    }
+    std::vector<size_t> chosen;
+    std::string error;
+    ASSERT_TRUE(choose_daily_files(weekly, dailies, chosen, &error)) << error;
+    EXPECT_EQ(chosen, c.chosen);
+    for (size_t i = 0; i < dailies.size(); ++i) {
+      const bool taken = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
+      const UpdateFile::State left = c.dailies[i] == kAbsent ? UpdateFile::State::kAbsent
+                                                              : UpdateFile::State::kLeftOut;
+      EXPECT_EQ(dailies[i].state, taken ? UpdateFile::State::kAsked : left) << i;
+    }
+  }
 }
 
 TEST(UpdateSettings, ReadFromTheInstallation) {
@@ -342,7 +412,14 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
     settings.root = dir.path;
     std::string error;
     const bool read = read_update_settings(settings, &error);
+    // The text reads as the file does.
+    UpdateSettings from_text;
+    std::string text_error;
+    EXPECT_EQ(parse_update_settings(c.text, "update.conf", from_text, &text_error), read);
+    EXPECT_EQ(from_text.uls_base, settings.uls_base);
+    EXPECT_EQ(from_text.canada, settings.canada);
     if (c.error != nullptr) {
+      EXPECT_EQ(text_error.find(c.error), 0u) << text_error;
       EXPECT_FALSE(read);
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
       continue;

@@ -1,0 +1,46 @@
+// Fuzzes the import of the US licence dump: the records that the HD, AM
+// and EN lines of a licence make, broken lines joined again, daily files
+// replacing the full dump's lines, and cross-references from previous
+// calls.  The input is split at each line "@@": HD.dat, AM.dat and EN.dat
+// of the full dump, then those of a daily file (present when the input
+// reaches its HD.dat).  Every line the import makes must fit the book: one
+// line of fewer than 255 bytes with its line feed, a record of 15 fields or
+// a cross-reference of 2, and the counts must add up.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "uls/import_uls.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace talven;
+  using namespace talven::tools;
+  const std::vector<std::string_view> pieces = fuzz::start_input(data, size);
+  const char* const names[] = {"HD.dat", "AM.dat", "EN.dat"};
+  std::vector<std::string> sources;
+  // Source 0 is the full dump, source 1 the daily file; a file the input
+  // does not reach is empty.
+  for (size_t source = 0; source < (pieces.size() > 3 ? 2u : 1u); ++source) {
+    const std::string dir = source == 0 ? "full" : "daily";
+    sources.push_back(fuzz::work_dir() + dir);
+    for (size_t file = 0; file < 3; ++file) {
+      const size_t piece = source * 3 + file;
+      fuzz::put_file(dir + "/" + names[file],
+                     piece < pieces.size() ? pieces[piece] : std::string_view());
+    }
+  }
+  UlsImport out;
+  std::string error;
+  if (!read_uls_dump(sources, out, &error, false, fuzz::work_dir())) return 0;
+  const UlsStats& stats = out.stats;
+  fuzz::expect(static_cast<int64_t>(out.lines.size()) ==
+                   stats.records_written + stats.cross_references,
+               "every line is a record or a cross-reference");
+  for (const RecordLine line : out.lines) {
+    fuzz::expect_book_line(line.text, true);
+  }
+  (void)uls_refusals(stats);
+  return 0;
+}

@@ -1,0 +1,48 @@
+// Fuzzes the field readers of the US licence dump over arbitrary lines: the
+// input is split at its line feeds, and each line is split at '|', read as
+// a system identifier and as a dump date, as a ZIP code and as a class
+// letter.  Beyond reading nothing out of bounds, each keeps its promise: the
+// fields count the bars and give the line back, an identifier is the
+// trimmed digits, a date is written back to the same text.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "base/text.h"
+#include "fuzz_support.h"
+#include "uls/uls_fields.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace talven;
+  using namespace talven::tools;
+  for (std::string_view line : fuzz::split_input(data, size, "\n")) {
+    const Fields fields = split_fields(line);
+    size_t bars = 0;
+    for (char c : line) bars += c == '|' ? 1 : 0;
+    fuzz::expect(fields.count == bars + 1, "split_fields counts every field");
+    std::string joined;
+    for (size_t i = 1; i <= std::min(fields.count, kKeptFields); ++i) {
+      joined += std::string(i > 1 ? "|" : "") + std::string(fields.at(i));
+    }
+    fuzz::expect(line.starts_with(joined), "the kept fields are the line's first ones");
+
+    if (const auto id = parse_system_id(line)) {
+      std::string digits(trim_blanks(line));
+      digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+      fuzz::expect(std::to_string(*id) == digits, "a system identifier is its digits");
+    }
+    if (const auto date = parse_dump_date(line)) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%02u/%02u/%04u", *date / 100 % 100, *date % 100,
+                    *date / 10000);
+      fuzz::expect(line == text, "a dump date is written back as it was read");
+      fuzz::expect(date_field_of(*date).size() == 5, "a date field has five characters");
+    }
+    fuzz::expect(zip_text(line).size() <= line.size() + 1, "a ZIP code grows by its dash only");
+    (void)operator_class_word(line);
+  }
+  return 0;
+}
