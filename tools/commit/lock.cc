@@ -30,13 +30,11 @@ Lock::Taken Lock::lock_directory(const std::string& dir, std::string* error) {
   return take(fd, dir, error);
 }
 
-Lock::Taken Lock::lock_file(const std::string& path, std::string* error) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    *error = "cannot open " + path + ": " + std::strerror(errno);
-    return Taken::kFailed;
-  }
-  return take(fd, path, error);
+Lock::Taken Lock::lock_open_file(Descriptor fd, const std::string& path, std::string* error) {
+  if (!fd.is_open()) return Taken::kFailed;
+  const int raw = fd.get();
+  fd.release();
+  return take(raw, path, error);
 }
 
 }  // namespace talven::tools

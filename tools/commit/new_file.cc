@@ -36,14 +36,7 @@ std::string failed(const std::string& what, const std::string& path) {
 
 // Writes all of `bytes` to `fd` and syncs it.
 bool write_all(int fd, std::string_view bytes) {
-  // Each pass writes at least one byte or fails, so the loop ends.
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return fsync(fd) == 0;
+  return write_fully(fd, bytes) && fsync(fd) == 0;
 }
 
 // Gives the written file `from` (a path link() takes) the name `path`.

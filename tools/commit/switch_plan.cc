@@ -136,18 +136,6 @@ std::vector<PlannedSwitch> parse_plan(const std::string& text, bool& complete) {
   return switches;
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::string_view rest(text);
-  // Each pass writes at least one byte or fails.
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 bool exchange(const std::string& a, const std::string& b) {
   return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
@@ -274,7 +262,7 @@ bool SwitchPlan::write(const std::string& dir, const std::vector<PlannedSwitch>&
     return false;
   }
   flock(fd.get(), LOCK_EX | LOCK_NB);
-  if (!write_all(fd.get(), plan_text(switches)) || fsync(fd.get()) != 0) {
+  if (!write_fully(fd.get(), plan_text(switches)) || fsync(fd.get()) != 0) {
     *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
     unlink(path.c_str());
     return false;

@@ -53,6 +53,20 @@ bool make_directories(const std::string& dir, std::string* error, const Owner& o
   return sync_directory(parent, error);
 }
 
+bool write_fully(int fd, std::string_view bytes) {
+  // Each pass writes at least one byte or fails, so the loop ends.
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
 bool sync_stream(std::FILE* stream, const std::string& path, std::string* error) {
   if (std::fflush(stream) != 0 || fsync(fileno(stream)) != 0) {
     *error = failed("write", path);

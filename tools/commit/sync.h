@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "commit/owner.h"
 
@@ -24,6 +25,11 @@ namespace talven::tools {
 // ("cannot make the directory DIR: reason", or the sync's) otherwise.
 [[nodiscard]] bool make_directories(const std::string& dir, std::string* error,
                                     const Owner& owner = running_user());
+
+// Writes all of `bytes` to the file open as `fd` (a write that an
+// interrupt cut short goes on).  Returns false with errno set when a write
+// fails.
+[[nodiscard]] bool write_fully(int fd, std::string_view bytes);
 
 // Flushes `stream` and syncs its file's data.  Returns false with `error`
 // set ("cannot write PATH: reason", `path` naming the file) when either

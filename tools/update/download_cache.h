@@ -7,6 +7,16 @@
 //   applied           which downloads each book was last built from
 //   .lock             locked while an update runs
 //
+// Every file here is opened relative to the directory, held open, and
+// never through a symbolic link: a link found where the cache keeps a
+// file is refused by name, so whoever else may write here cannot turn the
+// update's writes on a file elsewhere.  What an update makes here belongs
+// to the installation's owner, also when root runs it, and locking takes
+// only read access to .lock, so no run locks the owner out.  Each run
+// removes what killed runs left (the temporaries of records, the info of a
+// part that is gone), and reads every copy it holds through once: one that
+// fails its checks is removed and fetched anew.
+//
 // A download goes to its part file.  Only when it is whole and its zip
 // archive passes `ZipArchive::verify` is it synced and renamed to NAME, and
 // its info written after it, so NAME is always a verified file: the new
@@ -22,7 +32,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "commit/held_directory.h"
 #include "commit/lock.h"
 #include "io/progress.h"
 #include "update/http_client.h"
@@ -83,25 +95,36 @@ class DownloadCache {
   DownloadCache(const DownloadCache&) = delete;
   DownloadCache& operator=(const DownloadCache&) = delete;
 
-  // Makes the directory when missing and locks it for this process.
-  // Returns false with `error` set when it cannot be made or another
-  // update holds it.
+  // Makes the directory when missing (given to the installation's owner,
+  // the owner of the directory above it), locks it for this process and
+  // removes what killed runs left in it.  Returns false with `error` set
+  // when it cannot be made or is a link, when .lock is a link, or when
+  // another update holds it.
   bool lock(std::string* error);
 
   // The path of the whole download `name`.
   std::string path(std::string_view name) const;
 
-  // The stamp of the whole download `name`, when it is held and its info
-  // can be read and matches the file's size; nullopt otherwise.
+  // The stamp of the whole download `name`, when it is held (as a file,
+  // not a link) and its info can be read and matches the file's size, and
+  // its zip archive passes its checks (read through once a run); nullopt
+  // otherwise.  A copy that fails the checks is removed with its info
+  // when the cache is locked, and `notes` says so.
   std::optional<FileStamp> held(std::string_view name) const;
+
+  // What the cache did beyond what was asked (a held copy that failed its
+  // checks removed), one message each.
+  const std::vector<std::string>& notes() const { return notes_; }
 
   // Brings download `name` to the version that `remote` (a probe of
   // remote.url) describes: resumes a part of that version, or fetches the
   // whole file, asking the server to answer "not modified" when the held
   // copy is still current, and shows the bytes that came on `progress`.
-  // Requires `lock`.  A failed download leaves the
-  // held copy as it was; what was fetched of it before a cut stays for the
-  // next try, while a file that fails its checks is removed.
+  // Requires `lock`.  A failed download leaves the held copy as it was;
+  // what was fetched of it before a cut stays for the next try, while a
+  // file that fails its checks, or passes its size limit (HttpLimits), is
+  // removed.  A link at NAME, NAME.info or either part is refused by name
+  // before anything is asked.
   Download download(HttpClient& http, const std::string& name, const FileStamp& remote,
                     Progress& progress);
 
@@ -109,14 +132,23 @@ class DownloadCache {
   std::map<std::string, std::string> applied() const;
 
   // Records that `book` was last built from the downloads `signature`
-  // names (one line of text).  Returns false with `error` set when the
-  // record cannot be written; the one before then stays.
+  // names (one line of text).  Requires `lock`.  Returns false with
+  // `error` set when the record cannot be written (or `applied` is a link,
+  // refused by name); the one before then stays.
   bool record_applied(const std::string& book, const std::string& signature,
                       std::string* error);
 
  private:
+  // The directory, opened to read only until `lock` opens it to write.
+  const HeldDirectory* directory() const;
+
   std::string dir_;
+  mutable HeldDirectory directory_;
+  bool read_only_ = true;
   Lock lock_;
+  // The held copies read through this run, by name: "" when sound, else why not.
+  mutable std::map<std::string, std::string> checked_;
+  mutable std::vector<std::string> notes_;
 };
 
 }  // namespace talven::tools

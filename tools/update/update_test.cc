@@ -221,7 +221,7 @@ TEST(Update, TableOfCases) {
       {"the server gone: a clear error, the book kept", true,
        [](World& w) { w.site.stop(); }, false, {}, {}, "Couldn't connect"},
       {"a slow server is given up", true, [](World& w) { w.site.fault("*", "stall"); }, false,
-       {}, {}, "timed out"},
+       {}, {}, "bytes a second for 3 seconds, so it was abandoned"},
       {"a weekly file the server lacks is an error", false,
        [](World& w) { w.site.remove("complete/l_amat.zip"); }, false, {}, {},
        "the server has no complete/l_amat.zip"},
