@@ -1,5 +1,6 @@
 // The update command: an installation brought up to date from the public
 // download sites, through the same imports as import-uls and import-ised.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -19,7 +20,9 @@ namespace {
 
 constexpr const char* kUpdateHelp =
     "Usage: talven-book update ROOT [--source URL] [--canada] [--dry-run]\n"
-    "                          [--timeout SECONDS] [--allow-shrink]\n"
+    "                          [--timeout SECONDS] [--time-limit SECONDS]\n"
+    "                          [--max-download MIB] [--size-factor N]\n"
+    "                          [--allow-shrink]\n"
     "\n"
     "Brings the installation under ROOT up to date from the public download\n"
     "sites.  From the US licensing authority's address,\n"
@@ -38,7 +41,8 @@ constexpr const char* kUpdateHelp =
     "from the weekly and daily files as import-uls does, and the Canada book\n"
     "from the list as import-ised does, each only when its files are not the\n"
     "ones it was last built from.  A download that fails, is cut short or is\n"
-    "damaged ends the update before any book is touched.  An import that\n"
+    "damaged, or passes a limit below, ends the update before any book is\n"
+    "touched.  An import that\n"
     "refuses its files (they look wrong: the floors of import-uls and\n"
     "import-ised) or fails ends it too and leaves its book as it was (a US\n"
     "book imported before it stays in place); the files are not recorded as\n"
@@ -53,7 +57,17 @@ constexpr const char* kUpdateHelp =
     "  --dry-run          ask the server and say what would be fetched and\n"
     "                     imported; nothing is downloaded or written\n"
     "  --timeout SECONDS  give up on a server that does not connect, or sends\n"
-    "                     nothing, for this long (1 to 3600; default 60)\n"
+    "                     less than 1,024 bytes a second, for this long\n"
+    "                     (1 to 3600; default 60)\n"
+    "  --time-limit SECONDS\n"
+    "                     give up when all downloads of the run together take\n"
+    "                     longer (1 to 86400; default 10800)\n"
+    "  --max-download MIB the most MiB a downloaded file may have; a larger\n"
+    "                     one is not fetched further, nor one the server\n"
+    "                     announces larger (1 to 65536; default 1024)\n"
+    "  --size-factor N    a file may grow to N times the size the server\n"
+    "                     announced for it when it was asked, no further\n"
+    "                     (1 to 100; default 2)\n"
     "  --allow-shrink     let the imports replace a book even with fewer than\n"
     "                     90 % of its records, for records that were really\n"
     "                     removed\n"
@@ -162,6 +176,23 @@ int run_update(const Args& args) {
       if (!seconds) return usage_error(kName, "--timeout takes a number of seconds from 1 to 3600");
       settings.limits.connect_seconds = static_cast<int>(*seconds);
       settings.limits.stall_seconds = static_cast<int>(*seconds);
+    } else if (arg == "--time-limit" || arg == "--max-download" || arg == "--size-factor") {
+      static constexpr struct {
+        const char* flag;
+        int64_t most;
+        const char* what;
+      } kLimits[] = {{"--time-limit", 86400, "a number of seconds from 1 to 86400"},
+                     {"--max-download", 65536, "a number of MiB from 1 to 65536"},
+                     {"--size-factor", 100, "a number from 1 to 100"}};
+      const auto* limit = std::find_if(std::begin(kLimits), std::end(kLimits),
+                                       [&](const auto& l) { return arg == l.flag; });
+      const std::string* value = option_value(kName, args, i);
+      if (value == nullptr) return kToolUsage;
+      const std::optional<int64_t> n = parse_in_range(*value, 1, limit->most);
+      if (!n) return usage_error(kName, arg + " takes " + limit->what);
+      if (arg == "--time-limit") settings.limits.time_limit_seconds = static_cast<int>(*n);
+      if (arg == "--max-download") settings.limits.max_bytes = *n << 20;
+      if (arg == "--size-factor") settings.limits.size_factor = static_cast<int>(*n);
     } else if (!arg.empty() && arg[0] == '-') {
       return usage_error(kName, "unknown option " + arg);
     } else if (settings.root.empty()) {

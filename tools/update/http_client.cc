@@ -216,7 +216,7 @@ HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink& body) {
     }
   } else if (status != 0 && !exchange.header_ended) {
     result.error = label + ": the server closed the connection in the middle of its "
-                   "answer's header (" + detail + ")";
+                   "answer's header" + (code == CURLE_OK ? "" : " (" + detail + ")");
   } else if (code == CURLE_PARTIAL_FILE ||
              (code == CURLE_OK && expected >= 0 && exchange.body_bytes != expected)) {
     result.error = label + ": cut short after " + std::to_string(exchange.body_bytes) +
