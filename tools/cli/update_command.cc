@@ -2,6 +2,7 @@
 // download sites, through the same imports as import-uls and import-ised.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -216,6 +217,7 @@ int run_update(const Args& args) {
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
   settings.progress = progress_wanted();
+  settings.now = static_cast<int64_t>(std::time(nullptr));
   settings.imports = command_build_options();
   settings.imports.allow_shrink = allow_shrink;
 

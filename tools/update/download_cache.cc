@@ -124,6 +124,19 @@ std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
 
+bool in_the_future(int64_t modified, int64_t now) {
+  return now >= 0 && modified > now && modified - now > kDateSkewSeconds;
+}
+
+FileStamp without_future_date(FileStamp stamp, int64_t now, std::string* dropped) {
+  if (dropped != nullptr) dropped->clear();
+  if (!in_the_future(stamp.modified, now)) return stamp;
+  if (dropped != nullptr) *dropped = stamp.last_modified;
+  stamp.last_modified.clear();
+  stamp.modified = -1;
+  return stamp;
+}
+
 bool same_version(const FileStamp& a, const FileStamp& b) {
   if (!a.etag.empty() && !b.etag.empty()) return a.etag == b.etag;
   if (a.last_modified.empty() || b.last_modified.empty()) return false;
@@ -150,7 +163,7 @@ std::map<std::string, std::string> parse_applied(std::string_view text) {
   return books_of(text_lines(text));
 }
 
-DownloadCache::DownloadCache(std::string dir) : dir_(std::move(dir)) {}
+DownloadCache::DownloadCache(std::string dir, int64_t now) : dir_(std::move(dir)), now_(now) {}
 
 DownloadCache::~DownloadCache() = default;
 
@@ -209,6 +222,7 @@ std::optional<FileStamp> DownloadCache::held(std::string_view name) const {
   const HeldDirectory* dir = directory();
   if (dir == nullptr) return std::nullopt;
   std::optional<FileStamp> stamp = parse_info(record_text(*dir, std::string(name) + ".info"));
+  if (stamp) stamp = without_future_date(*stamp, now_);
   const HeldDirectory::Entry file = dir->entry(name);
   if (!stamp || stamp->size < 0 || file.kind != HeldDirectory::Entry::Kind::kFile ||
       file.size != stamp->size) {
@@ -289,7 +303,8 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   int64_t written = part_size;  // bytes of the file in the part
   const BodySink sink = [&](const HttpHead& head, std::string_view bytes) {
     if (!out.is_open()) {
-      got = FileStamp{remote.url, head.etag, head.last_modified, head.modified, head.length};
+      got = without_future_date(
+          FileStamp{remote.url, head.etag, head.last_modified, head.modified, head.length}, now_);
       if (head.status == 206) {
         if (head.range_start != part_size) {
           sink_error = "the server sent the rest from byte " + std::to_string(head.range_start) +
@@ -345,13 +360,14 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
     return result;
   }
   if (answer.head.status == 304) {
-    if (!old) {
+    const std::optional<FileStamp> current = refresh(name, answer.head);
+    if (!current) {
       result.error = label + ": the server answered \"not modified\" for a file not held";
       return result;
     }
     result.ok = true;
     result.how = Download::How::kHeld;
-    result.stamp = *old;
+    result.stamp = *current;
     return result;
   }
   const int64_t size = dir.entry(part).size;
@@ -395,6 +411,29 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   result.how = resumed ? Download::How::kResumed : Download::How::kFetched;
   result.stamp = got;
   return result;
+}
+
+std::optional<FileStamp> DownloadCache::refresh(std::string_view name, const HttpHead& head) {
+  std::optional<FileStamp> stamp = held(name);
+  if (!stamp) return stamp;
+  FileStamp fresh = *stamp;
+  if (!head.etag.empty()) fresh.etag = head.etag;
+  const FileStamp dated =
+      without_future_date(FileStamp{"", "", head.last_modified, head.modified, -1}, now_);
+  if (!dated.last_modified.empty()) {
+    fresh.last_modified = dated.last_modified;
+    fresh.modified = dated.modified;
+  }
+  if (info_text(fresh) != info_text(*stamp) && !read_only_) {
+    std::string error;
+    // Should it not be written, the next run asks again with what is held.
+    if (directory_.replace_file(std::string(name) + ".info", info_text(fresh), &error)) {
+      stamp = fresh;
+    }
+  } else {
+    stamp = fresh;
+  }
+  return stamp;
 }
 
 std::map<std::string, std::string> DownloadCache::applied() const {

@@ -50,6 +50,20 @@ struct FileStamp {
   int64_t size = -1;          // bytes; -1 unknown
 };
 
+// How far a server's date may lie ahead of the clock here before it is not
+// believed: clocks differ a little.
+constexpr int64_t kDateSkewSeconds = 3600;
+
+// True when the date `modified` (seconds since 1970; -1 unknown) lies more
+// than kDateSkewSeconds after `now` (-1: no clock given, no date is).
+bool in_the_future(int64_t modified, int64_t now);
+
+// `stamp` without its Last-Modified date when that lies in the future of
+// `now`: such a date cannot order the files, and asked back as
+// If-Modified-Since it would have the server answer "not modified" for
+// years.  Sets `dropped` to the date's text when it went ("" otherwise).
+FileStamp without_future_date(FileStamp stamp, int64_t now, std::string* dropped = nullptr);
+
 // True when `a` and `b` are known to be the same version: equal ETags
 // where both have one, else equal Last-Modified texts and no sizes that
 // differ.  Without either it cannot be told, and the answer is false.
@@ -89,8 +103,10 @@ struct Download {
 
 class DownloadCache {
  public:
-  // The cache in directory `dir`; nothing is made or read yet.
-  explicit DownloadCache(std::string dir);
+  // The cache in directory `dir`, whose dates are judged by the clock
+  // `now` (seconds since 1970; -1: not judged); nothing is made or read
+  // yet.
+  explicit DownloadCache(std::string dir, int64_t now = -1);
   ~DownloadCache();  // releases the lock
   DownloadCache(const DownloadCache&) = delete;
   DownloadCache& operator=(const DownloadCache&) = delete;
@@ -111,6 +127,12 @@ class DownloadCache {
   // otherwise.  A copy that fails the checks is removed with its info
   // when the cache is locked, and `notes` says so.
   std::optional<FileStamp> held(std::string_view name) const;
+
+  // The held copy of `name` after a "not modified" answer whose header is
+  // `head`: the answer's ETag and Last-Modified (one in the future left
+  // out) replace those held, and the info is written again when they
+  // changed and the cache is locked.  nullopt when `name` is not held.
+  std::optional<FileStamp> refresh(std::string_view name, const HttpHead& head);
 
   // What the cache did beyond what was asked (a held copy that failed its
   // checks removed), one message each.
@@ -143,6 +165,7 @@ class DownloadCache {
   const HeldDirectory* directory() const;
 
   std::string dir_;
+  int64_t now_;
   mutable HeldDirectory directory_;
   bool read_only_ = true;
   Lock lock_;

@@ -55,7 +55,8 @@ std::vector<UpdateFile> files_of(const UpdateSettings& settings) {
 // sets its state: kUnchanged, kAsked, or kAbsent for a daily file the
 // server does not have.  Returns false with `error` set when the server
 // cannot be asked or lacks a file that must be there.
-bool probe(HttpClient& http, const DownloadCache& cache, UpdateFile& file, std::string* error) {
+bool probe(HttpClient& http, DownloadCache& cache, int64_t now, UpdateFile& file,
+           std::string* error) {
   const std::optional<FileStamp> held = cache.held(file.name);
   HttpRequest request;
   request.url = file.url;
@@ -78,16 +79,20 @@ bool probe(HttpClient& http, const DownloadCache& cache, UpdateFile& file, std::
     return false;
   }
   if (status == 304) {
-    if (!held) {
+    // The answer's dates are the server's word now: they replace those held.
+    const std::optional<FileStamp> current = held ? cache.refresh(file.name, answer.head) : held;
+    if (!current) {
       *error = file.url + ": the server answered \"not modified\" for a file not held";
       return false;
     }
-    file.stamp = *held;
+    file.stamp = *current;
     file.state = UpdateFile::State::kUnchanged;
     return true;
   }
-  file.stamp = FileStamp{file.url, answer.head.etag, answer.head.last_modified,
-                         answer.head.modified, answer.head.length};
+  // A date in the future orders nothing: it is left out, and said so.
+  file.stamp = without_future_date(FileStamp{file.url, answer.head.etag, answer.head.last_modified,
+                                             answer.head.modified, answer.head.length},
+                                   now, &file.future_date);
   file.state = held && same_version(*held, file.stamp) ? UpdateFile::State::kUnchanged
                                                         : UpdateFile::State::kAsked;
   if (file.state == UpdateFile::State::kUnchanged) file.stamp = *held;
@@ -184,7 +189,10 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
                         std::vector<size_t>& chosen, std::string* error) {
   chosen.clear();
   const auto undated = [error](const UpdateFile& file) {
-    *error = "the server gave no Last-Modified date for " + file.path +
+    *error = (file.future_date.empty()
+                  ? "the server gave no Last-Modified date for " + file.path
+                  : "the server's Last-Modified date for " + file.path + ", " + file.future_date +
+                        ", lies in the future, so it is not believed") +
              ", so which daily files came after the weekly one cannot be told";
     return false;
   };
@@ -206,7 +214,7 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
 }
 
 Updater::Updater(UpdateSettings settings)
-    : settings_(std::move(settings)), cache_(update_cache_dir(settings_)) {}
+    : settings_(std::move(settings)), cache_(update_cache_dir(settings_), settings_.now) {}
 
 FetchReport Updater::fetch() {
   FetchReport report;
@@ -218,7 +226,7 @@ FetchReport Updater::fetch() {
   if (!settings_.dry_run && !cache_.lock(&report.error)) return report;
   HttpClient http(settings_.limits);
   for (UpdateFile& file : report.files) {
-    if (!probe(http, cache_, file, &report.error)) {
+    if (!probe(http, cache_, settings_.now, file, &report.error)) {
       file.state = UpdateFile::State::kFailed;
       file.note = report.error;
       return report;
