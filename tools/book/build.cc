@@ -268,6 +268,7 @@ Outcome build_books(const std::string& root, BookLines& books, const BuildOption
   }
   if (!pending.commit(result.failures)) {
     result.written.clear();
+    result.left_changes = pending.left_changes();
   } else {
     result.notes = pending.notes();
   }

@@ -18,6 +18,7 @@ void Outcome::add_write(Outcome&& other) {
   block_size = other.block_size;
   entry_count = other.entry_count;
   notes = std::move(other.notes);
+  left_changes = left_changes || other.left_changes;
 }
 
 }  // namespace talven::tools

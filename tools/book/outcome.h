@@ -75,6 +75,9 @@ struct Outcome {
   std::vector<Refusal> refusals;
   // One message each; the last says what is in place then.
   std::vector<std::string> failures;
+  // After a failure: a switch could not be put back, so a new file stays
+  // in place (the failures name it); false when everything is as it was.
+  bool left_changes = false;
 
   // When ok: the host paths of the files switched in, the block size and
   // entry count of a US index written (0 when none), and what the switch

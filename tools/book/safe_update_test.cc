@@ -383,6 +383,52 @@ TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
   EXPECT_GE(rolled_back, 2);
 }
 
+// Every sync of a build of three books failing from the Nth on, for every
+// N (strace injects EIO): the build fails and puts back what it switched,
+// and its messages say so, and what the failed syncs mean, even where the
+// syncs of the putting back fail too; none claims a new book stayed.
+TEST(SafeUpdate, FailedSyncsInARollbackAreToldAsWhatTheyAre) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
+  TempDir dir;
+  const ThreeBooks books = make_three_books(dir.path);
+  Installation install;
+  lay_out_three(install, books, dir.path);
+  int told_durability = 0;
+  for (int when = 1; when <= 40; ++when) {
+    SCOPED_TRACE(when);
+    std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
+                                     "inject=fsync:error=EIO:when=" + std::to_string(when) + "+",
+                                     TALVEN_BOOK_BINARY};
+    for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
+    const RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/",
+                                                       "/usr/bin:/bin", 120);
+    ASSERT_FALSE(run.timed_out);
+    if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
+      GTEST_SKIP() << "strace cannot trace here: " << run.err;
+    }
+    if (run.status == 0) {
+      EXPECT_EQ(versions_held(install), "BBB");
+      break;  // no sync left to fail
+    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(versions_held(install), "AAA") << run.err;
+    EXPECT_NE(run.err.find("the installation is as it was"), std::string::npos) << run.err;
+    for (const char* untrue : {"stays in place", "could not be put back", "not every switch"}) {
+      EXPECT_EQ(run.err.find(untrue), std::string::npos) << run.err;
+    }
+    if (run.err.find("was put back: the installation is as it was (but cannot sync the "
+                     "directory") != std::string::npos) {
+      ++told_durability;
+      EXPECT_NE(run.err.find("a crash could bring back the new files"), std::string::npos)
+          << run.err;
+    }
+    ASSERT_EQ(run_book_tool(build_three_args(install, books, 0)).status, 0);
+  }
+  std::cout << "failed syncs: " << told_durability
+            << " builds put back with a directory they could not sync\n";
+  EXPECT_GE(told_durability, 2);
+}
+
 // Input without end, or far too long lines, is refused while it is read;
 // running out of memory is a failure like any other.  None of them changes
 // the installation or leaves a file behind.

@@ -129,6 +129,8 @@ Outcome build_wp(const std::string& root, std::vector<WpLine>& lines,
   if (pending.commit(result.failures)) {
     result.written = {index_path, records_path};
     result.notes = pending.notes();
+  } else {
+    result.left_changes = pending.left_changes();
   }
   return result;
 }

@@ -286,11 +286,14 @@ int run_update(const Args& args) {
       case ApplyReport::State::kFailed:
         std::fflush(stdout);
         failure(kName, std::string(title) + ": " +
-                           (entry.note.empty()
-                                ? "the import failed, so the book is as it was; the files "
-                                  "stay in " + update_cache_dir(settings) +
+                           (!entry.note.empty() ? entry.note
+                            : entry.import.left_changes
+                                ? "the import failed, and not every switch could be put back "
+                                  "(see above); the files stay in " + update_cache_dir(settings) +
                                       " and the next update tries again"
-                                : entry.note));
+                                : "the import failed, so the book is as it was; the files "
+                                  "stay in " + update_cache_dir(settings) +
+                                      " and the next update tries again"));
         status = kToolProblems;
         break;
     }

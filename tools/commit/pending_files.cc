@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -561,7 +562,8 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
       if (!undone.put_back) {
         left_changes_ = true;
         errors.push_back(undone.why);
-      } else if (!undone.unsynced.empty()) {
+      } else if (!undone.unsynced.empty() &&
+                 std::find(unsynced.begin(), unsynced.end(), undone.unsynced) == unsynced.end()) {
         unsynced.push_back(undone.unsynced);
       }
     }
@@ -575,9 +577,14 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
     } else {
       summary = "what was switched in was put back: the installation is as it was";
     }
-    for (const std::string& why : unsynced) {
-      summary += " (but " + why + ", so until the system writes that directory out a crash "
-                 "could bring back the new files)";
+    if (!unsynced.empty()) {
+      std::string list;
+      for (size_t i = 0; i < unsynced.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == unsynced.size() ? " and " : ", ") + unsynced[i];
+      }
+      summary += " (but " + list + ": until the system writes " +
+                 (unsynced.size() == 1 ? "it" : "them") +
+                 " out, a crash could bring back the new files)";
     }
     errors.push_back(summary);
     discard();
