@@ -336,6 +336,40 @@ TEST(Build, EndsInTypedRefusalsOrFailures) {
   }
 }
 
+// The keys a build sorts by order lines as the search compares them: for
+// random calls of each book (US calls in the key form, DX calls of one to
+// six characters, some shorter than others with the same start), the
+// order of their keys' bytes is compare_call's.
+TEST(Build, SortKeysOrderLinesAsTheSearchDoes) {
+  std::mt19937 random(7);
+  const std::string letters = "ABKNWZ09", digits = "0123456789";
+  for (BookKind kind : kBookKinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400; ++i) {
+      std::string call;
+      if (kind == BOOK_US) {
+        call = std::string(1, "KNWA"[random() % 4]) + (random() % 2 ? std::string(1, "ABK"[random() % 3]) : " ") +
+               digits[random() % 10];
+        for (int j = 0; j < 3; ++j) call += random() % 4 ? letters[random() % 3] : ' ';
+      } else {
+        call = std::string(1, "GIV"[static_cast<int>(kind) - 1]);
+        for (size_t n = random() % 6; n > 0; --n) call += letters[random() % letters.size()];
+      }
+      lines.push_back(call + ",REST");
+    }
+    for (const std::string& a : lines) {
+      for (size_t j = 0; j < 40; ++j) {
+        const std::string& b = lines[random() % lines.size()];
+        const int by_keys = compare_keys(book_sort_key(kind, a), book_sort_key(kind, b));
+        const int by_search = compare_call(kind, call_key_of(kind, a), b.c_str());
+        EXPECT_EQ((by_keys > 0) - (by_keys < 0), (by_search > 0) - (by_search < 0))
+            << a << " against " << b;
+      }
+    }
+  }
+}
+
 TEST(Build, ChoosesTheSmallestBlockSizeThatFits) {
   EXPECT_EQ(choose_block_size(0), 4096);
   EXPECT_EQ(choose_block_size(4096LL * 32767), 4096);  // entry 32767 not needed

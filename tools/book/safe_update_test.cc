@@ -3,12 +3,15 @@
 // failing at any step leaves a whole installation; endless or huge input
 // and a full disk end in a clear refusal with the installation as it was.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -442,9 +445,10 @@ TEST(SafeUpdate, EndlessInputAndNoMemoryAreRefusedCleanly) {
   fs::resize_file(sparse, int64_t{4} << 30);
   std::string big;
   for (int i = 0; i < 200000; ++i) {
-    big += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 676 % 26) +
-           std::string(1, 'A' + i / 26 % 26) + std::string(1, 'A' + i % 26) + "," +
-           std::string(150, 'x') + "\n";
+    // 200,000 calls of the US form, KA0AAA on, each once.
+    big += "K" + std::string(1, 'A' + i / 17576 % 26) + std::to_string(i % 10) +
+           std::string(1, 'A' + i / 676 % 26) + std::string(1, 'A' + i / 26 % 26) +
+           std::string(1, 'A' + i % 26) + "," + std::string(150, 'x') + "\n";
   }
   write_file(dir.path + "/big.txt", big);
   const auto before = talven::testing::snapshot_files(install.dir.path);
@@ -483,6 +487,63 @@ TEST(SafeUpdate, EndlessInputAndNoMemoryAreRefusedCleanly) {
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(talven::testing::snapshot_files(install.dir.path), before);
+  }
+}
+
+// A pipe of valid records without end (a FIFO fed by a writer that never
+// stops) is read until the book would pass what its format holds, 2^31 - 1
+// bytes, and refused there, within 512 MiB of address space all along
+// (the limit is left out under the address sanitizer, whose shadow needs
+// more): the memory a build takes does not grow with its input.  Nothing
+// is written, nothing left behind.
+TEST(SafeUpdate, RecordsWithoutEndAreRefusedAtTheBooksLimitInBoundedMemory) {
+  TempDir dir;
+  Installation install;
+  write_file(dir.path + "/us.txt", "K3ABC,GOOD\n");
+  ASSERT_EQ(run_book_tool({"build", install.root, "--us", dir.path + "/us.txt"}).status, 0);
+  const auto before = talven::testing::snapshot_files(install.dir.path);
+  const std::string fifo = dir.path + "/us.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> fed{0};
+  std::thread writer([&] {
+    // The same valid record over and over, as `yes` would write it.
+    const std::string line = "K0AAA,LAST," + std::string(220, 'x') + ",FIRST\n";
+    std::string block;
+    while (block.size() < (1u << 16)) block += line;
+    int fd = -1;
+    // Each pass waits a little for the reader to open its end.
+    while (fd < 0 && !done) {
+      fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    // Each pass writes one block, until the reader closes its end.
+    for (;;) {
+      const ssize_t n = write(fd, block.data(), block.size());
+      if (n <= 0) break;
+      fed += n;
+    }
+    close(fd);
+  });
+  const auto saved = std::signal(SIGPIPE, SIG_IGN);
+  const std::string limit = talven::testing::built_with_sanitizers() ? "" : "ulimit -v 524288; ";
+  const RunResult run = talven::testing::run_process(
+      "/bin/sh", {"-c", limit + "exec " TALVEN_BOOK_BINARY " build " + install.root + " --us " + fifo},
+      "/", "/usr/bin:/bin", talven::testing::hang_limit(120));
+  done = true;
+  writer.join();
+  std::signal(SIGPIPE, saved);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find(fifo + ": the records pass 2,147,483,647 bytes, more than a book holds"),
+            std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("out of memory"), std::string::npos) << run.err;
+  EXPECT_GT(fed, int64_t{2147483647});
+  EXPECT_EQ(talven::testing::snapshot_files(install.dir.path), before);
+  for (const auto& entry : fs::recursive_directory_iterator(install.root)) {
+    EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
   }
 }
 

@@ -147,15 +147,5 @@ std::string RecordLines::origin(size_t i) const {
   return files_[e.file] + ":" + std::to_string(e.line);
 }
 
-void RecordLines::set_text(size_t i, std::string_view text) {
-  append_text(text, entries_[i]);
-}
-
-void RecordLines::reorder(const std::vector<uint32_t>& order) {
-  std::vector<Entry> sorted;
-  sorted.reserve(order.size());
-  for (uint32_t from : order) sorted.push_back(entries_[from]);
-  entries_ = std::move(sorted);
-}
 
 }  // namespace talven::tools
