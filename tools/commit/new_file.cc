@@ -55,11 +55,12 @@ NewFile name_it(const std::string& from, const std::string& path,
 
 // An unnamed file in the directory, linked through /proc.  Returns false
 // (and sets nothing) when the file system cannot make one.
-bool create_unnamed(const std::string& path, std::string_view bytes,
+bool create_unnamed(const std::string& path, std::string_view bytes, const Owner& owner,
                     std::string* error, NewFile& result) {
   const Descriptor file(open(directory_of(path).c_str(),
                              O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644));
   if (file.get() < 0) return false;
+  give_to_owner(file.get(), owner);
   if (!write_all(file.get(), bytes)) {
     *error = failed("write", path);
     result = NewFile::kFailed;
@@ -70,7 +71,7 @@ bool create_unnamed(const std::string& path, std::string_view bytes,
   return true;
 }
 
-NewFile create_hidden(const std::string& path, std::string_view bytes,
+NewFile create_hidden(const std::string& path, std::string_view bytes, const Owner& owner,
                       std::string* error) {
   const std::string dir = directory_of(path);
   const std::string name = path.substr(path.rfind('/') + 1);
@@ -85,6 +86,7 @@ NewFile create_hidden(const std::string& path, std::string_view bytes,
   // Held until it is named and removed, so that no other write takes it
   // for the leftover of a killed one.
   flock(file.get(), LOCK_EX | LOCK_NB);
+  give_to_owner(file.get(), owner);
   fchmod(file.get(), 0644 & ~current_umask());
   if (!write_all(file.get(), bytes)) {
     *error = failed("write", temp.data());
@@ -99,13 +101,13 @@ NewFile create_hidden(const std::string& path, std::string_view bytes,
 }  // namespace
 
 NewFile create_new_file(const std::string& path, std::string_view bytes,
-                        std::string* error, NewFileWay way) {
+                        std::string* error, NewFileWay way, const Owner& owner) {
   NewFile result;
   if (way == NewFileWay::kUnnamedFirst &&
-      create_unnamed(path, bytes, error, result)) {
+      create_unnamed(path, bytes, owner, error, result)) {
     return result;
   }
-  return create_hidden(path, bytes, error);
+  return create_hidden(path, bytes, owner, error);
 }
 
 }  // namespace talven::tools

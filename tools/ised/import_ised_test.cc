@@ -5,9 +5,13 @@
 // list writes nothing.
 #include "ised/import_ised.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -100,12 +104,37 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
   } else {
     std::fprintf(stderr, "zip case skipped: %s\n", zip_support_hint());
   }
+  // A pipe, written once by another process: every byte of it is the list's.
+  const std::string fifo = sources.path + "/list.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({"pipe", fifo, fifo});
 
   for (const Source& source : cases) {
     SCOPED_TRACE(source.name);
     Installation install;
     lay_out_empty_books(install);
-    const RunResult imported = run_book_tool({"import-ised", source.path, install.root});
+    std::thread writer;
+    if (source.path == fifo) {
+      writer = std::thread([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        const std::string text = list_text();
+        EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        close(fd);
+      });
+    }
+    const RunResult imported = run_book_tool({"import-ised", source.path, install.root}, "/", {},
+                                             talven::testing::hang_limit(20));
+    if (writer.joinable()) {
+      // Should the import not have opened the pipe, its writer is let go.
+      if (imported.timed_out) {
+        const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        writer.join();
+        if (fd >= 0) close(fd);
+      } else {
+        writer.join();
+      }
+    }
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(read_file(install.path("DXBOOKS/CANADA.CBK")), kBook);
     for (const std::string& expected : std::vector<std::string>{

@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "book/build.h"
 #include "book/check.h"
+#include "commit/owner.h"
 #include "book/wp_build.h"
 #include "commit/new_file.h"
 #include "platform/path.h"
@@ -220,14 +221,14 @@ void check_directory_case(const std::string& directory,
 }
 
 // Writes one of the small text files unless it is there.
-void write_new(const std::string& path, const std::string& text,
+void write_new(const std::string& path, const std::string& text, const Owner& owner,
                InitResult& result) {
   if (std::optional<std::string> found = existing(path)) {
     keep(*found, result);
     return;
   }
   std::string error;
-  switch (create_new_file(path, text, &error)) {
+  switch (create_new_file(path, text, &error, NewFileWay::kUnnamedFirst, owner)) {
     case NewFile::kCreated: result.written.push_back(path); break;
     case NewFile::kExists: result.kept.push_back(path); break;
     case NewFile::kFailed: result.failures.push_back(error); break;
@@ -368,13 +369,13 @@ InitResult init_installation(const InitRequest& request) {
     std::vector<WpLine> none;
     note_build(build_wp(root, none, options), result);
   }
-  write_new(layout.messages, message_bytes, result);
-  write_new(layout.station, station_text(request, root), result);
+  const Owner owner = installation_owner(root);
+  write_new(layout.messages, message_bytes, owner, result);
+  write_new(layout.station, station_text(request, root), owner, result);
   // Last, and only when everything it names is in place.
   if (result.failures.empty()) {
-    write_new(layout.config,
-              config_text(layout.station, layout.book_root, layout.messages),
-              result);
+    write_new(layout.config, config_text(layout.station, layout.book_root, layout.messages),
+              owner, result);
   }
   return result;
 }

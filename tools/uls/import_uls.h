@@ -48,6 +48,11 @@
 
 namespace talven::tools {
 
+// The most active licences of a dump an import takes, and the most system
+// identifiers its daily files may name: three times the full dump of
+// today and more, and few enough that the import stays within 512 MiB.
+constexpr size_t kMaxLicences = 3000000;
+
 // What an import found, counted per reason.
 struct UlsStats {
   int64_t licences_read = 0;         // HD lines that are well formed
@@ -80,8 +85,9 @@ struct UlsImport {
 // read are ignored; a malformed line (too few fields, wrong record type, a
 // system identifier that is not a number or is given twice, a date that is
 // not MM/DD/YYYY) is skipped and counted.  Returns false with `error` set
-// when a source is missing, ambiguous or cannot be read; `out` is then
-// incomplete and must not be written.  `progress` shows the reading on
+// when a source is missing, ambiguous or cannot be read, or names more
+// than kMaxLicences active licences (or its daily files more system
+// identifiers); `out` is then incomplete and must not be written.  `progress` shows the reading on
 // standard error.  `out.lines` spills into `spill_dir` (the installation).
 bool read_uls_dump(const std::vector<std::string>& sources, UlsImport& out,
                    std::string* error, bool progress,
