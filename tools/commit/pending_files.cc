@@ -364,8 +364,10 @@ bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
         *error = describe("rename away", set.final_dir);
         return false;
       }
-      if (std::rename(set.temp_dir.c_str(), set.final_dir.c_str()) != 0) {
-        *error = describe("rename into place", set.final_dir);
+      // A write stopped here leaves no set in place; its plan has the next
+      // command rename the old one back.
+      if (!operation(error) || std::rename(set.temp_dir.c_str(), set.final_dir.c_str()) != 0) {
+        if (error->empty()) *error = describe("rename into place", set.final_dir);
         std::rename(previous.c_str(), set.final_dir.c_str());
         return false;
       }
