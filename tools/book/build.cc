@@ -36,13 +36,6 @@ CallKey call_key_of_sort_key(BookKind kind, const SortKey& key) {
   return call;
 }
 
-// The directory a build spills into: the installation's, which has room
-// for the book anyway, once it is there.
-std::string spill_dir_of(const std::string& root) {
-  std::error_code ec;
-  return fs::is_directory(root, ec) ? root : std::string();
-}
-
 // One book as its lines come in: each brought into the form the program
 // searches, or refused, and sorted (records/line_sorter.h), so that the
 // memory a build takes does not grow with the book.  The reading stops
@@ -51,7 +44,7 @@ class BookIntake {
  public:
   BookIntake(BookKind kind, const std::string& root, Outcome& outcome)
       : kind_(kind), outcome_(outcome) {
-    sorter_.spill_in(spill_dir_of(root));
+    sorter_.spill_in(root);
     names_.emplace_back();
   }
 

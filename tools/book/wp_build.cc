@@ -36,8 +36,7 @@ class WpIntake {
  public:
   WpIntake(const std::string& root, Outcome& outcome)
       : outcome_(outcome) {
-    std::error_code ec;
-    if (fs::is_directory(root, ec)) sorter_.spill_in(root);
+    sorter_.spill_in(root);
     names_.emplace_back();
   }
 

@@ -1,6 +1,7 @@
 #include "io/spill_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,6 +31,12 @@ bool SpillFile::open(const std::string& directory, std::string* error) {
     return false;
   }
   return true;
+}
+
+bool SpillFile::open_where_possible(const std::string& dir, std::string* error) {
+  struct stat st;
+  const bool there = !dir.empty() && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return open(there ? dir : std::string(), error);
 }
 
 bool SpillFile::append(const char* data, size_t size, std::string* error) {

@@ -113,7 +113,9 @@ void LineSorter::sort_held() {
 
 void LineSorter::spill_held() {
   std::string error;
-  if (!spill_.is_open() && !spill_.open(spill_dir_, &error)) throw std::runtime_error(error);
+  if (!spill_.is_open() && !spill_.open_where_possible(spill_dir_, &error)) {
+    throw std::runtime_error(error);
+  }
   Run run{spilled_, 0};
   std::string out;
   const auto flush = [&] {

@@ -93,7 +93,9 @@ void RecordLines::push_back(const RecordLine& line) {
 
 void RecordLines::spill() {
   std::string error;
-  if (!spill_.is_open() && !spill_.open(spill_dir_, &error)) throw std::runtime_error(error);
+  if (!spill_.is_open() && !spill_.open_where_possible(spill_dir_, &error)) {
+    throw std::runtime_error(error);
+  }
   if (!spill_.append(memory_.data(), memory_.size(), &error)) throw std::runtime_error(error);
   spilled_ += memory_.size();
   memory_.clear();
