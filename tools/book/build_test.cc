@@ -336,6 +336,24 @@ TEST(Build, EndsInTypedRefusalsOrFailures) {
   }
 }
 
+// A record file saved with a UTF-8 byte order mark: the mark is not part
+// of the first record, for the books and for the WP texts alike.
+TEST(Build, AByteOrderMarkIsNotPartOfTheFirstRecord) {
+  Installation install;
+  const std::string bom = "\xEF\xBB\xBF";
+  write_file(install.path("us.txt"), bom + "K3ABC,SMITH,,JOHN\r\nW1AW,LEAGUE,,\r\n");
+  write_file(install.path("uk.txt"), bom + "G3ABC,BROWN,,DAVID\n");
+  write_file(install.path("wp.txt"), bom + "K3ABC,QSL VIA BUREAU\n");
+  const RunResult built = run_book_tool({"build", install.root, "--us", install.path("us.txt"),
+                                         "--uk", install.path("uk.txt")});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(read_file(install.path("CALLBK/CALLBKC.DAT")), "K 3ABC,SMITH,,JOHN\nW 1AW ,LEAGUE,,\n");
+  EXPECT_EQ(read_file(install.path("DXBOOKS/UK.CBK")), "G3ABC,BROWN,,DAVID\n");
+  const RunResult wp = run_book_tool({"wp", install.root, "--from", install.path("wp.txt")});
+  ASSERT_EQ(wp.status, 0) << wp.err;
+  EXPECT_EQ(read_file(install.path("wp/WP_SYS.NDX")).substr(0, 6), std::string("K3ABC\0", 6));
+}
+
 // The keys a build sorts by order lines as the search compares them: for
 // random calls of each book (US calls in the key form, DX calls of one to
 // six characters, some shorter than others with the same start), the

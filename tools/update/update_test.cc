@@ -466,6 +466,8 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
       {"# a mirror\r\n\n  source = http://mirror.invalid/uls  \r\ncanada = yes\n", nullptr,
        "http://mirror.invalid/uls/", true},
       {"canada = no\n", nullptr, kUlsBase, false},
+      // As an editor saves it with a byte order mark.
+      {"\xEF\xBB\xBF" "canada = yes\r\n", nullptr, kUlsBase, true},
       {"source = ftp://mirror.invalid/\n", "update.conf:1: the source must be an http", "", false},
       {"\ncanada = maybe\n", "update.conf:2: canada takes yes or no", "", false},
       {"sourse = http://x.invalid/\n", "update.conf:1: unknown setting \"sourse\"", "", false},
