@@ -22,10 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// At most this many refusals of lines are listed for a book; the others
-// are counted, so a file of a million bad lines cannot fill the memory.
-constexpr int64_t kListedRefusals = 1000;
-
 // The call key of a sort key (book_sort_key).
 CallKey call_key_of_sort_key(BookKind kind, const SortKey& key) {
   CallKey call;
@@ -43,7 +39,8 @@ CallKey call_key_of_sort_key(BookKind kind, const SortKey& key) {
 class BookIntake {
  public:
   BookIntake(BookKind kind, const std::string& root, Outcome& outcome)
-      : kind_(kind), outcome_(outcome) {
+      : kind_(kind), outcome_(outcome),
+        refusals_(outcome, std::string(book_label(kind)) + " book") {
     sorter_.spill_in(root);
     names_.emplace_back();
   }
@@ -99,7 +96,7 @@ class BookIntake {
     }
     if (!found.empty()) {
       for (const std::string& message : found) {
-        refuse(Refusal::Kind::kRecord, origin(file, line) + ": " + message);
+        refusals_.refuse(Refusal::Kind::kRecord, origin(file, line) + ": " + message);
       }
       return true;
     }
@@ -108,27 +105,13 @@ class BookIntake {
     return true;
   }
 
-  // Refuses a line, listing it while fewer than kListedRefusals are.
-  void refuse(Refusal::Kind kind, std::string message,
-              Override override = Override::kNone) {
-    if (listed_++ < kListedRefusals) outcome_.refuse(kind, std::move(message), override);
-  }
+  LineRefusals& refusals() { return refusals_; }
 
   // Ends the reading: the lines held are sorted, and the refusals not
   // listed are counted in one more.
   void finish() {
     sorter_.finish();
-    count_unlisted();
-  }
-
-  void count_unlisted() {
-    if (listed_ > kListedRefusals) {
-      outcome_.refuse(Refusal::Kind::kRecord,
-                      std::string(book_label(kind_)) + " book: " +
-                          with_commas(listed_ - kListedRefusals) +
-                          " more refusals not listed");
-      listed_ = kListedRefusals;
-    }
+    refusals_.count_unlisted();
   }
 
   // Where line `line` of `file` came from: "FILE:N", "FILE", or "US book
@@ -143,9 +126,9 @@ class BookIntake {
   BookKind kind_;
   Outcome& outcome_;
   LineSorter sorter_;
+  LineRefusals refusals_;
   std::vector<std::string> names_;
   int64_t bytes_ = 0;
-  int64_t listed_ = 0;
 };
 
 // Takes the lines of `lines` into `intake`; false when the reading stopped.
@@ -178,7 +161,7 @@ BookSize measure_book(BookIntake& intake, bool allow_duplicates) {
   intake.sorter().merge([&](const SortedLine& line) {
     if (size.records > 0 && !allow_duplicates && compare_keys(previous, line.key) == 0) {
       const CallKey key = call_key_of_sort_key(intake.kind(), line.key);
-      intake.refuse(Refusal::Kind::kDuplicate,
+      intake.refusals().refuse(Refusal::Kind::kDuplicate,
                     intake.origin(line.file, line.line) + ": the key " + in_quotes(key.text()) +
                         " is already held by the record at " +
                         intake.origin(previous_file, previous_line),
@@ -191,7 +174,7 @@ BookSize measure_book(BookIntake& intake, bool allow_duplicates) {
     size.bytes += static_cast<int64_t>(line.text.size()) + 1;
     ++size.records;
   });
-  intake.count_unlisted();
+  intake.refusals().count_unlisted();
   return size;
 }
 

@@ -183,6 +183,11 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
     many_lines += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 26 % 26) +
                   std::string(1, 'A' + i % 26) + "," + std::string(50, 'X') + "\n";
   }
+  std::string bad_lines, bad_texts;
+  for (int i = 0; i < 1500; ++i) {
+    bad_lines += "4X" + std::to_string(i) + ",A\n";
+    bad_texts += "K-" + std::to_string(i) + ",A\n";
+  }
   struct Case {
     const char* name;
     std::string command;  // "build FLAG" or "wp"
@@ -191,6 +196,12 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
     int status;
     std::string message;
   } cases[] = {
+      {"1,500 refused lines: 1,000 listed, the others counted", "--us", bad_lines, {}, 1,
+       "us.txt:1000: call \"4X999\" does not have the US form (one or two letters, a digit, "
+       "one to three letters)\nUS book: 500 more refusals not listed\n"},
+      {"1,500 refused WP texts", "wp", bad_texts, {}, 1,
+       "wp.txt:1000: call \"K-999\" holds a character other than a letter or digit, which the "
+       "program never looks up\nWP texts: 500 more refusals not listed\n"},
       {"not a US call", "--us", "W1AW,A\n4X1AB,B\n", {}, 1,
        "us.txt:2: call \"4X1AB\" does not have the US form"},
       {"more than the key holds", "--us", "K3ABC/P,B\n", {}, 1,

@@ -103,4 +103,33 @@ struct Outcome {
 
 }  // namespace talven::tools
 
+namespace talven::tools {
+
+// The refusals of the lines of one book (or of the WP texts) into an
+// outcome: listed while fewer than kListed are, so that a file of a
+// million bad lines cannot fill the memory, the others counted in one more.
+class LineRefusals {
+ public:
+  static constexpr int64_t kListed = 1000;
+
+  // Refusals go to `outcome`; `what` names the lines in the count of the
+  // others ("US book", "WP texts").
+  LineRefusals(Outcome& outcome, std::string what)
+      : outcome_(outcome), what_(std::move(what)) {}
+
+  // Refuses a line, listed while fewer than kListed are.
+  void refuse(Refusal::Kind kind, std::string message, Override override = Override::kNone);
+
+  // Adds "WHAT: N more refusals not listed" for those not listed since the
+  // last call, when there are.
+  void count_unlisted();
+
+ private:
+  Outcome& outcome_;
+  std::string what_;
+  int64_t refused_ = 0;
+};
+
+}  // namespace talven::tools
+
 #endif  // TALVEN_TOOLS_BOOK_OUTCOME_H_

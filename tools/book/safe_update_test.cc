@@ -292,6 +292,22 @@ std::string versions_held(const Installation& install) {
   return held;
 }
 
+// A build of version 1 of the three books under strace, which injects
+// `inject` ("rename:signal=TERM:when=3", ...) into the system calls
+// `traced`.  Sets `skip` when strace cannot trace here.
+RunResult build_under_strace(const Installation& install, const ThreeBooks& books,
+                             const std::string& traced, const std::string& inject,
+                             std::string* skip) {
+  std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=" + traced, "-e",
+                                   "inject=" + inject, TALVEN_BOOK_BINARY};
+  for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
+  RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/", "/usr/bin:/bin", 120);
+  if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
+    *skip = "strace cannot trace here: " + run.err;
+  }
+  return run;
+}
+
 // A signal among the switches of a build of three books (strace sends it
 // at the Nth rename, for every N): the books are all old or all new, never
 // a mix, and the tool says which.
@@ -304,16 +320,11 @@ TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
   int put_back = 0, completed = 0;
   for (int when = 1; when <= 20; ++when) {
     SCOPED_TRACE(when);
-    std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=rename", "-e",
-                                     "inject=rename:signal=TERM:when=" + std::to_string(when),
-                                     TALVEN_BOOK_BINARY};
-    for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
-    const RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/",
-                                                       "/usr/bin:/bin", 120);
+    std::string skip;
+    const RunResult run = build_under_strace(
+        install, books, "rename", "rename:signal=TERM:when=" + std::to_string(when), &skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(run.timed_out);
-    if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
-      GTEST_SKIP() << "strace cannot trace here: " << run.err;
-    }
     const std::string held = versions_held(install);
     if (run.status == 0) {
       EXPECT_EQ(held, "BBB");
@@ -399,16 +410,11 @@ TEST(SafeUpdate, FailedSyncsInARollbackAreToldAsWhatTheyAre) {
   int told_durability = 0;
   for (int when = 1; when <= 40; ++when) {
     SCOPED_TRACE(when);
-    std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=fsync", "-e",
-                                     "inject=fsync:error=EIO:when=" + std::to_string(when) + "+",
-                                     TALVEN_BOOK_BINARY};
-    for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
-    const RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/",
-                                                       "/usr/bin:/bin", 120);
+    std::string skip;
+    const RunResult run = build_under_strace(
+        install, books, "fsync", "fsync:error=EIO:when=" + std::to_string(when) + "+", &skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(run.timed_out);
-    if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
-      GTEST_SKIP() << "strace cannot trace here: " << run.err;
-    }
     if (run.status == 0) {
       EXPECT_EQ(versions_held(install), "BBB");
       break;  // no sync left to fail

@@ -26,16 +26,13 @@ namespace fs = std::filesystem;
 // with a 32-bit byte position.
 constexpr int64_t kMaxWpRecords = INT32_MAX / kWpRecordSize;
 
-// At most this many refusals of lines are listed; the others are counted.
-constexpr int64_t kListedRefusals = 1000;
-
 // The WP texts as they come in: each call brought into capitals and
 // checked, the texts sorted by call (records/line_sorter.h), so that the
 // memory the build takes does not grow with them.
 class WpIntake {
  public:
   WpIntake(const std::string& root, Outcome& outcome)
-      : outcome_(outcome) {
+      : outcome_(outcome), refusals_(outcome, "WP texts") {
     sorter_.spill_in(root);
     names_.emplace_back();
   }
@@ -58,24 +55,26 @@ class WpIntake {
       return false;
     }
     const std::string upper = ascii_upper(call);
-    const int64_t before = listed_;
+    bool refused = false;
+    const auto refuse_it = [&](const std::string& why) {
+      refuse(file, line, why);
+      refused = true;
+    };
     if (upper.empty()) {
-      refuse(file, line, "the call is empty");
+      refuse_it("the call is empty");
     } else if (upper.size() > static_cast<size_t>(kWpKeyLength)) {
-      refuse(file, line, "call " + in_quotes(upper) + " has more than 6 characters; the WP "
-             "key holds 6");
+      refuse_it("call " + in_quotes(upper) + " has more than 6 characters; the WP key holds 6");
     } else if (!std::all_of(upper.begin(), upper.end(), is_ascii_alnum)) {
-      refuse(file, line, "call " + in_quotes(upper) + " holds a character other than a "
-             "letter or digit, which the program never looks up");
+      refuse_it("call " + in_quotes(upper) + " holds a character other than a letter or "
+                "digit, which the program never looks up");
     }
     if (text.size() > static_cast<size_t>(kWpTextLength)) {
-      refuse(file, line, "text of " + std::to_string(text.size()) +
-             " bytes; a WP text holds at most 162");
+      refuse_it("text of " + std::to_string(text.size()) + " bytes; a WP text holds at most 162");
     }
     if (text.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
-      refuse(file, line, "the text holds a NUL, carriage return or line feed");
+      refuse_it("the text holds a NUL, carriage return or line feed");
     }
-    if (listed_ == before) {
+    if (!refused) {
       // The program's WP key order (compare_wp_key) is that of the calls'
       // unsigned bytes, filled up with zero bytes.
       SortKey key{};
@@ -85,26 +84,19 @@ class WpIntake {
     return true;
   }
 
-  // Refuses line `line` of `file` for `why`, listed while fewer than
-  // kListedRefusals are.
+  // Refuses line `line` of `file` for `why` (book/outcome.h
+  // LineRefusals).
   void refuse(uint16_t file, uint32_t line, const std::string& why,
               Refusal::Kind kind = Refusal::Kind::kRecord) {
-    if (listed_++ < kListedRefusals) outcome_.refuse(kind, origin(file, line) + ": " + why);
+    refusals_.refuse(kind, origin(file, line) + ": " + why);
   }
 
   void finish() {
     sorter_.finish();
-    count_unlisted();
+    refusals_.count_unlisted();
   }
 
-  void count_unlisted() {
-    if (listed_ > kListedRefusals) {
-      outcome_.refuse(Refusal::Kind::kRecord,
-                      "WP texts: " + with_commas(listed_ - kListedRefusals) +
-                          " more refusals not listed");
-      listed_ = kListedRefusals;
-    }
-  }
+  void count_unlisted() { refusals_.count_unlisted(); }
 
   std::string origin(uint16_t file, uint32_t line) const {
     if (file == 0) return "WP record " + std::to_string(line);
@@ -116,10 +108,10 @@ class WpIntake {
 
  private:
   Outcome& outcome_;
+  LineRefusals refusals_;
   LineSorter sorter_;
   std::vector<std::string> names_;
   int64_t taken_ = 0;
-  int64_t listed_ = 0;
 };
 
 // Refuses a second text for one call, then writes the WP files of the

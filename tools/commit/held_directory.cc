@@ -99,11 +99,12 @@ std::vector<std::string> HeldDirectory::names() const {
 
 namespace {
 
-// Opens `name` in `dir_fd` with `flags` and O_NOFOLLOW; a link is refused
-// by name, anything but a regular file too.
+// Opens `name` in `dir_fd` with `flags` and O_NOFOLLOW (made with mode
+// 0644 less the umask, for O_CREAT); a link is refused by name, anything
+// but a regular file too.
 Descriptor open_regular(int dir_fd, const std::string& path, std::string_view name, int flags,
                         std::string* error) {
-  Descriptor fd(openat(dir_fd, std::string(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+  Descriptor fd(openat(dir_fd, std::string(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.is_open()) {
     *error = errno == ELOOP ? refused_link(path) : failed("open", path);
     return fd;
@@ -138,20 +139,8 @@ Descriptor HeldDirectory::create(std::string_view name, std::string* error) cons
 }
 
 Descriptor HeldDirectory::open_lock(std::string_view name, std::string* error) const {
-  const std::string path = path_of(name);
-  Descriptor fd(openat(fd_.get(), std::string(name).c_str(),
-                       O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!fd.is_open()) {
-    *error = errno == ELOOP ? refused_link(path) : failed("open", path);
-    return fd;
-  }
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *error = path + " is not a regular file";
-    fd.reset();
-    return fd;
-  }
-  give_to_owner(fd.get(), owner_);
+  Descriptor fd = open_regular(fd_.get(), path_of(name), name, O_RDONLY | O_CREAT, error);
+  if (fd.is_open()) give_to_owner(fd.get(), owner_);
   return fd;
 }
 
