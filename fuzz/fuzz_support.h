@@ -55,6 +55,10 @@ void expect(bool holds, const char* what);
 // record) or, where `reference` allows, of 2 (a cross-reference).
 void expect_book_line(std::string_view line, bool reference);
 
+// True when `text` is whole UTF-8: every sequence complete, none overlong,
+// no surrogate, nothing past U+10FFFF.
+bool whole_utf8(std::string_view text);
+
 // A message file in which every block and line in use is present, the
 // heading with all of its codes.
 extern const char* const kFuzzMessages;

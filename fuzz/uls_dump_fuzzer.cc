@@ -1,11 +1,12 @@
 // Fuzzes the import of the US licence dump: the records that the HD, AM
-// and EN lines of a licence make, broken lines joined again, daily files
-// replacing the full dump's lines, and cross-references from previous
-// calls.  The input is split at each line "@@": HD.dat, AM.dat and EN.dat
-// of the full dump, then those of a daily file (present when the input
-// reaches its HD.dat).  Every line the import makes must fit the book: one
-// line of fewer than 255 bytes with its line feed, a record of 15 fields or
-// a cross-reference of 2, and the counts must add up.
+// and EN lines of a licence make, broken lines joined again, Windows-1252
+// text decoded, daily files replacing the full dump's lines, and
+// cross-references from previous calls.  The input is split at each line
+// "@@": HD.dat, AM.dat and EN.dat of the full dump, then those of a daily
+// file (present when the input reaches its HD.dat).  Every line the import
+// makes must fit the book: one line of fewer than 255 bytes with its line
+// feed, whole UTF-8, a record of 15 fields or a cross-reference of 2, and
+// the counts must add up.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Source 0 is the full dump, source 1 the daily file; a file the input
   // does not reach is empty.
   for (size_t source = 0; source < (pieces.size() > 3 ? 2u : 1u); ++source) {
-    const std::string dir = source == 0 ? "full" : "daily";
+    // Named as the authority names them, so the order is the right one.
+    const std::string dir = source == 0 ? "l_amat" : "l_am_mon";
     sources.push_back(fuzz::work_dir() + dir);
     for (size_t file = 0; file < 3; ++file) {
       const size_t piece = source * 3 + file;
@@ -33,13 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   UlsImport out;
   std::string error;
-  if (!read_uls_dump(sources, out, &error, false, fuzz::work_dir())) return 0;
+  UlsReadOptions options;
+  options.today = 20260101;
+  options.spill_dir = fuzz::work_dir();
+  if (!read_uls_dump(sources, options, out, &error)) return 0;
   const UlsStats& stats = out.stats;
   fuzz::expect(static_cast<int64_t>(out.lines.size()) ==
                    stats.records_written + stats.cross_references,
                "every line is a record or a cross-reference");
   for (const RecordLine line : out.lines) {
     fuzz::expect_book_line(line.text, true);
+    fuzz::expect(fuzz::whole_utf8(line.text), "a record is whole UTF-8");
   }
   (void)uls_refusals(stats);
   return 0;

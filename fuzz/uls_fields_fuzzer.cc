@@ -1,9 +1,13 @@
 // Fuzzes the field readers of the US licence dump over arbitrary lines: the
 // input is split at its line feeds, and each line is split at '|', read as
 // a system identifier and as a dump date, as a ZIP code and as a class
-// letter.  Beyond reading nothing out of bounds, each keeps its promise: the
-// fields count the bars and give the line back, an identifier is the
-// trimmed digits, a date is written back to the same text.
+// letter, decoded to UTF-8 both ways, read as the counts member's first
+// line and as a source's name; the whole input is read as a counts member.
+// Beyond reading nothing out of bounds, each keeps its promise: the fields
+// count the bars and give the line back, an identifier is the trimmed
+// digits, a date is written back to the same text, decoded text is whole
+// UTF-8 and ASCII is handed back as it is, a creation date is a date of
+// the calendar.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +47,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::expect(zip_text(line).size() <= line.size() + 1, "a ZIP code grows by its dash only");
     (void)operator_class_word(line);
+
+    std::string scratch;
+    for (DumpText encoding : {DumpText::kWindows1252, DumpText::kUtf8}) {
+      const std::string_view text = utf8_text(line, encoding, scratch);
+      fuzz::expect(fuzz::whole_utf8(text), "decoded text is whole UTF-8");
+      const bool ascii = std::all_of(line.begin(), line.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+      fuzz::expect(!ascii || text.data() == line.data(), "ASCII is handed back as it is");
+    }
+    if (const auto made = parse_creation_date(line)) {
+      const uint64_t date = *made / 1000000, time = *made % 1000000;
+      fuzz::expect(date / 100 % 100 >= 1 && date / 100 % 100 <= 12 && date % 100 >= 1 &&
+                       date % 100 <= 31 && date / 10000 >= 1 && date / 10000 <= 9999,
+                   "a creation date is a date of the calendar");
+      fuzz::expect(time / 10000 < 24 && time / 100 % 100 < 60 && time % 100 <= 60,
+                   "a creation time is a time of the day");
+    }
+    (void)dump_kind_of_name(line);
   }
+  const DumpCounts counts =
+      parse_dump_counts(std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::expect(counts.date == counts.made / 1000000, "the counts member's date is its day");
+  for (const DumpCounts::File& file : counts.files) {
+    fuzz::expect(file.lines >= 0 && !file.name.empty(), "a counted file has a name and lines");
+  }
+  (void)counts.kind();
   return 0;
 }

@@ -351,7 +351,27 @@ Outcome build_imported(Outcome read, BookKind kind, RecordLines&& lines,
   return read;
 }
 
+std::optional<Refusal> root_refusal(const std::string& root) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(root, ec);
+  if (std::filesystem::is_directory(status)) return std::nullopt;
+  if (std::filesystem::exists(status)) {
+    return Refusal{Refusal::Kind::kRoot,
+                   root + ": ROOT is not a directory; ROOT, the installation, comes last, after "
+                          "the sources; nothing was written"};
+  }
+  return Refusal{Refusal::Kind::kRoot,
+                 root + ": the installation does not exist, and nothing was made there; "
+                        "talven-book init " + root + " --call CALL makes an installation, or "
+                        "mkdir " + root + " a directory for books alone"};
+}
+
 Outcome build_from_record_files(const BuildRequest& request) {
+  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+    Outcome refused;
+    refused.refusals.push_back(*refusal);
+    return refused;
+  }
   Outcome result;
   std::vector<std::unique_ptr<BookIntake>> intakes;
   for (BookKind kind : kBookKinds) {

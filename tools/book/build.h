@@ -77,6 +77,14 @@ Outcome build_books(const std::string& root, BookLines& books, const BuildOption
 Outcome build_imported(Outcome read, BookKind kind, RecordLines&& lines,
                        const std::string& root, const BuildOptions& options);
 
+// The refusal (kRoot) of an installation `root` that does not exist, or
+// is not a directory, or nullopt for a directory.  The message says that
+// `talven-book init ROOT --call CALL` makes an installation and `mkdir
+// ROOT` a directory for books alone, so that a mistyped ROOT never becomes
+// a half installation; for a file it says that ROOT comes last, after the
+// sources.  The imports, build and wp check it before they read anything.
+std::optional<Refusal> root_refusal(const std::string& root);
+
 // What `talven-book build` asks for: the record file of each book to build
 // ("" for a book left as it is) below `root`.
 struct BuildRequest {
@@ -85,9 +93,10 @@ struct BuildRequest {
   BuildOptions options;
 };
 
-// Reads the record files given (records/record_file.h) and builds their
-// books as `build_books` does.  A record file that cannot be read, or holds
-// a line too long to be a book's, is refused (kSource) before anything is
+// Refuses a ROOT that is not a directory (root_refusal); reads the record
+// files given (records/record_file.h) and builds their books as
+// `build_books` does.  A record file that cannot be read, or holds a line
+// too long to be a book's, is refused (kSource) before anything is
 // written.
 Outcome build_from_record_files(const BuildRequest& request);
 

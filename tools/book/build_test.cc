@@ -233,6 +233,7 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     std::string root = dir.path + "/root";
+    std::filesystem::create_directories(root);
     write_file(dir.path + "/good.txt", "K3ABC,GOOD\n");
     write_file(dir.path + "/goodwp.txt", "K3ABC,GOOD\n");
     ASSERT_EQ(run_book_tool({"build", root, "--us", dir.path + "/good.txt"}).status, 0);

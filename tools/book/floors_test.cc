@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,16 @@ TEST(Floors, AFileWithoutAWellFormedLineIsRefusedWhereItMustHoldSome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Refusal> problems;
-    tally_refusals({c.file}, problems);
+    std::vector<Refusal> refusals;
+    tally_refusals({c.file}, refusals);
     if (c.refusal == nullptr) {
-      EXPECT_TRUE(problems.empty()) << problems.front().message;
+      EXPECT_TRUE(refusals.empty()) << refusals.front().message;
     } else {
-      ASSERT_EQ(problems.size(), 1u);
-      EXPECT_EQ(problems[0].message.rfind(c.refusal, 0), 0u) << problems[0].message;
+      ASSERT_EQ(refusals.size(), 1u);
+      EXPECT_EQ(refusals[0].kind, Refusal::Kind::kMalformed);
+      // No override lets a damaged file through.
+      EXPECT_EQ(refusals[0].override, Override::kNone);
+      EXPECT_EQ(refusals[0].message.rfind(c.refusal, 0), 0u) << refusals[0].message;
     }
   }
 }
@@ -85,9 +89,11 @@ TEST(Floors, ABookMayShrinkToNinetyPercent) {
     const std::optional<Refusal> refusal =
         shrink_refusal("CALLBK/CALLBKC.DAT", c.old_records, c.new_records, c.allow_shrink);
     EXPECT_EQ(refusal.has_value(), c.refused) << (refusal ? refusal->message : "");
-    if (c.refused && refusal) {
+    if (refusal) {
+      EXPECT_EQ(refusal->kind, Refusal::Kind::kShrink);
       EXPECT_EQ(refusal->message.rfind("CALLBK/CALLBKC.DAT: the new book would hold ", 0), 0u)
           << refusal->message;
+      // The way past it is the override's, which each command words.
       EXPECT_EQ(refusal->override, Override::kAllowShrink);
     }
   }

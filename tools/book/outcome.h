@@ -32,6 +32,7 @@ enum class Override {
 
 struct Refusal {
   enum class Kind {
+    kRoot,       // the installation ROOT does not exist or is not a directory
     kSource,     // a source is missing, not of its kind, ambiguous or unreadable
     kMalformed,  // a file (or the import as a whole) past a floor of bad lines
     kShrink,     // the new book would hold fewer than 90 % of the old one's records
@@ -66,6 +67,9 @@ struct CountRow {
 struct Outcome {
   // What an import read, in the order it is shown; empty for a build.
   std::vector<CountRow> counts;
+  // What the reading found beyond the counts, one line each, shown after
+  // them ("without changes: l_am_tue.zip").
+  std::vector<std::string> remarks;
   // The lines it skipped, shown as "WHAT: FILE:LINE: why" and "WHAT: N
   // more NOUN not listed" ("malformed", "lines").
   const char* skipped_what = "skipped";

@@ -10,6 +10,7 @@
 #include "base/decimal.h"
 #include "base/text.h"
 #include "book/book_format.h"
+#include "book/build.h"
 #include "commit/pending_files.h"
 #include "format/wp_format.h"
 #include "io/progress.h"
@@ -206,6 +207,11 @@ Outcome build_wp(const std::string& root, std::vector<WpLine>& lines,
 }
 
 Outcome build_wp_from_file(const WpRequest& request) {
+  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+    Outcome refused;
+    refused.refusals.push_back(*refusal);
+    return refused;
+  }
   Outcome result;
   WpIntake intake(request.root, result);
   const uint16_t file = intake.file(request.from);

@@ -42,7 +42,8 @@ struct WpRequest {
   BuildOptions options;
 };
 
-// Reads `from` (records/record_file.h; a file that cannot be read is
+// Refuses a ROOT that is not a directory (root_refusal, book/build.h);
+// reads `from` (records/record_file.h; a file that cannot be read is
 // refused, kSource), its lines "CALL,TEXT" (the call is what stands before
 // the first comma, the text everything after it; empty lines are skipped,
 // a line without a comma is refused, kRecord) one at a time, and builds

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 
 #include "book/build.h"
 #include "book/wp_build.h"
@@ -14,15 +15,14 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kBuildHelp =
-    "Usage: talven-book build ROOT [--us FILE] [--uk FILE] [--italy FILE]\n"
-    "                         [--canada FILE] [--block-size N]\n"
-    "                         [--allow-duplicates] [--allow-shrink]\n"
-    "\n"
+constexpr const char* kBuildDescription =
     "Builds the books of the installation under ROOT from record files:\n"
     "ROOT/CALLBK/CALLBKC.DAT and its block index ROOT/CALLBK/CALLBKC.IDX from\n"
     "--us, and ROOT/DXBOOKS/UK.CBK, ITALY.CBK and CANADA.CBK from --uk,\n"
     "--italy and --canada.  A book whose file is not given is left as it is.\n"
+    "ROOT must be a directory already: one that does not exist is refused\n"
+    "and nothing is made (talven-book init ROOT --call CALL makes an\n"
+    "installation, mkdir ROOT a directory for books alone).\n"
     "\n"
     "A record file holds one record per line, comma-separated fields, field 0\n"
     "the call as written; lines may end with LF or CR LF and come in any\n"
@@ -47,22 +47,14 @@ constexpr const char* kBuildHelp =
     "CALLBK (a lookup sees the old pair or the new one), each other book by\n"
     "one rename.  A failure, or a signal (Ctrl-C, SIGTERM, ...), before the\n"
     "last switch puts back what was switched; a build killed among its\n"
-    "switches is put back by the next talven-book command on ROOT.\n"
-    "\n"
-    "  --block-size N      bytes per block of the US book (1 to 99999999);\n"
-    "                      by default the smallest power of two from 4096 up\n"
-    "                      that keeps the index within 32767 entries\n"
-    "  --allow-duplicates  keep records with equal keys; the first given is\n"
-    "                      the one the program finds\n"
-    "  --allow-shrink      replace a book even with fewer than 90 % of its\n"
-    "                      records, for records that were really removed\n"
-    "\n"
-    "Exit status: 0 when the books were written, 1 when a record was refused\n"
-    "or a file could not be read or written, 2 on a usage error.\n";
+    "switches is put back by the next talven-book command on ROOT.\n";
 
-constexpr const char* kWpHelp =
-    "Usage: talven-book wp ROOT --from FILE\n"
-    "\n"
+constexpr const char* kBuildExit =
+    "Exit status: 0 when the books were written, 1 when ROOT is not a\n"
+    "directory, a record was refused or a file could not be read or written,\n"
+    "2 on a usage error.\n";
+
+constexpr const char* kWpDescription =
     "Builds the WP files of the installation under ROOT, ROOT/wp/WP_SYS.NDX\n"
     "and ROOT/wp/WP.SYS, from FILE, whose lines are CALL,TEXT: the call as\n"
     "the program prints it (1 to 6 letters and digits, no spaces; small\n"
@@ -73,84 +65,73 @@ constexpr const char* kWpHelp =
     "Refused, with the file and line: a call of more than 6 characters or\n"
     "with other characters, a longer text, a second text for one call, a\n"
     "line without a comma, and more texts than WP.SYS holds (as soon as\n"
-    "there are).  Nothing is written then.\n"
-    "\n"
-    "Exit status: 0 when the files were written, 1 when a line was refused or\n"
-    "a file could not be read or written, 2 on a usage error.\n";
+    "there are).  Nothing is written then.  ROOT must be a directory\n"
+    "already (talven-book init ROOT --call CALL makes one).\n";
+
+constexpr const char* kWpExit =
+    "Exit status: 0 when the files were written, 1 when ROOT is not a\n"
+    "directory, a line was refused or a file could not be read or written,\n"
+    "2 on a usage error.\n";
 
 }  // namespace
 
 int run_build(const Args& args) {
-  if (wants_help(args)) return print_help(kBuildHelp);
   BuildRequest request;
-  std::string& root = request.root;
-  std::array<std::string, kBookKindCount>& files = request.record_files;
+  request.options = command_build_options();
   BuildOptions& options = request.options;
-  options = command_build_options();
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    static constexpr struct {
-      const char* flag;
-      BookKind kind;
-    } kBookFlags[] = {{"--us", BookKind::BOOK_US},
-                      {"--uk", BookKind::BOOK_UK},
-                      {"--italy", BookKind::BOOK_ITALY},
-                      {"--canada", BookKind::BOOK_CANADA}};
-    bool taken = false;
-    for (const auto& flag : kBookFlags) {
-      if (arg == flag.flag) {
-        const std::string* file = option_value("build", args, i);
-        if (file == nullptr) return kToolUsage;
-        files[book_index(flag.kind)] = *file;
-        taken = true;
-      }
-    }
-    if (taken) continue;
-    if (arg == "--block-size") {
-      if (!block_size_option("build", args, i, options.block_size)) return kToolUsage;
-    } else if (arg == "--allow-duplicates") {
-      options.allow_duplicates = true;
-    } else if (arg == "--allow-shrink") {
-      options.allow_shrink = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage_error("build", "unknown option " + arg);
-    } else if (root.empty()) {
-      root = arg;
-    } else {
-      return usage_error("build", "more than one ROOT: " + arg);
-    }
+  // --us FILE, --uk FILE, --italy FILE, --canada FILE: the record file of
+  // each book.
+  const auto book_file = [&request](const char* flag, BookKind kind, const char* book) {
+    return text_option(flag, "FILE", std::string("the record file of ") + book,
+                       request.record_files[book_index(kind)]);
+  };
+  const Command command{
+      "build",
+      {"ROOT [--us] [--uk] [--italy] [--canada] [--block-size] [--allow-duplicates] "
+       "[--allow-shrink]"},
+      kBuildDescription,
+      {book_file("us", BookKind::BOOK_US, "the US callbook and its block index"),
+       book_file("uk", BookKind::BOOK_UK, "the UK book"),
+       book_file("italy", BookKind::BOOK_ITALY, "the Italian book"),
+       book_file("canada", BookKind::BOOK_CANADA, "the Canada book"),
+       block_size_option(options.block_size),
+       flag_option("allow-duplicates",
+                   "keep records with equal keys; the first given is the one the program finds",
+                   options.allow_duplicates),
+       allow_shrink_option(options.allow_shrink, "records")},
+      "",
+      kBuildExit};
+  int status;
+  const std::optional<std::string> root = parse_root_command(command, args, status);
+  if (!root) return status;
+  request.root = *root;
+  if (std::all_of(request.record_files.begin(), request.record_files.end(),
+                  [](const std::string& f) { return f.empty(); })) {
+    return usage_error(command, "no record file given (--us, --uk, --italy, --canada)");
   }
-  if (root.empty()) return usage_error("build", "no ROOT given");
-  finish_stopped_writes("build", root);
-  if (std::all_of(files.begin(), files.end(), [](const std::string& f) { return f.empty(); })) {
-    return usage_error("build", "no record file given (--us, --uk, --italy, --canada)");
-  }
+  finish_stopped_writes(command.name, request.root);
   const Outcome outcome = build_from_record_files(request);
-  print_outcome(outcome, {.subcommand = "build"});
+  print_outcome(outcome, {.subcommand = command.name});
   return outcome_status(outcome);
 }
 
 int run_wp(const Args& args) {
-  if (wants_help(args)) return print_help(kWpHelp);
-  std::string root, from;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--from") {
-      const std::string* file = option_value("wp", args, i);
-      if (file == nullptr) return kToolUsage;
-      from = *file;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      return usage_error("wp", "unknown option " + args[i]);
-    } else if (root.empty()) {
-      root = args[i];
-    } else {
-      return usage_error("wp", "more than one ROOT: " + args[i]);
-    }
-  }
-  if (root.empty()) return usage_error("wp", "no ROOT given");
-  if (from.empty()) return usage_error("wp", "no --from FILE given");
-  finish_stopped_writes("wp", root);
-  const Outcome outcome = build_wp_from_file(WpRequest{root, from, command_build_options()});
-  print_outcome(outcome, {.subcommand = "wp"});
+  WpRequest request;
+  request.options = command_build_options();
+  const Command command{"wp",
+                        {"ROOT --from"},
+                        kWpDescription,
+                        {text_option("from", "FILE", "the CALL,TEXT lines", request.from)},
+                        "",
+                        kWpExit};
+  int status;
+  const std::optional<std::string> root = parse_root_command(command, args, status);
+  if (!root) return status;
+  request.root = *root;
+  if (request.from.empty()) return usage_error(command, "no --from FILE given");
+  finish_stopped_writes(command.name, request.root);
+  const Outcome outcome = build_wp_from_file(request);
+  print_outcome(outcome, {.subcommand = command.name});
   return outcome_status(outcome);
 }
 

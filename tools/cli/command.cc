@@ -1,5 +1,7 @@
 #include "cli/command.h"
 
+#include <getopt.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -10,23 +12,210 @@
 
 namespace talven::tools {
 
-bool wants_help(const Args& args) {
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") return true;
+namespace {
+
+// The width the help is wrapped to.
+constexpr size_t kHelpWidth = 76;
+// Option labels ("--block-size N") longer than this stand on a line of
+// their own, their help below them.
+constexpr size_t kLongLabel = 22;
+
+const Option* find_option(const Command& command, const std::string& name) {
+  for (const Option& option : command.options) {
+    if (name == option.name) return &option;
   }
-  return false;
+  return nullptr;
 }
 
-int print_help(const char* text) {
-  std::fputs(text, stdout);
-  return kToolOk;
+// "--name VALUE", or "--name" for a flag.
+std::string label_of(const Option& option) {
+  std::string label = std::string("--") + option.name;
+  if (option.value != nullptr) label += std::string(" ") + option.value;
+  return label;
 }
 
-bool progress_wanted() { return stderr_is_terminal(); }
+// A word of a usage form as the usage line shows it: an option named by
+// "--name" (in brackets or not) with its value.
+std::string usage_word(const Command& command, const std::string& word) {
+  const bool bracketed = word.size() > 2 && word.front() == '[' && word.back() == ']';
+  const std::string bare = bracketed ? word.substr(1, word.size() - 2) : word;
+  if (!bare.starts_with("--")) return word;
+  const Option* option = find_option(command, bare.substr(2));
+  if (option == nullptr) return word;
+  return bracketed ? "[" + label_of(*option) + "]" : label_of(*option);
+}
 
-int usage_error(const char* subcommand, const std::string& message) {
-  std::fprintf(stderr, "talven-book %s: %s\nTry 'talven-book %s --help'.\n",
-               subcommand, message.c_str(), subcommand);
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  size_t at = 0;
+  // Each pass takes one word and the spaces before it.
+  while (at < text.size()) {
+    const size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) break;
+    const size_t end = std::min(text.find(' ', start), text.size());
+    const std::string word = text.substr(start, end - start);
+    // "90 %" stays on one line.
+    if (word == "%" && !words.empty()) {
+      words.back() += " " + word;
+    } else {
+      words.push_back(word);
+    }
+    at = end;
+  }
+  return words;
+}
+
+// `words` after `lead`, wrapped at kHelpWidth: every line after the first
+// begins with `indent` spaces.
+std::string wrapped(const std::string& lead, const std::vector<std::string>& words,
+                    size_t indent) {
+  std::string text = lead;
+  size_t column = lead.size();
+  bool first = true;
+  for (const std::string& word : words) {
+    if (!first && column + 1 + word.size() > kHelpWidth) {
+      text += "\n" + std::string(indent, ' ');
+      column = indent;
+      first = true;
+    }
+    if (!first) {
+      text += ' ';
+      ++column;
+    }
+    text += word;
+    column += word.size();
+    first = false;
+  }
+  return text + "\n";
+}
+
+// The name of the option a command line gave, without the dashes and what
+// follows '=': "dry" for "--dry=x".
+std::string given_name(const char* element) {
+  std::string name = element;
+  if (name.starts_with("--")) name.erase(0, 2);
+  return name.substr(0, name.find('='));
+}
+
+}  // namespace
+
+std::string usage_lines(const Command& command) {
+  std::string lines;
+  for (size_t i = 0; i < command.forms.size(); ++i) {
+    const std::string lead =
+        std::string(i == 0 ? "Usage: " : "       ") + "talven-book " + command.name + " ";
+    std::vector<std::string> words;
+    for (const std::string& word : words_of(command.forms[i])) {
+      words.push_back(usage_word(command, word));
+    }
+    lines += wrapped(lead, words, lead.size());
+  }
+  return lines;
+}
+
+std::string help_text(const Command& command) {
+  std::string text = usage_lines(command) + "\n" + command.description;
+  if (!command.options.empty()) {
+    size_t column = 0;
+    for (const Option& option : command.options) {
+      const size_t length = label_of(option).size();
+      if (length <= kLongLabel) column = std::max(column, length);
+    }
+    column += 4;  // two spaces before the label, two after it
+    text += "\n";
+    for (const Option& option : command.options) {
+      const std::string label = "  " + label_of(option);
+      std::string lead = label;
+      if (label.size() + 2 <= column) {
+        lead += std::string(column - label.size(), ' ');
+      } else {
+        text += label + "\n";
+        lead = std::string(column, ' ');
+      }
+      text += wrapped(lead, words_of(option.help), column);
+    }
+  }
+  if (!command.after.empty()) text += "\n" + command.after;
+  return text + "\n" + command.exit_status;
+}
+
+std::optional<Args> parse_command_line(const Command& command, const Args& args, int& status) {
+  // Every option is known by its place in the table, from kFirst on.
+  constexpr int kFirst = 256;
+  std::vector<::option> longs;
+  for (size_t i = 0; i < command.options.size(); ++i) {
+    longs.push_back({command.options[i].name,
+                     command.options[i].value != nullptr ? required_argument : no_argument,
+                     nullptr, kFirst + static_cast<int>(i)});
+  }
+  longs.push_back({"help", no_argument, nullptr, 'h'});
+  longs.push_back({nullptr, 0, nullptr, 0});
+  std::vector<std::string> words = {std::string("talven-book ") + command.name};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(words.size());
+
+  status = kToolUsage;
+  optind = 0;  // a parse of its own, whatever ran before
+  opterr = 0;  // the errors are said here
+  Args operands;
+  int found;
+  // Each pass takes one operand, or one option and its value, or ends the
+  // loop.  The leading '-' hands the operands over in their place among the
+  // options, so their order holds whatever POSIXLY_CORRECT says; ':' tells
+  // a missing value from an unknown option.
+  while ((found = getopt_long(argc, argv.data(), "-:h", longs.data(), nullptr)) != -1) {
+    if (found == 1) {
+      operands.push_back(optarg);
+      continue;
+    }
+    if (found == 'h') {
+      std::fputs(help_text(command).c_str(), stdout);
+      status = kToolOk;
+      return std::nullopt;
+    }
+    if (found == '?' || found == ':') {
+      // optopt names a known option given wrong, 0 for an unknown one.
+      const Option* known =
+          optopt >= kFirst ? &command.options[static_cast<size_t>(optopt - kFirst)] : nullptr;
+      if (known == nullptr) {
+        const std::string given =
+            optopt > 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+        usage_error(command, "unknown option " + given.substr(0, given.find('=')));
+      } else if (found == ':') {
+        usage_error(command, std::string("--") + known->name + " needs a value");
+      } else {
+        usage_error(command, std::string("--") + known->name + " takes no value");
+      }
+      return std::nullopt;
+    }
+    const Option& option = command.options[static_cast<size_t>(found - kFirst)];
+    // The element that named it: the one before the value, unless the
+    // value came after '=' in the same element.
+    const bool apart = option.value != nullptr && optarg == argv[optind - 1];
+    const std::string given = given_name(argv[optind - (apart ? 2 : 1)]);
+    if (given != option.name) {
+      usage_error(command, "unknown option --" + given + " (did you mean --" +
+                               option.name + "?)");
+      return std::nullopt;
+    }
+    const std::string error = option.take(optarg != nullptr ? optarg : "");
+    if (!error.empty()) {
+      usage_error(command, error);
+      return std::nullopt;
+    }
+  }
+  status = kToolOk;
+  // What follows "--".
+  operands.insert(operands.end(), argv.begin() + optind, argv.begin() + argc);
+  return operands;
+}
+
+int usage_error(const Command& command, const std::string& message) {
+  std::fprintf(stderr, "talven-book %s: %s\n%sTry 'talven-book %s --help'.\n", command.name,
+               message.c_str(), usage_lines(command).c_str(), command.name);
   return kToolUsage;
 }
 
@@ -34,6 +223,8 @@ int failure(const char* subcommand, const std::string& message) {
   std::fprintf(stderr, "talven-book %s: %s\n", subcommand, message.c_str());
   return kToolProblems;
 }
+
+bool progress_wanted() { return stderr_is_terminal(); }
 
 void finish_stopped_writes(const char* subcommand, const std::string& root) {
   for (const std::string& message : roll_back_stopped_writes(root)) {
@@ -52,38 +243,76 @@ int outcome_status(const Outcome& outcome) {
   return outcome.ok() ? kToolOk : kToolProblems;
 }
 
-const std::string* option_value(const char* subcommand, const Args& args,
-                                size_t& i) {
-  if (i + 1 >= args.size()) {
-    usage_error(subcommand, args[i] + " needs a value");
-    return nullptr;
-  }
-  return &args[++i];
-}
-
-bool block_size_option(const char* subcommand, const Args& args, size_t& i,
-                       int64_t& block_size) {
-  const std::string* value = option_value(subcommand, args, i);
-  if (value == nullptr) return false;
-  const std::optional<int64_t> n = parse_in_range(*value, 1, kMaxWrittenBlockSize);
+std::string number_option(const char* name, const std::string& value, int64_t least,
+                          int64_t most, int64_t& out) {
+  const std::optional<int64_t> n = parse_in_range(value, least, most);
   if (!n) {
-    usage_error(subcommand, "--block-size takes a number from 1 to 99999999");
-    return false;
+    return std::string("--") + name + " takes a number from " + std::to_string(least) +
+           " to " + std::to_string(most);
   }
-  block_size = *n;
-  return true;
+  out = *n;
+  return "";
 }
 
-int run_write_synthetic(const char* subcommand, const Args& args, const char* what,
-                        int64_t most, SyntheticWriter write) {
+Option text_option(const char* name, const char* value, std::string help, std::string& into) {
+  return {name, value, std::move(help), [&into](const std::string& given) {
+            into = given;
+            return std::string();
+          }};
+}
+
+Option flag_option(const char* name, std::string help, bool& into) {
+  return {name, nullptr, std::move(help), [&into](const std::string&) {
+            into = true;
+            return std::string();
+          }};
+}
+
+std::optional<std::string> parse_root_command(const Command& command, const Args& args,
+                                              int& status) {
+  const std::optional<Args> operands = parse_command_line(command, args, status);
+  if (!operands) return std::nullopt;
+  status = kToolUsage;
+  if (operands->empty()) {
+    usage_error(command, "no ROOT given");
+    return std::nullopt;
+  }
+  if (operands->size() > 1) {
+    usage_error(command, "more than one ROOT: " + (*operands)[1]);
+    return std::nullopt;
+  }
+  status = kToolOk;
+  return (*operands)[0];
+}
+
+Option block_size_option(int64_t& block_size) {
+  return {"block-size", "N",
+          "bytes per block of the US book (1 to " + std::to_string(kMaxWrittenBlockSize) +
+              "); by default the smallest power of two from 4096 up that keeps the index "
+              "within 32767 entries",
+          [&block_size](const std::string& value) {
+            return number_option("block-size", value, 1, kMaxWrittenBlockSize, block_size);
+          }};
+}
+
+Option allow_shrink_option(bool& allow_shrink, const char* what) {
+  return flag_option("allow-shrink",
+                     std::string("replace the book even with fewer than 90 % of its records, "
+                                 "for ") +
+                         what + " that were really removed",
+                     allow_shrink);
+}
+
+int run_write_synthetic(const Command& command, const char* option, const std::string& path,
+                        const Args& operands, int64_t most, SyntheticWriter write) {
   const std::optional<int64_t> count =
-      args.size() == 3 ? parse_in_range(args[2], 1, most) : std::nullopt;
+      operands.size() == 1 ? parse_in_range(operands[0], 1, most) : std::nullopt;
   if (!count) {
-    return usage_error(subcommand, args[0] + " takes " + what + " and a COUNT from 1 to " +
-                                       std::to_string(most));
+    return usage_error(command, std::string("--") + option + " takes a COUNT from 1 to " +
+                                    std::to_string(most) + " after its value, and nothing else");
   }
   std::string error;
-  if (!write(args[1], *count, &error)) return failure(subcommand, error);
+  if (!write(path, *count, &error)) return failure(command.name, error);
   return kToolOk;
 }
 

@@ -1,13 +1,25 @@
-// The command line of talven-book: subcommands, their arguments, help and
-// exit statuses.
+// The command line of talven-book: subcommands, one argument grammar for
+// all of them, their help and exit statuses.
 //
 // Each subcommand is a function from its arguments (those after its name)
-// to the exit status, and prints its own help for "--help" or "-h".  The
-// table that names them is in main.cc: a new subcommand is one line there.
+// to the exit status.  It describes itself in a Command: the forms of its
+// usage lines, its options (each with the value it takes, its help and what
+// it does with the value) and the paragraphs of its help; the usage lines,
+// the option list of the help and the parsing all come from that one
+// description.  The table that names the subcommands is in main.cc: a new
+// subcommand is one line there.
+//
+// The grammar (getopt_long from the C library): options are long and
+// given in full, anywhere among the operands; "--opt VALUE" and
+// "--opt=VALUE" are the same; an option's value is taken as it is, even
+// when it begins with '-'; "--" ends the options; -h or --help, where an
+// option may stand, prints the help.
 #ifndef TALVEN_TOOLS_CLI_COMMAND_H_
 #define TALVEN_TOOLS_CLI_COMMAND_H_
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,36 +44,65 @@ struct Subcommand {
   int (*run)(const Args& args);
 };
 
-// talven-book build ROOT [--us FILE] [--uk FILE] [--italy FILE]
-//   [--canada FILE] [--block-size N] [--allow-duplicates] [--allow-shrink]
 int run_build(const Args& args);
-// talven-book wp ROOT --from FILE
 int run_wp(const Args& args);
-// talven-book check ROOT | check --config FILE
 int run_check(const Args& args);
-// talven-book init ROOT --call CALL [--text-c TEXT] [--text-v TEXT] [--messages FILE]
 int run_init(const Args& args);
-// talven-book import-uls SOURCE... ROOT [--block-size N] [--allow-shrink]
-// talven-book import-uls --write-synthetic-dump DIR COUNT
 int run_import_uls(const Args& args);
-// talven-book import-ised SOURCE ROOT [--allow-shrink]
-// talven-book import-ised --write-synthetic-list FILE COUNT
 int run_import_ised(const Args& args);
-// talven-book update ROOT [--source URL] [--canada] [--dry-run] [--timeout S]
 int run_update(const Args& args);
-// talven-book synth ROOT [--records N] [--seed S] [--quiet]
 int run_synth(const Args& args);
 
-// True when `args` asks for help ("--help" or "-h" anywhere).
-bool wants_help(const Args& args);
-// Prints `text` (a command's help) to standard output; returns kToolOk.
-int print_help(const char* text);
-// True when standard error is a terminal, so progress may be shown there.
-bool progress_wanted();
-// Prints "talven-book SUB: MESSAGE" and a hint to stderr; returns kToolUsage.
-int usage_error(const char* subcommand, const std::string& message);
+// One option of a command.
+struct Option {
+  const char* name;   // without the dashes: "block-size"
+  const char* value;  // what its value stands for ("N"), or nullptr for a flag
+  // Its lines in the help, as one paragraph (wrapped when shown).
+  std::string help;
+  // Takes the value ("" for a flag); returns "" or the usage error
+  // ("--block-size takes a number from 1 to 99999999").
+  std::function<std::string(const std::string& value)> take;
+};
+
+struct Command {
+  const char* name;  // "build"
+  // The usage lines, each the words after "talven-book NAME": operands as
+  // they are ("ROOT", "SOURCE..."), options by "--name" alone or in
+  // brackets ("[--us]"), which the usage line shows with their values.
+  std::vector<const char*> forms;
+  std::string description;  // paragraphs after the usage lines
+  std::vector<Option> options;
+  std::string after;        // paragraphs after the option list, or ""
+  std::string exit_status;  // the last paragraph: "Exit status: ..."
+};
+
+// The usage lines of `command`: "Usage: talven-book NAME FORM" for its
+// first form and "       talven-book NAME FORM" for the others, each
+// wrapped at 76 columns under its first word.
+std::string usage_lines(const Command& command);
+
+// The whole help of `command`: its usage lines, the description, the
+// options with their values and help, the paragraphs after them and the
+// exit status, a blank line between each.
+std::string help_text(const Command& command);
+
+// Parses `args` for `command`: calls each option's `take` with its value,
+// in the order given, and returns the operands in their order.  Returns
+// nullopt when the run ends here, with `status` set: kToolOk after printing
+// the help for -h or --help; kToolUsage after printing a usage error for
+// an option not known (or not given in full), an option without its value,
+// a flag given a value, or a value its `take` refuses.
+std::optional<Args> parse_command_line(const Command& command, const Args& args, int& status);
+
+// Prints "talven-book NAME: MESSAGE", the usage lines of `command` and a
+// hint to stderr; returns kToolUsage.
+int usage_error(const Command& command, const std::string& message);
+
 // Prints "talven-book SUB: MESSAGE" to stderr; returns kToolProblems.
 int failure(const char* subcommand, const std::string& message);
+
+// True when standard error is a terminal, so progress may be shown there.
+bool progress_wanted();
 
 // Rolls back every write stopped among its switches whose plan is left in
 // the installation `root` (commit/switch_plan.h) and says so on standard
@@ -77,27 +118,39 @@ BuildOptions command_build_options();
 // ok, kToolProblems otherwise.
 int outcome_status(const Outcome& outcome);
 
-// The value after option `args[i]`, moving `i` onto it; nullptr (after
-// printing a usage error for `subcommand`) when the option is the last
-// argument.
-const std::string* option_value(const char* subcommand, const Args& args,
-                                size_t& i);
+// An option whose value goes into `into` as it is.
+Option text_option(const char* name, const char* value, std::string help, std::string& into);
 
-// The value of --block-size (args[i]) into `block_size`, moving `i` onto
-// it.  Returns false after printing a usage error for `subcommand` when
-// the value is missing or not a number from 1 to 99999999.
-bool block_size_option(const char* subcommand, const Args& args, size_t& i,
-                       int64_t& block_size);
+// A flag that sets `into`.
+Option flag_option(const char* name, std::string help, bool& into);
+
+// `parse_command_line` for a command whose one operand is ROOT: returns
+// it, or nullopt with `status` set as that sets it, and after a usage error
+// for no ROOT or more than one.
+std::optional<std::string> parse_root_command(const Command& command, const Args& args,
+                                              int& status);
+
+// The --block-size option, into `block_size`.
+Option block_size_option(int64_t& block_size);
+
+// The --allow-shrink option, into `allow_shrink`; `what` names the records
+// ("records", "licences").
+Option allow_shrink_option(bool& allow_shrink, const char* what);
+
+// A number from `least` to `most` for an option: "" with `out` set, or the
+// usage error "--NAME takes a number from LEAST to MOST".
+std::string number_option(const char* name, const std::string& value, int64_t least,
+                          int64_t most, int64_t& out);
 
 // A generator of a synthetic source: writes `count` records to `path`,
 // or returns false with `error` set.
 using SyntheticWriter = bool (*)(const std::string& path, int64_t count, std::string* error);
 
-// Runs "SUB --write-synthetic-... PATH COUNT" (`args` from the option on):
-// `write(PATH, COUNT)` for a COUNT from 1 to `most`.  `what` names PATH in
-// the usage error ("DIR", "FILE").  Returns the exit status.
-int run_write_synthetic(const char* subcommand, const Args& args, const char* what,
-                        int64_t most, SyntheticWriter write);
+// Runs "SUB --OPTION PATH COUNT" once parsed (`operands` the COUNT alone):
+// `write(PATH, COUNT)` for a COUNT from 1 to `most`.  Returns the exit
+// status.
+int run_write_synthetic(const Command& command, const char* option, const std::string& path,
+                        const Args& operands, int64_t most, SyntheticWriter write);
 
 }  // namespace talven::tools
 

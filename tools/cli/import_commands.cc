@@ -10,6 +10,7 @@
 #include "cli/command.h"
 #include "cli/report.h"
 #include "format/call_key.h"
+#include "io/today.h"
 #include "synth/synth.h"
 #include "synth/synthetic_dump.h"
 #include "uls/import_uls.h"
@@ -18,10 +19,14 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kImportHelp =
-    "Usage: talven-book import-uls SOURCE... ROOT [--block-size N] [--allow-shrink]\n"
-    "       talven-book import-uls --write-synthetic-dump DIR COUNT\n"
-    "\n"
+// The most licences a synthetic dump holds.
+constexpr int64_t kMaxSyntheticLicences = 10000000;
+// synth's records and seed when none are given, and the most records.
+constexpr int64_t kDefaultSynthRecords = 10000;
+constexpr int64_t kMaxSynthRecords = 14000000;
+constexpr uint64_t kDefaultSynthSeed = 1;
+
+constexpr const char* kImportDescription =
     "Builds the US callbook ROOT/CALLBK/CALLBKC.DAT and its block index\n"
     "ROOT/CALLBK/CALLBKC.IDX from the public US amateur licence dump.  Each\n"
     "SOURCE is a downloaded zip (l_amat.zip, l_am_mon.zip, ...) or a directory\n"
@@ -30,66 +35,76 @@ constexpr const char* kImportHelp =
     "system identifier in a later source replace its lines from the earlier\n"
     "ones (a licence cancelled in a daily file leaves the book; a new call\n"
     "moves the record, and the old call becomes a cross-reference).  The\n"
+    "sources are judged before any is read: a source is the full dump or a\n"
+    "daily file by its name (l_amat, l_am_DAY, as zip or directory) and by\n"
+    "the folder its counts member lists; one that neither tells, a daily\n"
+    "file first or alone, a second full dump, and a daily file that its\n"
+    "counts member dates before the full dump or the daily file before it are\n"
+    "refused, with the right order shown.  ROOT must be a directory already\n"
+    "(talven-book init ROOT --call CALL makes an installation).  The\n"
     "pipe-separated files HD.dat, AM.dat and EN.dat are joined on their\n"
     "unique system identifier (field 2); names are matched without regard to\n"
-    "case (two that differ only in case are refused), lines may end with CR\n"
-    "LF, fields past the ones read are ignored, and a record broken over two\n"
-    "lines by a line break in a value is joined again.  The other books and\n"
-    "the WP files are left as they are.\n"
+    "case (two that differ only in case are refused), and fields past the\n"
+    "ones read are ignored.  The files are Windows-1252 text with CR LF line\n"
+    "ends; the book is written in UTF-8 (a file that starts with a UTF-8\n"
+    "byte-order mark is read as UTF-8).  A line that does not begin with the\n"
+    "file's record type continues the record before it (a line break inside\n"
+    "a value, written CR CR LF, several with empty lines between), each break\n"
+    "becoming one space.  The other books and the WP files are left as they\n"
+    "are.\n"
     "\n"
-    "Each active licence (HD status A) becomes one record; of several active\n"
-    "licences for one call the latest grant is taken.  Record fields: 0 the\n"
-    "call, 1 last name (or entity name, for clubs), 2 suffix, 3 first name,\n"
-    "4 middle initial, 5 empty, 6 grant and 7 expiry date as YYDDD, 8 street,\n"
-    "9 city, 10 state, 11 ZIP (nine digits as 12345-6789), 12 operator class,\n"
-    "13 previous call, 14 previous class.  Classes: E EXTRA, A ADV, G GEN,\n"
-    "T TECH, P TECH+, N NOVICE.  A comma inside a value becomes a space,\n"
-    "values are trimmed, and long fields are cut so that every line stays\n"
-    "under 256 characters.  A previous call that no record holds becomes a\n"
-    "cross-reference to the station's current call.\n"
+    "A licence is taken when its status (HD field 6) is A and its expiry has\n"
+    "not passed: status A lasts through the two years of grace after the\n"
+    "expiry, so a licence that expired before the dump's date (from the\n"
+    "counts member of the last source that has one, else today's) is left\n"
+    "out.  No expiry before today is written.  Of several licences for one\n"
+    "call the latest grant is taken.  Only the licensee's own EN row (entity\n"
+    "type L, field 6) makes the record; contacts' rows and those of the\n"
+    "parties of a transfer are counted by type and skipped.  Record fields:\n"
+    "0 the call, 1 last name (EN 11; the entity name, EN 8, for clubs),\n"
+    "2 suffix, 3 first name, 4 middle initial, 5 empty, 6 grant and 7 expiry\n"
+    "date as YYDDD, 8 street (EN 16), or PO BOX and the PO box (EN 20) when\n"
+    "it is empty, 9 city, 10 state, 11 ZIP (nine digits as 12345-6789),\n"
+    "12 operator class, 13 previous call, 14 previous class.  Classes:\n"
+    "E EXTRA, A ADV, G GEN, T TECH, P TECH+, N NOVICE.  A comma inside a value\n"
+    "becomes a space, values are trimmed, and long fields are cut at a\n"
+    "character boundary so that every line stays under 256 bytes.  A previous\n"
+    "call that no record holds becomes a cross-reference to the station's\n"
+    "current call.\n"
     "\n"
-    "Counts of licences read, records and cross-references written, and\n"
-    "lines skipped by reason (inactive, call not in the US form, superseded,\n"
-    "malformed with FILE:LINE and the call) go to standard error, with\n"
-    "progress when it is a terminal.  The import is refused, and the book\n"
-    "left as it is, when a file of the full dump has no well-formed line,\n"
-    "when more than 1 % of a file's lines (and more than 10) are malformed,\n"
-    "when more than 1 % of the active licences (and more than 10) have no\n"
-    "EN line, when the new book would hold fewer than 90 % of the records\n"
-    "of the book it replaces, or when the dump names more than 3000000\n"
-    "active licences (or its daily files more system identifiers), so that\n"
-    "the import stays within 512 MiB of memory.  The book and its index are\n"
-    "switched in together, as talven-book build does.\n"
-    "\n"
-    "  --block-size N   bytes per block of the US book (1 to 99999999); by\n"
-    "                   default the smallest power of two from 4096 up that\n"
-    "                   keeps the index within 32767 entries\n"
-    "  --allow-shrink   replace the book even with fewer than 90 % of its\n"
-    "                   records, for licences that were really removed\n"
-    "  --write-synthetic-dump DIR COUNT\n"
-    "                   writes a deterministic dump of COUNT active licences\n"
-    "                   (with inactive, superseded and malformed lines) in the\n"
-    "                   public layout to DIR, for measuring the import\n"
-    "\n"
-    "Exit status: 0 when the book was written, 1 when a source is missing or\n"
-    "cannot be read, the import was refused or the book cannot be written,\n"
-    "2 on a usage error.\n";
+    "A daily file holding none of HD.dat, AM.dat and EN.dat (the 160-byte zip\n"
+    "of a day without changes) or empty ones is a day without changes; one\n"
+    "holding some but not all is refused.  Counts of licences read, records\n"
+    "and cross-references written, and lines skipped by reason (inactive,\n"
+    "expired, call not in the US form, superseded, malformed with FILE:LINE\n"
+    "and the call), EN rows of others by type and the days without changes\n"
+    "go to standard error, with progress when it is a terminal.  The import\n"
+    "is refused, and the book left as it is, when a file of the full dump has\n"
+    "no well-formed line, when more than 1 % of a file's lines (and more than\n"
+    "10) are malformed, when more than 1 % of the active licences (and more\n"
+    "than 10) have no EN row of the licensee, when a data file's line feeds\n"
+    "differ from what the source's counts member gives, when the new book\n"
+    "would hold fewer than 90 % of the records of the book it replaces, or\n"
+    "when the dump names more than 3000000 active licences (or its daily\n"
+    "files more system identifiers), so that the import stays within 512 MiB\n"
+    "of memory.  The book and its index are switched in together, as\n"
+    "talven-book build does.\n";
 
-constexpr const char* kSynthHelp =
-    "Usage: talven-book synth ROOT [--records N] [--seed S] [--quiet]\n"
-    "\n"
-    "Generates a deterministic installation of N US records (default 10000;\n"
-    "about 120 bytes a line), the UK, Italian and Canadian books and WP texts\n"
-    "in proportion and a few thousand cross-references under ROOT, through\n"
-    "the same build as talven-book build and wp.  Beside the books it writes\n"
+constexpr const char* kImportExit =
+    "Exit status: 0 when the book was written, 1 when ROOT or a source is\n"
+    "missing, a source cannot be read, the import was refused or the book\n"
+    "cannot be written, 2 on a usage error.\n";
+
+constexpr const char* kSynthDescription =
+    "Generates a deterministic installation of N US records (about 120 bytes\n"
+    "a line), the UK, Italian and Canadian books and WP texts in proportion\n"
+    "and a few thousand cross-references under ROOT, through the same build\n"
+    "as talven-book build and wp.  Beside the books it writes\n"
     "ROOT/plain/US.TXT (the US records with the call as typed, in byte order,\n"
     "for look and grep) and ROOT/plain/LOOKUPS.TXT (the benchmark's lookups).\n"
-    "The same N and S (default 1) give the same bytes on every machine.\n"
-    "\n"
-    "  --records N   US records, 1 to 14000000\n"
-    "  --seed S      seed of the generator, 0 to 18446744073709551615\n"
-    "  --quiet       no summary on standard error\n"
-    "\n"
+    "The same N and S give the same bytes on every machine.\n";
+
+constexpr const char* kSynthExit =
     "Exit status: 0 when the installation was written, 1 when a file could\n"
     "not be written, 2 on a usage error.\n";
 
@@ -100,70 +115,79 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int run_import_uls(const Args& args) {
-  if (wants_help(args)) return print_help(kImportHelp);
-  const char* kName = "import-uls";
-  if (!args.empty() && args[0] == "--write-synthetic-dump") {
-    return run_write_synthetic(kName, args, "DIR", 10000000, write_synthetic_uls_dump);
-  }
-  std::vector<std::string> places;
   BuildOptions options = command_build_options();
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--block-size") {
-      if (!block_size_option(kName, args, i, options.block_size)) return kToolUsage;
-    } else if (args[i] == "--allow-shrink") {
-      options.allow_shrink = true;
-    } else if (!args[i].empty() && args[i][0] == '-') {
-      return usage_error(kName, "unknown option " + args[i]);
-    } else {
-      places.push_back(args[i]);
-    }
+  std::string dump_dir;
+  const Command command{
+      "import-uls",
+      {"SOURCE... ROOT [--block-size] [--allow-shrink]", "--write-synthetic-dump COUNT"},
+      kImportDescription,
+      {block_size_option(options.block_size),
+       allow_shrink_option(options.allow_shrink, "licences"),
+       text_option("write-synthetic-dump", "DIR",
+                   "writes a deterministic dump of COUNT active licences (1 to " +
+                       std::to_string(kMaxSyntheticLicences) +
+                       ", with inactive, expired, superseded and malformed lines and the quirks "
+                       "of the real files) and its counts member in the public layout to DIR, "
+                       "for measuring the import",
+                   dump_dir)},
+      "",
+      kImportExit};
+  int status;
+  std::optional<Args> places = parse_command_line(command, args, status);
+  if (!places) return status;
+  if (!dump_dir.empty()) {
+    return run_write_synthetic(command, "write-synthetic-dump DIR", dump_dir, *places,
+                               kMaxSyntheticLicences, write_synthetic_uls_dump);
   }
-  if (places.size() < 2) return usage_error(kName, "needs a SOURCE and ROOT");
-  const std::string root = places.back();
-  places.pop_back();
-  finish_stopped_writes(kName, root);
-  const Outcome outcome = import_uls(UlsRequest{places, root, options});
-  print_outcome(outcome,
-                {.subcommand = kName, .table = kName, .closing = "the book was left as it is"});
+  if (places->size() < 2) return usage_error(command, "needs a SOURCE and ROOT");
+  const std::string root = places->back();
+  places->pop_back();
+  finish_stopped_writes(command.name, root);
+  UlsRequest request{*places, root, options};
+  request.today = local_date();
+  const Outcome outcome = import_uls(request);
+  print_outcome(outcome, {.subcommand = command.name,
+                          .table = command.name,
+                          .closing = "the book was left as it is"});
   return outcome_status(outcome);
 }
 
 int run_synth(const Args& args) {
-  if (wants_help(args)) return print_help(kSynthHelp);
-  const char* kName = "synth";
-  std::string root;
-  int64_t records = 10000;
-  uint64_t seed = 1;
+  int64_t records = kDefaultSynthRecords;
+  uint64_t seed = kDefaultSynthSeed;
   bool quiet = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--records") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<int64_t> n = parse_in_range(*value, 1, 14000000);
-      if (!n) return usage_error(kName, "--records must be 1 to 14000000");
-      records = *n;
-    } else if (arg == "--seed") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<uint64_t> n = parse_unsigned(*value);
-      if (!n) return usage_error(kName, "--seed must be a number from 0 to 2^64 - 1");
-      seed = *n;
-    } else if (arg == "--quiet") {
-      quiet = true;
-    } else if (root.empty() && !arg.starts_with("-")) {
-      root = arg;
-    } else {
-      return usage_error(kName, "unexpected argument " + arg);
-    }
-  }
-  if (root.empty()) return usage_error(kName, "no ROOT given");
-  finish_stopped_writes(kName, root);
+  const Command command{
+      "synth",
+      {"ROOT [--records] [--seed] [--quiet]"},
+      kSynthDescription,
+      {{"records", "N",
+        "US records, 1 to " + std::to_string(kMaxSynthRecords) + "; " +
+            std::to_string(kDefaultSynthRecords) + " by default",
+        [&records](const std::string& value) {
+          return number_option("records", value, 1, kMaxSynthRecords, records);
+        }},
+       {"seed", "S",
+        "seed of the generator, 0 to 18446744073709551615; " +
+            std::to_string(kDefaultSynthSeed) + " by default",
+        [&seed](const std::string& value) {
+          const std::optional<uint64_t> n = parse_unsigned(value);
+          if (!n) return std::string("--seed takes a number from 0 to 18446744073709551615");
+          seed = *n;
+          return std::string();
+        }},
+       flag_option("quiet", "no summary on standard error", quiet)},
+      "",
+      kSynthExit};
+  int status;
+  const std::optional<std::string> only = parse_root_command(command, args, status);
+  if (!only) return status;
+  const std::string& root = *only;
+  finish_stopped_writes(command.name, root);
 
   const auto start = std::chrono::steady_clock::now();
   SynthData data = synth_generate(records, seed);
   std::string error;
-  if (!write_plain_files(root, data, error)) return failure(kName, error);
+  if (!write_plain_files(root, data, error)) return failure(command.name, error);
   data.plain.clear();
   data.plain.shrink_to_fit();
 
@@ -171,12 +195,12 @@ int run_synth(const Args& args) {
   options.progress = options.progress && !quiet;
   const Outcome books = build_books(root, data.books, options);
   if (!books.ok()) {
-    print_outcome(books, {.subcommand = kName});
+    print_outcome(books, {.subcommand = command.name});
     return kToolProblems;
   }
   const Outcome wp = build_wp(root, data.wp, options);
   if (!wp.ok()) {
-    print_outcome(wp, {.subcommand = kName});
+    print_outcome(wp, {.subcommand = command.name});
     return kToolProblems;
   }
   if (!quiet) {

@@ -1,6 +1,7 @@
 // The command that builds the Canada book from Canada's public amateur
 // certificate list: import-ised.
 #include <cstdio>
+#include <optional>
 
 #include "book/build.h"
 #include "cli/command.h"
@@ -13,18 +14,18 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kImportIsedHelp =
-    "Usage: talven-book import-ised SOURCE ROOT [--allow-shrink]\n"
-    "       talven-book import-ised --write-synthetic-list FILE COUNT\n"
-    "\n"
+constexpr const char* kImportIsedDescription =
     "Builds the Canada book ROOT/DXBOOKS/CANADA.CBK from Canada's public\n"
     "amateur certificate list.  SOURCE is the published zip\n"
     "(amateur_delim.zip), the list amateur_delim.txt itself (a pipe too), or\n"
     "a directory holding it; in a zip or a directory the name is matched\n"
     "without regard to case.  The list is UTF-8 text with one header line\n"
-    "and 18 fields a row separated by ';', found by their header names;\n"
-    "every value is trimmed, and a '\"' is a character like any other.  The\n"
-    "other books and the WP files are left as they are.\n"
+    "(a byte-order mark before it is ignored) and 18 fields a row separated\n"
+    "by ';', found by their header names; every value is trimmed, and a '\"'\n"
+    "is a character like any other.  The other books and the WP files are\n"
+    "left as they are.\n"
+    "ROOT must be a directory already (talven-book init ROOT --call CALL\n"
+    "makes an installation).\n"
     "\n"
     "Each row becomes one record.  Record fields: 0 the call, 1 surname (for\n"
     "a club the club's name, with its second line), 3 first name (empty for\n"
@@ -47,45 +48,44 @@ constexpr const char* kImportIsedHelp =
     "of its rows (and more than 10) are refused, or when the new book would\n"
     "hold fewer than 90 % of the records of the book it replaces.  The book\n"
     "is written beside its place and renamed into it, as talven-book build\n"
-    "does.\n"
-    "\n"
-    "  --allow-shrink   replace the book even with fewer than 90 % of its\n"
-    "                   records, for certificates that were really removed\n"
-    "  --write-synthetic-list FILE COUNT\n"
-    "                   writes a deterministic list of COUNT certificates (1 to\n"
-    "                   700000) of made-up people and clubs, with a few refused\n"
-    "                   rows, in the published layout to FILE, for measuring\n"
-    "                   the import\n"
-    "\n"
-    "Exit status: 0 when the book was written, 1 when the source cannot be\n"
-    "read, the import was refused or the book cannot be written, 2 on a\n"
-    "usage error.\n";
+    "does.\n";
+
+constexpr const char* kImportIsedExit =
+    "Exit status: 0 when the book was written, 1 when ROOT is not a\n"
+    "directory, the source cannot be read, the import was refused or the\n"
+    "book cannot be written, 2 on a usage error.\n";
 
 }  // namespace
 
 int run_import_ised(const Args& args) {
-  if (wants_help(args)) return print_help(kImportIsedHelp);
-  const char* kName = "import-ised";
-  if (!args.empty() && args[0] == "--write-synthetic-list") {
-    return run_write_synthetic(kName, args, "FILE", kMaxSyntheticCertificates,
-                               write_synthetic_ised_list);
-  }
   BuildOptions options = command_build_options();
-  std::vector<std::string> places;
-  for (const std::string& arg : args) {
-    if (arg == "--allow-shrink") {
-      options.allow_shrink = true;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage_error(kName, "unknown option " + arg);
-    } else {
-      places.push_back(arg);
-    }
+  std::string list_file;
+  const Command command{
+      "import-ised",
+      {"SOURCE ROOT [--allow-shrink]", "--write-synthetic-list COUNT"},
+      kImportIsedDescription,
+      {allow_shrink_option(options.allow_shrink, "certificates"),
+       text_option("write-synthetic-list", "FILE",
+                   "writes a deterministic list of COUNT certificates (1 to " +
+                       std::to_string(kMaxSyntheticCertificates) +
+                       ") of made-up people and clubs, with a few refused rows, in the "
+                       "published layout to FILE, for measuring the import",
+                   list_file)},
+      "",
+      kImportIsedExit};
+  int status;
+  const std::optional<Args> places = parse_command_line(command, args, status);
+  if (!places) return status;
+  if (!list_file.empty()) {
+    return run_write_synthetic(command, "write-synthetic-list FILE", list_file, *places,
+                               kMaxSyntheticCertificates, write_synthetic_ised_list);
   }
-  if (places.size() != 2) return usage_error(kName, "needs SOURCE and ROOT");
-  finish_stopped_writes(kName, places[1]);
-  const Outcome outcome = import_ised(IsedRequest{places[0], places[1], options});
-  print_outcome(outcome,
-                {.subcommand = kName, .table = kName, .closing = "the book was left as it is"});
+  if (places->size() != 2) return usage_error(command, "needs SOURCE and ROOT");
+  finish_stopped_writes(command.name, (*places)[1]);
+  const Outcome outcome = import_ised(IsedRequest{(*places)[0], (*places)[1], options});
+  print_outcome(outcome, {.subcommand = command.name,
+                          .table = command.name,
+                          .closing = "the book was left as it is"});
   return outcome_status(outcome);
 }
 

@@ -66,11 +66,12 @@ void print_outcome(const Outcome& outcome, const ReportStyle& style) {
     for (const CountRow& row : outcome.counts) {
       std::fprintf(stderr, "  %-52s %12s\n", row.label, with_commas(row.count).c_str());
     }
+    for (const std::string& remark : outcome.remarks) std::fprintf(stderr, "%s\n", remark.c_str());
     print_skipped(outcome);
   }
   for (const Refusal& refusal : outcome.refusals) {
     const std::string text = refusal.message + way_past(refusal.override, style.update_root);
-    if (refusal.kind == Refusal::Kind::kSource) {
+    if (refusal.kind == Refusal::Kind::kSource || refusal.kind == Refusal::Kind::kRoot) {
       std::fprintf(stderr, "talven-book %s: %s\n", style.subcommand, text.c_str());
     } else {
       std::fprintf(stderr, "%s\n", text.c_str());

@@ -40,9 +40,10 @@ std::string way_past(Override override, const std::string& update_root);
 // holds only letters, digits and "/._-+:,=@%", else in single quotes.
 std::string shell_word(const std::string& word);
 
-// Prints `outcome` as above: a refusal of a source (kSource) as
-// "talven-book SUB: MESSAGE", every other refusal and failure as its
-// message alone ("ORIGIN: message").
+// Prints `outcome` as above, the remarks after the counts: a refusal of
+// the installation or a source (kRoot, kSource) as "talven-book SUB:
+// MESSAGE", every other refusal and failure as its message alone
+// ("ORIGIN: message").
 void print_outcome(const Outcome& outcome, const ReportStyle& style);
 
 }  // namespace talven::tools

@@ -1,8 +1,7 @@
 // The commands that lay an installation out and check it: init and check.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
+#include <optional>
 
 #include "base/ascii.h"
 #include "book/check.h"
@@ -17,10 +16,7 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kInitHelp =
-    "Usage: talven-book init ROOT --call CALL [--text-c TEXT] [--text-v TEXT]\n"
-    "                        [--messages FILE]\n"
-    "\n"
+constexpr const char* kInitDescription =
     "Lays out a complete installation in the directory ROOT (made when\n"
     "missing), so that a run of talven started in ROOT finds everything:\n"
     "\n"
@@ -42,28 +38,18 @@ constexpr const char* kInitHelp =
     "directory there in other case than CALLBK, DXBOOKS or wp (the new files\n"
     "would hide it from the program), a call of other characters than\n"
     "letters and digits, a text with ';', '#' or a control character or of\n"
-    "more than 80 characters, and a message file that cannot be read.\n"
-    "\n"
-    "  --call CALL       the station's own call, printed by $O\n"
-    "  --text-c TEXT     printed by $c (the default heading: after the call;\n"
-    "                    a place, say); empty by default\n"
-    "  --text-v TEXT     printed by $V (the default heading: the next line);\n"
-    "                    empty by default\n"
-    "  --messages FILE   the message file to copy instead of the default,\n"
-    "                    which is installed with the tool under\n"
-    "                    share/talven/MESSAGES.TXT\n"
-    "\n"
+    "more than 80 characters, and a message file that cannot be read.\n";
+
+constexpr const char* kInitAfter =
     "A talven.CFG beside the program wins over the one in ROOT: the program\n"
     "looks beside itself first, then in the directory it runs in, then\n"
-    "along PATH.\n"
-    "\n"
+    "along PATH.\n";
+
+constexpr const char* kInitExit =
     "Exit status: 0 when the installation is complete, 1 when it was\n"
     "refused or a file could not be written or made, 2 on a usage error.\n";
 
-constexpr const char* kCheckHelp =
-    "Usage: talven-book check ROOT\n"
-    "       talven-book check --config FILE\n"
-    "\n"
+constexpr const char* kCheckDescription =
     "Checks an installation against everything the program relies on and\n"
     "prints each problem as PATH:LINE: message (or PATH: message) on\n"
     "standard output: lines out of order for their book, carriage returns,\n"
@@ -93,8 +79,9 @@ constexpr const char* kCheckHelp =
     "block holding one of message lines 1 to 18), the books and the index\n"
     "below the book root and the WP files below the station's WP home, each\n"
     "by the path the program composes for it.  Relative paths are taken\n"
-    "from the current directory, as the program takes them.\n"
-    "\n"
+    "from the current directory, as the program takes them.\n";
+
+constexpr const char* kCheckExit =
     "Exit status: 0 when no problem was found, 1 when problems were found or\n"
     "ROOT is not a directory, 2 on a usage error.\n";
 
@@ -121,37 +108,37 @@ int print_check(const std::string& subject, const CheckResult& result) {
 }  // namespace
 
 int run_init(const Args& args) {
-  if (wants_help(args)) return print_help(kInitHelp);
   InitRequest request;
   bool have_call = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    static constexpr struct {
-      const char* flag;
-      std::string InitRequest::*field;
-    } kOptions[] = {{"--call", &InitRequest::own_call},
-                    {"--text-c", &InitRequest::text_c},
-                    {"--text-v", &InitRequest::text_v},
-                    {"--messages", &InitRequest::message_source}};
-    const auto* option =
-        std::find_if(std::begin(kOptions), std::end(kOptions),
-                     [&](const auto& o) { return arg == o.flag; });
-    if (option != std::end(kOptions)) {
-      const std::string* value = option_value("init", args, i);
-      if (value == nullptr) return kToolUsage;
-      request.*(option->field) = *value;
-      have_call = have_call || option->field == &InitRequest::own_call;
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage_error("init", "unknown option " + arg);
-    } else if (request.root.empty()) {
-      request.root = arg;
-    } else {
-      return usage_error("init", "more than one ROOT: " + arg);
-    }
-  }
-  if (request.root.empty()) return usage_error("init", "no ROOT given");
-  if (!have_call) return usage_error("init", "no --call CALL given");
-  finish_stopped_writes("init", request.root);
+  const Command command{
+      "init",
+      {"ROOT --call [--text-c] [--text-v] [--messages]"},
+      kInitDescription,
+      {{"call", "CALL", "the station's own call, printed by $O",
+        [&](const std::string& value) {
+          request.own_call = value;
+          have_call = true;
+          return std::string();
+        }},
+       text_option("text-c", "TEXT",
+                   "printed by $c (the default heading: after the call; a place, say); empty "
+                   "by default",
+                   request.text_c),
+       text_option("text-v", "TEXT",
+                   "printed by $V (the default heading: the next line); empty by default",
+                   request.text_v),
+       text_option("messages", "FILE",
+                   "the message file to copy instead of the default, which is installed with "
+                   "the tool under share/talven/MESSAGES.TXT",
+                   request.message_source)},
+      kInitAfter,
+      kInitExit};
+  int status;
+  const std::optional<std::string> given_root = parse_root_command(command, args, status);
+  if (!given_root) return status;
+  request.root = *given_root;
+  if (!have_call) return usage_error(command, "no --call CALL given");
+  finish_stopped_writes(command.name, request.root);
   if (request.message_source.empty()) {
     request.message_source = default_message_file(program_path(nullptr));
   }
@@ -176,23 +163,37 @@ int run_init(const Args& args) {
 }
 
 int run_check(const Args& args) {
-  if (wants_help(args)) return print_help(kCheckHelp);
   CheckOptions options;
   options.progress = progress_wanted();
-  if (!args.empty() && args[0] == "--config") {
-    if (args.size() != 2) {
-      return usage_error("check", "--config takes exactly one FILE");
+  std::optional<std::string> config;
+  const Command command{"check",
+                        {"ROOT", "--config"},
+                        kCheckDescription,
+                        {{"config", "FILE",
+                          "the configuration file to check the installation through, as the "
+                          "program opens it",
+                          [&config](const std::string& value) {
+                            config = value;
+                            return std::string();
+                          }}},
+                        "",
+                        kCheckExit};
+  int status;
+  const std::optional<Args> operands = parse_command_line(command, args, status);
+  if (!operands) return status;
+  if (config) {
+    if (!operands->empty()) {
+      return usage_error(command, "--config takes exactly one FILE, and no ROOT");
     }
-    const ConfigCheck check = check_configuration(args[1], options);
+    const ConfigCheck check = check_configuration(*config, options);
     for (const std::string& message : check.rolled_back) failure("check", message);
     print_lines(check.found);
-    return print_check(args[1], check.result);
+    return print_check(*config, check.result);
   }
-  if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-')) {
-    return usage_error(
-        "check", args.empty() ? "no ROOT given" : "takes exactly one ROOT");
+  if (operands->size() != 1) {
+    return usage_error(command, operands->empty() ? "no ROOT given" : "takes exactly one ROOT");
   }
-  const std::string& root = args[0];
+  const std::string& root = (*operands)[0];
   const std::filesystem::path mapped = map_path(root);
   std::error_code ec;
   if (!std::filesystem::is_directory(mapped, ec)) {

@@ -1,6 +1,5 @@
 // The update command: an installation brought up to date from the public
 // download sites, through the same imports as import-uls and import-ised.
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -8,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "base/decimal.h"
 #include "base/text.h"
 #include "cli/command.h"
 #include "cli/report.h"
@@ -19,12 +17,7 @@ namespace talven::tools {
 
 namespace {
 
-constexpr const char* kUpdateHelp =
-    "Usage: talven-book update ROOT [--source URL] [--canada] [--dry-run]\n"
-    "                          [--timeout SECONDS] [--time-limit SECONDS]\n"
-    "                          [--max-download MIB] [--size-factor N]\n"
-    "                          [--allow-shrink]\n"
-    "\n"
+constexpr const char* kUpdateDescription =
     "Brings the installation under ROOT up to date from the public download\n"
     "sites.  From the US licensing authority's address,\n"
     "https://data.fcc.gov/download/pub/uls/, it takes the weekly file of the\n"
@@ -35,61 +28,36 @@ constexpr const char* kUpdateHelp =
     "https://apc-cap.ic.gc.ca/datafiles/amateur_delim.zip.\n"
     "\n"
     "Downloads are kept in ROOT/cache.  Each file is asked for on condition\n"
-    "that it changed (ETag, If-Modified-Since), so one that is held and has\n"
-    "not changed is not fetched again; a download cut short is resumed where\n"
-    "it ended by the next update; every zip is read whole and checked (its\n"
-    "entries and their CRCs) before it is used, and a copy held that fails\n"
-    "the check is removed and fetched anew.  A server's Last-Modified date\n"
-    "more than an hour ahead of the clock here is not believed: it orders no\n"
-    "file, and is never kept.  The cache's files are never written through a\n"
-    "symbolic link (one found there is refused by name), and what an update\n"
-    "makes belongs to the installation's owner, also when root runs it.\n"
-    "Then the US book is imported from the weekly and daily files as\n"
+    "that it changed (ETag, If-Modified-Since); a download cut short is\n"
+    "resumed by the next update; every zip is read whole and its CRCs\n"
+    "checked before it is used, and a copy held that fails is fetched anew.\n"
+    "A Last-Modified date more than an hour ahead of the clock here is not\n"
+    "believed.  No file of the cache is written through a symbolic link, and\n"
+    "what an update makes is the installation owner's, also when root runs\n"
+    "it.  Then the US book is imported from the weekly and daily files as\n"
     "import-uls does, and the Canada book from the list as import-ised does,\n"
     "each only when its files are not the ones it was last built from.  A\n"
-    "download that fails, is cut short, is damaged or passes a limit below,\n"
-    "and a server that closes the connection in the middle of its answer,\n"
-    "end the update before any book is touched.  An import that refuses its\n"
+    "download that fails, is cut short or damaged or passes a limit below\n"
+    "ends the update before any book is touched.  An import that refuses its\n"
     "files (they look wrong: the floors of import-uls and import-ised) or\n"
     "fails ends it too and leaves its book as it was (a US book imported\n"
     "before it stays in place); the files are not recorded as the book's, so\n"
     "the next update imports them again.  A refusal names the command that\n"
     "lets the files through where there is one (talven-book update ROOT\n"
     "--allow-shrink).  Standard output says what was fetched, what was\n"
-    "imported and what is now in place.\n"
-    "\n"
-    "  --source URL       a mirror instead: the US files in the same layout\n"
-    "                     below URL, Canada's as canada/amateur_delim.zip\n"
-    "  --canada           Canada's list too\n"
-    "  --dry-run          ask the server and say what would be fetched and\n"
-    "                     imported; nothing is downloaded or written\n"
-    "  --timeout SECONDS  give up on a server that does not connect, or sends\n"
-    "                     less than 1,024 bytes a second, for this long\n"
-    "                     (1 to 3600; default 60)\n"
-    "  --time-limit SECONDS\n"
-    "                     give up when all downloads of the run together take\n"
-    "                     longer (1 to 86400; default 10800)\n"
-    "  --max-download MIB the most MiB a downloaded file may have; a larger\n"
-    "                     one is not fetched further, nor one the server\n"
-    "                     announces larger (1 to 65536; default 1024)\n"
-    "  --size-factor N    a file may grow to N times the size the server\n"
-    "                     announced for it when it was asked, no further\n"
-    "                     (1 to 100; default 2)\n"
-    "  --allow-shrink     let the imports replace a book even with fewer than\n"
-    "                     90 % of its records, for records that were really\n"
-    "                     removed\n"
-    "\n"
+    "imported and what is now in place.\n";
+
+constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
     "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
-    "Without libcurl in the build, update says how to do it all by hand.\n"
-    "\n"
+    "Without libcurl in the build, update says how to do it all by hand.\n";
+
+constexpr const char* kUpdateExit =
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
     "the server was asked); 1 when a download or an import failed, or this\n"
     "talven-book cannot download: the next update may succeed; 2 on a usage\n"
     "error; 3 when an import refused its files: they look wrong, and a person\n"
     "must decide.  Every book whose import refused or failed is as it was.\n";
-
-const char* kName = "update";
 
 const char* book_title(const std::string& book) {
   return book == "us" ? "US callbook" : "Canada book";
@@ -159,58 +127,92 @@ std::string names_text(const FetchReport& report, const BookFiles& book) {
 }  // namespace
 
 int run_update(const Args& args) {
-  if (wants_help(args)) return print_help(kUpdateHelp);
   UpdateSettings settings;
   std::optional<std::string> source;
   bool canada = false;
   bool allow_shrink = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--source") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      source = *value;
-    } else if (arg == "--canada") {
-      canada = true;
-    } else if (arg == "--dry-run") {
-      settings.dry_run = true;
-    } else if (arg == "--allow-shrink") {
-      allow_shrink = true;
-    } else if (arg == "--timeout") {
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<int64_t> seconds = parse_in_range(*value, 1, 3600);
-      if (!seconds) return usage_error(kName, "--timeout takes a number of seconds from 1 to 3600");
-      settings.limits.connect_seconds = static_cast<int>(*seconds);
-      settings.limits.stall_seconds = static_cast<int>(*seconds);
-    } else if (arg == "--time-limit" || arg == "--max-download" || arg == "--size-factor") {
-      static constexpr struct {
-        const char* flag;
-        int64_t most;
-        const char* what;
-      } kLimits[] = {{"--time-limit", 86400, "a number of seconds from 1 to 86400"},
-                     {"--max-download", 65536, "a number of MiB from 1 to 65536"},
-                     {"--size-factor", 100, "a number from 1 to 100"}};
-      const auto* limit = std::find_if(std::begin(kLimits), std::end(kLimits),
-                                       [&](const auto& l) { return arg == l.flag; });
-      const std::string* value = option_value(kName, args, i);
-      if (value == nullptr) return kToolUsage;
-      const std::optional<int64_t> n = parse_in_range(*value, 1, limit->most);
-      if (!n) return usage_error(kName, arg + " takes " + limit->what);
-      if (arg == "--time-limit") settings.limits.time_limit_seconds = static_cast<int>(*n);
-      if (arg == "--max-download") settings.limits.max_bytes = *n << 20;
-      if (arg == "--size-factor") settings.limits.size_factor = static_cast<int>(*n);
-    } else if (!arg.empty() && arg[0] == '-') {
-      return usage_error(kName, "unknown option " + arg);
-    } else if (settings.root.empty()) {
-      settings.root = arg;
-    } else {
-      return usage_error(kName, "unexpected argument " + arg);
-    }
-  }
-  if (settings.root.empty()) return usage_error(kName, "no ROOT given");
-  std::string error;
-  if (source && !set_update_source(settings, *source, &error)) return usage_error(kName, error);
+  const Command command{
+      "update",
+      {"ROOT [--source] [--canada] [--dry-run] [--timeout] [--time-limit] [--max-download] "
+       "[--size-factor] [--allow-shrink]"},
+      kUpdateDescription,
+      {{"source", "URL",
+        "a mirror instead: the US files in the same layout below URL, Canada's as " +
+            std::string(kMirrorCanadaPath),
+        [&source](const std::string& value) {
+          UpdateSettings scratch;
+          std::string error;
+          if (!set_update_source(scratch, value, &error)) return error;
+          source = value;
+          return std::string();
+        }},
+       flag_option("canada", "Canada's list too", canada),
+       flag_option("dry-run",
+                   "ask the server and say what would be fetched and imported; nothing is "
+                   "downloaded or written",
+                   settings.dry_run),
+       {"timeout", "SECONDS",
+        "give up on a server that does not connect, or sends under " +
+            with_commas(kLowSpeedBytes) + " bytes a second, for this long (1 to " +
+            std::to_string(kMaxWaitSeconds) + "; default " +
+            std::to_string(kDefaultWaitSeconds) + ")",
+        [&settings](const std::string& value) {
+          int64_t seconds = 0;
+          if (!number_option("timeout", value, 1, kMaxWaitSeconds, seconds).empty()) {
+            return "--timeout takes a number of seconds from 1 to " +
+                   std::to_string(kMaxWaitSeconds);
+          }
+          settings.limits.connect_seconds = static_cast<int>(seconds);
+          settings.limits.stall_seconds = static_cast<int>(seconds);
+          return std::string();
+        }},
+       {"time-limit", "SECONDS",
+        "give up when all downloads of the run take longer (1 to " +
+            std::to_string(kMaxTimeLimitSeconds) + "; default " +
+            std::to_string(kDefaultTimeLimitSeconds) + ")",
+        [&settings](const std::string& value) {
+          int64_t seconds = 0;
+          if (!number_option("time-limit", value, 1, kMaxTimeLimitSeconds, seconds).empty()) {
+            return "--time-limit takes a number of seconds from 1 to " +
+                   std::to_string(kMaxTimeLimitSeconds);
+          }
+          settings.limits.time_limit_seconds = static_cast<int>(seconds);
+          return std::string();
+        }},
+       {"max-download", "MIB",
+        "the most MiB a file may have, announced or fetched (1 to " +
+            std::to_string(kMaxDownloadMib) +
+            "; default " + std::to_string(kDefaultMaxDownloadBytes >> 20) + ")",
+        [&settings](const std::string& value) {
+          int64_t mib = 0;
+          if (!number_option("max-download", value, 1, kMaxDownloadMib, mib).empty()) {
+            return "--max-download takes a number of MiB from 1 to " +
+                   std::to_string(kMaxDownloadMib);
+          }
+          settings.limits.max_bytes = mib << 20;
+          return std::string();
+        }},
+       {"size-factor", "N",
+        "a file may grow to N times the size announced when it was asked (1 to " +
+            std::to_string(kMaxSizeFactor) + "; default " +
+            std::to_string(kDefaultSizeFactor) + ")",
+        [&settings](const std::string& value) {
+          int64_t factor = 0;
+          const std::string why = number_option("size-factor", value, 1, kMaxSizeFactor, factor);
+          settings.limits.size_factor = static_cast<int>(factor);
+          return why;
+        }},
+       flag_option("allow-shrink",
+                   "let the imports replace a book even with fewer than 90 % of its records, "
+                   "for records that were really removed",
+                   allow_shrink)},
+      kUpdateAfter,
+      kUpdateExit};
+  const char* kName = command.name;
+  int parsed;
+  const std::optional<std::string> root = parse_root_command(command, args, parsed);
+  if (!root) return parsed;
+  settings.root = *root;
   std::error_code ec;
   if (!std::filesystem::is_directory(settings.root, ec)) {
     return failure(kName, settings.root +
@@ -218,8 +220,10 @@ int run_update(const Args& args) {
                               "(talven-book init ROOT --call CALL)");
   }
   finish_stopped_writes(kName, settings.root);
+  std::string error;
   if (!read_update_settings(settings, &error)) return failure(kName, error);
-  // The command line comes before the settings file.
+  // The command line comes before the settings file (its --source was
+  // checked as it was read).
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
   settings.progress = progress_wanted();
@@ -257,7 +261,8 @@ int run_update(const Args& args) {
     return [&, book, table](const std::vector<std::string>& zips) {
       say_importing(book_title(book), zips);
       Outcome outcome = import(zips);
-      print_outcome(outcome, {.subcommand = kName, .table = table, .update_root = settings.root.c_str()});
+      print_outcome(outcome,
+                    {.subcommand = kName, .table = table, .update_root = settings.root.c_str()});
       std::fflush(stdout);
       return outcome;
     };
@@ -286,7 +291,8 @@ int run_update(const Args& args) {
         failure(kName, std::string(title) +
                            ": the import refused the files, so the book is as it was; they "
                            "look wrong, and a person must decide (see above): the next "
-                           "update refuses them again until they change on the server");
+                           "update refuses them again unless they change on the server or "
+                           "the way named above lets them through");
         status = kToolRefused;
         break;
       case ApplyReport::State::kFailed:

@@ -41,7 +41,7 @@ TEST(UpdateCommand, RefusesWhatItCannotUse) {
       {{dir.path, "--max-download", "0"}, 2, "--max-download takes a number of MiB"},
       {{dir.path, "--size-factor", "x"}, 2, "--size-factor takes a number from 1 to 100"},
       {{dir.path, "--fast"}, 2, "unknown option --fast"},
-      {{dir.path, dir.path}, 2, "unexpected argument"},
+      {{dir.path, dir.path}, 2, "more than one ROOT"},
       {{dir.path + "/none"}, 1, "none is not a directory; make the installation first"},
   };
   for (const Refusal& refusal : refusals) {
@@ -61,6 +61,12 @@ TEST(UpdateCommand, RefusesWhatItCannotUse) {
 TEST(UpdateCommand, HelpGivesTheDefaultLimits) {
   const RunResult run = run_book_tool({"update", "--help"});
   ASSERT_EQ(run.status, 0);
+  // The help as one line: the option list is wrapped where it falls.
+  std::string help;
+  for (char c : run.out) {
+    if ((c == '\n' || c == ' ') && !help.empty() && help.back() == ' ') continue;
+    help += c == '\n' ? ' ' : c;
+  }
   const HttpLimits limits;
   std::vector<std::string> given;
   for (int seconds : {limits.connect_seconds, limits.stall_seconds}) {
@@ -70,9 +76,9 @@ TEST(UpdateCommand, HelpGivesTheDefaultLimits) {
   given.push_back("(1 to 65536; default " + std::to_string(limits.max_bytes >> 20) + ")");
   given.push_back("(1 to 100; default " + std::to_string(limits.size_factor) + ")");
   EXPECT_EQ(limits.low_speed_bytes, 1024);
-  given.push_back("less than 1,024 bytes a second");
+  given.push_back("under 1,024 bytes a second");
   for (const std::string& text : given) {
-    EXPECT_NE(run.out.find(text), std::string::npos) << text << "\n" << run.out;
+    EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << run.out;
   }
 }
 
@@ -136,6 +142,11 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   // file gives 1000 to 1002 new calls, K0MAA K1MAA K2MAA.
   site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 30), kSunday);
   site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + kDay);
+  // Tuesday without changes: the 160-byte zip of the counts member alone.
+  testing::write_file(dir.path + "/quiet/counts",
+                      "File Creation Date: Wed Jan 10 08:00:10 EST 2024\r\n");
+  testing::make_zip(dir.path + "/quiet", dir.path + "/quiet.zip", {"-0", "counts"});
+  site.put("daily/l_am_tue.zip", testing::read_file(dir.path + "/quiet.zip"), kSunday + 2 * kDay);
   site.put("canada/amateur_delim.zip", test_site::canada_zip(dir.path), kSunday);
   const std::string root = dir.path + "/calls";
   ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
@@ -144,8 +155,9 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
 
   const RunResult first = run_book_tool(update);
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.out.find("US callbook: importing l_amat.zip, l_am_mon.zip\n"),
+  EXPECT_NE(first.out.find("US callbook: importing l_amat.zip, l_am_mon.zip, l_am_tue.zip\n"),
             std::string::npos) << first.out;
+  EXPECT_NE(first.err.find("without changes: "), std::string::npos) << first.err;
   EXPECT_NE(first.out.find("Canada book: in place, from canada/amateur_delim.zip"),
             std::string::npos) << first.out;
   std::filesystem::create_directories(dir.path + "/bin");

@@ -63,7 +63,7 @@ std::unique_ptr<ByteSource> open_file_source(const std::string& path,
                                              std::string* error) {
   Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.is_open()) {
-    *error = path + ": " + std::strerror(errno);
+    *error = path + ": " + (errno == ENOENT ? "does not exist" : std::strerror(errno));
     return nullptr;
   }
   struct stat st;

@@ -26,8 +26,8 @@ class ByteSource {
 };
 
 // Opens the file `path` as a stream (a device or a pipe too).  Returns
-// nullptr with `error` set ("PATH: reason") when it cannot be opened or is
-// a directory.
+// nullptr with `error` set ("PATH: reason", "PATH: does not exist") when
+// it cannot be opened or is a directory.
 std::unique_ptr<ByteSource> open_file_source(const std::string& path,
                                              std::string* error);
 

@@ -45,8 +45,25 @@ std::string ambiguous(const std::string& path, const std::vector<std::string>& f
 
 bool NamedFiles::open(const std::string& path, const std::vector<std::string>& names,
                       std::string* error) {
+  all_needed_ = true;
+  return open_source(path, names, error);
+}
+
+bool NamedFiles::open_present(const std::string& path, const std::vector<std::string>& names,
+                              std::string* error) {
+  all_needed_ = false;
+  return open_source(path, names, error);
+}
+
+bool NamedFiles::open_source(const std::string& path, const std::vector<std::string>& names,
+                             std::string* error) {
   files_.assign(names.size(), File{});
+  zip_ = false;
   std::error_code ec;
+  if (!fs::exists(fs::symlink_status(path, ec))) {
+    *error = path + ": does not exist";
+    return false;
+  }
   if (fs::is_directory(path, ec)) return find_in_directory(path, names, error);
   if (!fs::is_regular_file(path, ec)) {
     *error = path + ": neither a directory nor a zip file; give one holding " + listed(names);
@@ -65,6 +82,7 @@ bool NamedFiles::find_in_directory(const std::string& path,
   for (size_t i = 0; i < names.size(); ++i) {
     const std::vector<std::string> found = entries_ignoring_case(path, names[i]);
     if (found.empty()) {
+      if (!all_needed_) continue;
       *error = missing(path, names[i], "directory", names);
       return false;
     }
@@ -98,6 +116,7 @@ bool NamedFiles::find_in_zip(const std::string& path, const std::vector<std::str
       }
     }
     if (found.empty()) {
+      if (!all_needed_) continue;
       *error = missing(path, names[i], "zip", names);
       return false;
     }

@@ -25,15 +25,27 @@ class NamedFiles {
  public:
   // Opens `path`, a directory or a zip file (recognised by its first
   // bytes), and finds each of `names` in it.  Returns false with `error`
-  // set ("PATH: ...") when it is neither, cannot be read (a zip in a build
-  // without zip support included), lacks one of the names, or is
-  // ambiguous.
+  // set ("PATH: ...") when it does not exist ("PATH: does not exist"), is
+  // neither, cannot be read (a zip in a build without zip support
+  // included), lacks one of the names, or is ambiguous.
   bool open(const std::string& path, const std::vector<std::string>& names,
             std::string* error);
 
+  // As `open`, but a name the source does not hold is no error: `found`
+  // tells which are there.  Returns false with `error` set when `path` is
+  // neither a directory nor a zip file, cannot be read, or is ambiguous.
+  bool open_present(const std::string& path, const std::vector<std::string>& names,
+                    std::string* error);
+
+  // True when file i is in the source (always, after `open` succeeded).
+  bool found(size_t i) const { return !files_[i].label.empty(); }
+
+  // True when the source is a zip file, false for a directory.
+  bool is_zip() const { return zip_; }
+
   // The name of file i (the place of its name in `names`) in messages:
-  // "DIR/HD.dat" or "l_amat.zip:HD.dat", with the entry's own spelling.
-  // Valid as long as the object.
+  // "DIR/HD.dat" or "l_amat.zip:HD.dat", with the entry's own spelling;
+  // "" for a file not found.  Valid as long as the object.
   const std::string& label(size_t i) const { return files_[i].label; }
 
   // Streams file i from its start (each call opens it afresh).  Returns
@@ -46,12 +58,15 @@ class NamedFiles {
     std::string label;
     size_t entry = 0;  // the zip entry's number
   };
+  bool open_source(const std::string& path, const std::vector<std::string>& names,
+                   std::string* error);
   bool find_in_directory(const std::string& path, const std::vector<std::string>& names,
                          std::string* error);
   bool find_in_zip(const std::string& path, const std::vector<std::string>& names,
                    std::string* error);
 
   bool zip_ = false;
+  bool all_needed_ = true;  // a name not found is an error
   ZipArchive archive_;
   std::vector<File> files_;  // by the place of the name in `names`
 };

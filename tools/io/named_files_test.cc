@@ -89,7 +89,8 @@ TEST(NamedFiles, RefusesWhatIsNotClear) {
       {"directory: a name missing", d + "/short",
        {d + "/short: no EN.dat in the directory (HD.dat and EN.dat are needed"}},
       {"not a zip file", d + "/text.txt", {d + "/text.txt: not a zip file"}},
-      {"nothing there", d + "/absent", {d + "/absent: neither a directory nor a zip file"}},
+      {"nothing there", d + "/absent", {d + "/absent: does not exist"}},
+      {"a device", "/dev/null", {"/dev/null: neither a directory nor a zip file"}},
       {"a damaged zip", d + "/cut.zip", {d + "/cut.zip: "}},
   };
   if (zip_support()) {

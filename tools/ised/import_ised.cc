@@ -147,6 +147,10 @@ std::vector<CountRow> ised_counts(const IsedStats& s) {
 
 Outcome import_ised(const IsedRequest& request) {
   Outcome outcome;
+  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+    outcome.refusals.push_back(*refusal);
+    return outcome;
+  }
   IsedImport imported;
   std::string error;
   if (!read_ised_list(request.source, imported, &error, request.options.progress)) {

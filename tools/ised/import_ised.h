@@ -80,8 +80,10 @@ struct IsedRequest {
   BuildOptions options;  // allow_shrink, progress, hooks
 };
 
-// Reads the list as `read_ised_list` does and, unless the counts call for a
-// refusal, builds the Canada book under ROOT from it with `build_books`.
+// Refuses a ROOT that is not a directory (kRoot, root_refusal in
+// book/build.h) before the list is opened; then reads the list as
+// `read_ised_list` does and, unless the counts call for a refusal, builds
+// the Canada book under ROOT from it with `build_books`.
 // The outcome holds the counts and the refused rows once the list was
 // read; a source that cannot be read is refused (kSource), and then
 // nothing else is.

@@ -11,8 +11,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <thread>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/zip_archive.h"
@@ -276,6 +277,7 @@ TEST(ImportIsed, ABadListLeavesTheBookAsItWas) {
 TEST(ImportIsed, TheOutcomeTellsWhatWasReadRefusedAndWritten) {
   TempDir dir;
   const std::string root = dir.path + "/root";
+  std::filesystem::create_directories(root);
   write_file(dir.path + "/list.txt", list_text());
   write_file(dir.path + "/one.txt", kHeader + std::string("\r\nVE9ONE;A;B;;;;;A;;;;;;;;;;\r\n"));
   auto count = [](const Outcome& outcome, const std::string& label) {

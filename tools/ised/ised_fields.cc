@@ -7,26 +7,8 @@ namespace talven::tools {
 
 namespace {
 
-// The byte-order mark some editors put before the first header name.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 bool same_name(std::string_view a, std::string_view b) {
   return ascii_upper(a) == ascii_upper(b);
-}
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length a UTF-8 lead byte announces, or 0 for a byte that leads no
-// sequence of continuation bytes (ASCII, a continuation, an invalid byte).
-size_t announced_length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-void drop_trailing_spaces(std::string& text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
 }
 
 }  // namespace
@@ -57,7 +39,7 @@ std::vector<std::string_view> split_list_line(std::string_view line) {
 
 std::optional<IsedLayout> read_list_header(std::string_view header,
                                            std::string* error) {
-  if (header.starts_with(kByteOrderMark)) header.remove_prefix(kByteOrderMark.size());
+  drop_byte_order_mark(header);
   const std::vector<std::string_view> names = split_list_line(header);
   IsedLayout layout;
   layout.field_count = names.size();
@@ -98,35 +80,6 @@ std::string qualification_code(const Qualifications& held) {
   return code;
 }
 
-void drop_cut_character(std::string& text) {
-  // The last sequence starts at the last byte that is no continuation byte,
-  // at most three bytes back (a sequence is at most four bytes long).
-  size_t start = text.size();
-  while (start > 0 && text.size() - start < 4 &&
-         is_continuation(static_cast<unsigned char>(text[start - 1]))) {
-    --start;
-  }
-  if (start == 0) return;
-  --start;
-  const size_t wanted = announced_length(static_cast<unsigned char>(text[start]));
-  if (wanted > text.size() - start) text.resize(start);
-}
-
-std::string list_value(std::string_view text) {
-  std::string value = book_value(text);
-  drop_cut_character(value);
-  drop_trailing_spaces(value);
-  return value;
-}
-
-void fit_list_line(RecordFields& fields) {
-  fit_line(fields);
-  for (size_t i = 1; i < fields.size(); ++i) {
-    drop_cut_character(fields[i]);
-    drop_trailing_spaces(fields[i]);
-  }
-}
-
 std::string list_record(const std::vector<std::string_view>& row,
                         const IsedLayout& layout, const std::string& call,
                         bool* club) {
@@ -146,25 +99,25 @@ std::string list_record(const std::vector<std::string_view>& row,
       name += ' ';
       name += second;
     }
-    f[1] = list_value(name);
-    f[8] = list_value(value(IsedColumn::kClubAddress));
-    f[9] = list_value(value(IsedColumn::kClubCity));
-    f[10] = list_value(value(IsedColumn::kClubProvince));
-    f[11] = list_value(value(IsedColumn::kClubPostalCode));
+    f[1] = book_value(name);
+    f[8] = book_value(value(IsedColumn::kClubAddress));
+    f[9] = book_value(value(IsedColumn::kClubCity));
+    f[10] = book_value(value(IsedColumn::kClubProvince));
+    f[11] = book_value(value(IsedColumn::kClubPostalCode));
   } else {
-    f[1] = list_value(value(IsedColumn::kSurname));
-    f[3] = list_value(value(IsedColumn::kFirstName));
-    f[8] = list_value(value(IsedColumn::kAddressLine));
-    f[9] = list_value(value(IsedColumn::kCity));
-    f[10] = list_value(value(IsedColumn::kProvince));
-    f[11] = list_value(value(IsedColumn::kPostalCode));
+    f[1] = book_value(value(IsedColumn::kSurname));
+    f[3] = book_value(value(IsedColumn::kFirstName));
+    f[8] = book_value(value(IsedColumn::kAddressLine));
+    f[9] = book_value(value(IsedColumn::kCity));
+    f[10] = book_value(value(IsedColumn::kProvince));
+    f[11] = book_value(value(IsedColumn::kPostalCode));
   }
   f[12] = qualification_code({.basic = held(IsedColumn::kQualA),
                               .morse_5 = held(IsedColumn::kQualB),
                               .morse_12 = held(IsedColumn::kQualC),
                               .advanced = held(IsedColumn::kQualD),
                               .honours = held(IsedColumn::kQualE)});
-  fit_list_line(f);
+  fit_line(f);
   return join_fields(f);
 }
 

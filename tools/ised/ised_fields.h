@@ -5,9 +5,10 @@
 // columns and one certificate a line, the fields separated by ';' with no
 // quoting: a '"' is a character like any other.  Columns are found by
 // their header names, so a list that orders them differently or adds new
-// ones still reads.  Every value is trimmed; UTF-8 bytes are kept as they
-// are, and a value that must be cut is cut at a character boundary, so the
-// display never shows half a letter.
+// ones still reads.  Every value becomes a field by `book_value` and the
+// line is fitted by `fit_line` (records/record_fields.h): UTF-8 bytes are kept
+// as they are, and a value that must be cut is cut at a character
+// boundary, so the display never shows half a letter.
 //
 // A row becomes a record with the field numbers of the US records, so the
 // display and its message file serve both books:
@@ -96,20 +97,6 @@ struct Qualifications {
 // held, else "HONS" where Basic with Honours is, else "BASIC"; with '+'
 // appended where a Morse qualification (5 or 12 WPM) is held too.
 std::string qualification_code(const Qualifications& held);
-
-// `text` without the bytes of a UTF-8 sequence that its end cuts short: a
-// lead byte at the end, or one followed by fewer continuation bytes than
-// it announces.  Every other byte stays as it is, invalid ones included.
-void drop_cut_character(std::string& text);
-
-// A value as a field of the Canada book holds it: `book_value` (commas and
-// control bytes become spaces, the ends are trimmed, at most kFieldWidth
-// bytes), cut at a character boundary.
-std::string list_value(std::string_view text);
-
-// Cuts the longest fields as `fit_line` does, so that the joined line is
-// shorter than kMaxLineWithFeed bytes, and then at character boundaries.
-void fit_list_line(RecordFields& fields);
 
 // The record line of one row whose fields are `row`, laid out by `layout`
 // (every position below row.size()), for the call `call` as canadian_call

@@ -1,6 +1,6 @@
 // The certificate list's fields as the Canada book holds them: calls,
-// qualification codes, values cut at character boundaries, the header
-// found by names, a row made into a record that fits a line.
+// qualification codes, the header found by names, a row made into a
+// record that fits a line at character boundaries.
 #include "ised/ised_fields.h"
 
 #include <gtest/gtest.h>
@@ -62,39 +62,6 @@ TEST(IsedFields, QualificationCodes) {
     const std::string code = qualification_code(c.held);
     EXPECT_EQ(code, c.code);
     EXPECT_LE(code.size(), static_cast<size_t>(kCallWidth));
-  }
-}
-
-TEST(IsedFields, ValuesAreTrimmedAndCutAtCharacters) {
-  const std::string a78(78, 'a'), a79(79, 'a');
-  const struct {
-    std::string text;
-    std::string value;
-  } cases[] = {
-      {"  Côté-Lévesque ", "Côté-Lévesque"},
-      {"12, rue Saint-Jérôme", "12 rue Saint-Jérôme"},
-      {"Robert \"Bob\"\tJr", "Robert \"Bob\" Jr"},
-      // é is two bytes: 78 + 2 fit the 80 the display shows, 79 + 2 do not.
-      {a78 + "é" + "z", a78 + "é"},
-      {a79 + "é", a79},
-      {a79 + "€", a79},                      // three bytes
-      {a78 + "\xF0\x9F\x93\xBB", a78},       // four bytes
-      {a78 + " é", a78},                     // the space before the cut goes too
-  };
-  for (const auto& c : cases) EXPECT_EQ(list_value(c.text), c.value) << c.text;
-
-  const struct {
-    std::string text;
-    std::string kept;
-  } ends[] = {
-      {"abc", "abc"},         {"ab\xC3\xA9", "ab\xC3\xA9"}, {"ab\xC3", "ab"},
-      {"ab\xE2\x82", "ab"},   {"ab\xE2\x82\xAC", "ab\xE2\x82\xAC"},
-      {"ab\xF0\x9F\x93", "ab"}, {"\xA9\xA9", "\xA9\xA9"},   {"", ""},
-  };
-  for (const auto& c : ends) {
-    std::string text = c.text;
-    drop_cut_character(text);
-    EXPECT_EQ(text, c.kept) << c.text;
   }
 }
 

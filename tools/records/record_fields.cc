@@ -4,6 +4,45 @@
 
 namespace talven::tools {
 
+namespace {
+
+bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// The length a UTF-8 lead byte announces, or 0 for a byte that leads no
+// sequence of continuation bytes (ASCII, a continuation, an invalid byte).
+size_t announced_length(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+void drop_trailing_spaces(std::string& text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+}
+
+}  // namespace
+
+bool drop_byte_order_mark(std::string_view& text) {
+  if (!text.starts_with(kByteOrderMark)) return false;
+  text.remove_prefix(kByteOrderMark.size());
+  return true;
+}
+
+void drop_cut_character(std::string& text) {
+  // The last sequence starts at the last byte that is no continuation byte,
+  // at most three bytes back (a sequence is at most four bytes long).
+  size_t start = text.size();
+  while (start > 0 && text.size() - start < 4 &&
+         is_continuation(static_cast<unsigned char>(text[start - 1]))) {
+    --start;
+  }
+  if (start == 0) return;
+  --start;
+  const size_t wanted = announced_length(static_cast<unsigned char>(text[start]));
+  if (wanted > text.size() - start) text.resize(start);
+}
+
 std::string book_value(std::string_view text) {
   text = trim_blanks(text);
   std::string value;
@@ -20,7 +59,8 @@ std::string book_value(std::string_view text) {
     }
   }
   std::string cut(trim_blanks(value).substr(0, kFieldWidth));
-  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  drop_cut_character(cut);
+  drop_trailing_spaces(cut);
   return cut;
 }
 
@@ -34,13 +74,16 @@ void fit_line(RecordFields& fields) {
       if (i == 6 || i == 7) continue;
       if (fields[i].size() > fields[longest].size()) longest = i;
     }
-    fields[longest].pop_back();
-    --total;
+    // One character off its end: the last byte, and the rest of the
+    // sequence that byte ended.
+    std::string& field = fields[longest];
+    const size_t before = field.size();
+    field.pop_back();
+    drop_cut_character(field);
+    total -= before - field.size();
   }
   // A cut can leave a space at a field's end; the key keeps its spaces.
-  for (size_t i = 1; i < fields.size(); ++i) {
-    while (!fields[i].empty() && fields[i].back() == ' ') fields[i].pop_back();
-  }
+  for (size_t i = 1; i < fields.size(); ++i) drop_trailing_spaces(fields[i]);
 }
 
 std::string join_fields(const RecordFields& fields) {

@@ -6,6 +6,11 @@
 // comma becomes a space), then cuts the longest fields until the line fits
 // the book with `fit_line`, and joins them with `join_fields`.  The US and
 // the Canada imports share these, so their books follow one rule.
+//
+// Every book an import writes holds UTF-8 text.  The widths of the book
+// format count bytes, and a letter outside ASCII takes two to four of them,
+// so a value is cut at a character boundary within its width: the display
+// never shows half a letter.
 #ifndef TALVEN_TOOLS_RECORDS_RECORD_FIELDS_H_
 #define TALVEN_TOOLS_RECORDS_RECORD_FIELDS_H_
 
@@ -17,18 +22,32 @@
 
 namespace talven::tools {
 
+// The byte-order mark an editor may put before the first line of a UTF-8
+// file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Removes a byte-order mark from the front of `text` (a file's first line).
+// Returns true when there was one.
+bool drop_byte_order_mark(std::string_view& text);
+
+// `text` without the bytes of a UTF-8 sequence that its end cuts short: a
+// lead byte at the end, or one followed by fewer continuation bytes than
+// it announces.  Every other byte stays as it is, invalid ones included.
+void drop_cut_character(std::string& text);
+
 // A value as a book field holds it: a comma becomes one space (none beside
 // a space already there, so "SMITH, JOHN" gives "SMITH JOHN"), control
 // bytes become spaces, the ends are trimmed, and the text is cut to
-// kFieldWidth characters.
+// kFieldWidth bytes at a character boundary, without the spaces the cut
+// leaves at its end.
 std::string book_value(std::string_view text);
 
 // The fields 0 to 14 of a record line.
 using RecordFields = std::array<std::string, kShownFields>;
 
-// Cuts the longest fields (never the call or the dates) until the joined
-// line is shorter than kMaxLineWithFeed characters, and removes the spaces
-// that a cut leaves at a field's end.
+// Cuts the longest fields (never the call or the dates) by a character at
+// a time until the joined line is shorter than kMaxLineWithFeed bytes, and
+// removes the spaces that a cut leaves at a field's end.
 void fit_line(RecordFields& fields);
 
 // The fields joined with commas.

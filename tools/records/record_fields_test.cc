@@ -1,6 +1,7 @@
 // Values as book fields and lines that fit the book: commas and control
-// bytes never reach a field, and a line is cut where the display can lose
-// text, never in its call or dates.
+// bytes never reach a field, and a value or a line is cut where the
+// display can lose text, at a character boundary, never in its call or
+// dates.
 #include "records/record_fields.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace talven::tools {
 namespace {
 
 TEST(RecordFields, ValuesAsTheBookHoldsThem) {
+  const std::string a78(78, 'a'), a79(79, 'a');
   const struct {
     std::string text;
     std::string value;
@@ -22,11 +24,41 @@ TEST(RecordFields, ValuesAsTheBookHoldsThem) {
       {"TAB\tAND\x7f" "DEL", "TAB AND DEL"},
       {std::string("NUL\0X", 5), "NUL X"},
       {",,", ""},
+      {"  Côté-Lévesque ", "Côté-Lévesque"},
+      {"12, rue Saint-Jérôme", "12 rue Saint-Jérôme"},
       // Cut to the display's width, and the space the cut leaves dropped.
       {std::string(79, 'A') + " B", std::string(79, 'A')},
       {std::string(100, 'N'), std::string(kFieldWidth, 'N')},
+      // The width counts bytes; é is two: 78 + 2 fit the 80 the display
+      // shows, 79 + 2 do not.
+      {a78 + "é" + "z", a78 + "é"},
+      {a79 + "é", a79},
+      {a79 + "€", a79},                      // three bytes
+      {a78 + "\xF0\x9F\x93\xBB", a78},       // four bytes
+      {a78 + " é", a78},                     // the space before the cut goes too
   };
   for (const auto& c : cases) EXPECT_EQ(book_value(c.text), c.value) << c.text;
+
+  const struct {
+    std::string text;
+    std::string kept;
+  } ends[] = {
+      {"abc", "abc"},         {"ab\xC3\xA9", "ab\xC3\xA9"}, {"ab\xC3", "ab"},
+      {"ab\xE2\x82", "ab"},   {"ab\xE2\x82\xAC", "ab\xE2\x82\xAC"},
+      {"ab\xF0\x9F\x93", "ab"}, {"\xA9\xA9", "\xA9\xA9"},   {"", ""},
+  };
+  for (const auto& c : ends) {
+    std::string text = c.text;
+    drop_cut_character(text);
+    EXPECT_EQ(text, c.kept) << c.text;
+  }
+
+  for (std::string text : {"\xEF\xBB\xBFHD|1", "HD|1", "\xEF\xBBHD|1"}) {
+    std::string_view view = text;
+    const bool had = drop_byte_order_mark(view);
+    EXPECT_EQ(had, text.size() == 7) << text;
+    EXPECT_EQ(view, had ? "HD|1" : text) << text;
+  }
 }
 
 TEST(RecordFields, LinesAreCutToFitTheBook) {
@@ -49,6 +81,21 @@ TEST(RecordFields, LinesAreCutToFitTheBook) {
   short_line[1] = "HILLTOP RADIO CLUB";
   fit_line(short_line);
   EXPECT_EQ(join_fields(short_line), "W1AW,HILLTOP RADIO CLUB,,,,,,,,,,,,,");
+
+  // Fields of two-byte letters lose whole letters: the line just fits,
+  // and no field ends in half of one.
+  RecordFields letters;
+  letters[0] = "K 3ABC";
+  std::string e40;
+  for (int i = 0; i < 40; ++i) e40 += "é";
+  for (size_t i : {1, 3, 8, 9}) letters[i] = e40;
+  fit_line(letters);
+  const std::string line = join_fields(letters);
+  EXPECT_EQ(line.size(), static_cast<size_t>(kMaxLineWithFeed) - 1) << line;
+  for (size_t i : {1, 3, 8, 9}) {
+    EXPECT_EQ(letters[i].size() % 2, 0u) << i;
+    EXPECT_TRUE(letters[i].starts_with("é")) << i;
+  }
 }
 
 }  // namespace

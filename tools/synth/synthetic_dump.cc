@@ -3,6 +3,7 @@
 // from the licence's number, so one count always gives the same files.
 #include "synth/synthetic_dump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,9 +28,12 @@ std::string call_number(const CallSpace& space, int64_t n) {
 
 const char* kFirstNames[] = {"JOHN", "MARY", "ROBERT", "PATRICIA", "MICHAEL", "LINDA",
                              "WILLIAM", "BARBARA", "DAVID", "SUSAN", "RICHARD", "JESSICA"};
+// Windows-1252, as the real files: 0xD1 is N with a tilde, 0x92 the
+// typographic apostrophe.
 const char* kLastNames[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA",
                             "MILLER", "DAVIS", "RODRIGUEZ", "MARTINEZ", "HERNANDEZ",
-                            "LOPEZ", "GONZALEZ", "WILSON", "ANDERSON", "THOMAS"};
+                            "LOPEZ", "GONZALEZ", "WILSON", "ANDERSON", "THOMAS",
+                            "MU\xD1OZ", "O\x92" "BRIEN", "IBA\xD1" "EZ"};
 const char* kStreets[] = {"MAIN ST", "OAK AVE", "PINE RD", "MAPLE DR", "CEDAR LN",
                           "ELM ST", "WASHINGTON BLVD", "LAKE VIEW TER"};
 const char* kCities[] = {"SPRINGFIELD", "RIVERSIDE", "FRANKLIN", "GREENVILLE", "FAIRVIEW",
@@ -41,6 +45,12 @@ template <size_t N>
 const char* pick(const char* const (&list)[N], int64_t n) {
   return list[static_cast<size_t>(n % static_cast<int64_t>(N))];
 }
+
+// The dump's own date, day 3360 of that calendar (01/01/2026): no active
+// licence expires before it, and the licences in their grace period expired
+// in the two years before.
+constexpr int64_t kDumpDay = 10 * 12 * 28;
+constexpr const char* kCountsDate = "File Creation Date: Thu Jan  1 08:00:00 EST 2026";
 
 std::string date_text(int64_t day_number) {
   // day_number counts days from 01/01/2016 in a calendar of 28-day months
@@ -54,14 +64,17 @@ std::string date_text(int64_t day_number) {
   return text;
 }
 
-// One file of the dump being written, and the lines written to it.
+// One file of the dump being written, its records, and its line feeds
+// (those of the line breaks inside values too) for the counts member.
 struct Output {
   PendingFile* file = nullptr;
   int64_t lines = 0;
+  int64_t feeds = 0;
   void line(const std::string& text) {
     PendingFiles::write(*file, text);
     PendingFiles::write(*file, "\r\n");
     ++lines;
+    feeds += 1 + std::count(text.begin(), text.end(), '\n');
   }
 };
 
@@ -73,6 +86,7 @@ struct Holder {
   std::string call;
   char status;
   int64_t grant_day;
+  int64_t expiry_day;
   int64_t person;  // chooses names and address
   bool club;
   std::string previous_call;
@@ -85,7 +99,7 @@ void write_holder(const Holder& h, Output& hd, Output& am, Output& en) {
   std::string file_number = std::to_string(4000000 + h.system_id);
   // HD: 51 fields.
   std::string grant = date_text(h.grant_day);
-  std::string expiry = date_text(h.grant_day + 10 * 12 * 28);
+  std::string expiry = date_text(h.expiry_day);
   std::string cancelled = h.status == 'A' ? "" : date_text(h.grant_day + 5 * 12 * 28);
   hd.line("HD|" + id + "|" + file_number + "||" + h.call + "|" + h.status + "|HA|" + grant +
           "|" + expiry + "|" + cancelled + "|||||||||||||||||||||||||||||||||" + grant +
@@ -107,14 +121,35 @@ void write_holder(const Holder& h, Output& hd, Output& am, Output& en) {
     entity = last + ", " + first + " " + middle;
   }
   std::string street = std::to_string(1 + h.person % 9999) + " " + pick(kStreets, h.person / 11);
-  if (h.person % 7 == 0) street += ", APT " + std::to_string(1 + h.person % 40);
+  if (h.person % 7 == 0) {
+    // A line break inside the value, as the files write it: CR CR LF; now
+    // and then two, with an empty line between.
+    const std::string apartment = "APT " + std::to_string(1 + h.person % 40);
+    street += h.person % 5001 == 0   ? "\r\r\n\r\r\n" + apartment
+              : h.person % 497 == 0 ? "\r\r\n" + apartment
+                                    : ", " + apartment;
+  }
+  std::string po_box;
+  if (h.person % 31 == 0) {
+    po_box = std::to_string(1 + h.person % 4000);
+    street.clear();
+  }
   std::string zip = std::to_string(10000 + h.person % 89999);
   if (h.person % 2 == 0) zip += std::to_string(1000 + h.person % 8999);
-  en.line("EN|" + id + "|" + file_number + "||" + h.call + "|" + (h.club ? "CL" : "L") +
-          "|L" + std::to_string(h.system_id) + "|" + entity + "|" + first + "|" + middle + "|" +
-          last + "|" + suffix + "||||" + street + "|" + pick(kCities, h.person / 13) + "|" +
-          pick(kStates, h.person / 5) + "|" + zip + "||||000" + std::to_string(h.system_id) +
-          "|" + (h.club ? "B" : "I") + "||||||");
+  const std::string city = pick(kCities, h.person / 13), state = pick(kStates, h.person / 5);
+  if (h.person % 25 == 0) {
+    // A contact's row before the licensee's own: another name, another
+    // address.
+    en.line("EN|" + id + "|" + file_number + "||" + h.call + "|CL|L" +
+            std::to_string(h.system_id) + "|CONTACT, CARL||||||||||1 AGENT PLAZA|" + city + "|" +
+            state + "|" + zip + "||||||||||||");
+  }
+  // Entity type L for the licensee, a club as well as a person; the
+  // applicant type (field 24) tells them apart.
+  en.line("EN|" + id + "|" + file_number + "||" + h.call + "|L|L" + std::to_string(h.system_id) +
+          "|" + entity + "|" + first + "|" + middle + "|" + last + "|" + suffix + "||||" + street +
+          "|" + city + "|" + state + "|" + zip + "|" + po_box + "|||000" +
+          std::to_string(h.system_id) + "|" + (h.club ? "B" : "I") + "||||||");
 }
 
 }  // namespace
@@ -124,13 +159,15 @@ bool write_synthetic_uls_dump(const std::string& dir, int64_t licences, std::str
   // Written beside their places and switched in together: a failure
   // leaves the dump that was there as it was.
   PendingFiles pending;
-  Output hd, am, en;
+  Output hd, am, en, counts;
   Output* outputs[3] = {&hd, &am, &en};
   const char* names[3] = {"HD.dat", "AM.dat", "EN.dat"};
   for (int i = 0; i < 3; ++i) {
     outputs[i]->file = pending.open((std::filesystem::path(dir) / names[i]).string(), error);
     if (outputs[i]->file == nullptr) return false;
   }
+  counts.file = pending.open((std::filesystem::path(dir) / "counts").string(), error);
+  if (counts.file == nullptr) return false;
   int64_t system_id = 1000000;
   for (int64_t i = 0; i < licences; ++i) {
     Holder h;
@@ -139,13 +176,28 @@ bool write_synthetic_uls_dump(const std::string& dir, int64_t licences, std::str
     h.club = i % 20 == 11;
     h.operator_class = kClasses[i % 10];
     h.previous_class = kClasses[(i / 10) % 10];
-    h.grant_day = i * 37 % (10 * 12 * 28);
+    h.grant_day = i * 37 % kDumpDay;
+    h.expiry_day = h.grant_day + kDumpDay;
+    if (i % 40 == 5) {
+      // A licence still of status A in the two years of grace after its
+      // expiry, for a call nobody else holds.
+      Holder grace = h;
+      grace.system_id = system_id++;
+      grace.call = call_number(space, licences + i);
+      grace.status = 'A';
+      grace.expiry_day = kDumpDay - 1 - i % 700;
+      grace.grant_day = grace.expiry_day - 2600;
+      grace.person = h.person + 3;
+      grace.previous_call.clear();
+      write_holder(grace, hd, am, en);
+    }
     if (i % 10 == 3) {
       // An older holder of the same call whose licence ended.
       Holder old = h;
       old.system_id = system_id++;
       old.status = "ECT"[i % 3];
       old.grant_day = h.grant_day / 2;
+      old.expiry_day = old.grant_day + kDumpDay;
       old.person = h.person + 1;
       write_holder(old, hd, am, en);
     }
@@ -155,6 +207,7 @@ bool write_synthetic_uls_dump(const std::string& dir, int64_t licences, std::str
       earlier.system_id = system_id++;
       earlier.status = 'A';
       earlier.grant_day = h.grant_day / 3;
+      earlier.expiry_day = earlier.grant_day + kDumpDay;
       earlier.person = h.person + 2;
       write_holder(earlier, hd, am, en);
     }
@@ -174,6 +227,19 @@ bool write_synthetic_uls_dump(const std::string& dir, int64_t licences, std::str
       }
     }
   }
+  // The counts member as `wc -l` writes it, in the weekly file's folder.
+  std::string listed = std::string(kCountsDate) + "\r\n";
+  for (int i = 0; i < 3; ++i) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%8lld /srv/uls/licweekzipdata/%s\r\n",
+                  static_cast<long long>(outputs[i]->feeds), names[i]);
+    listed += line;
+  }
+  char total[64];
+  std::snprintf(total, sizeof total, "%8lld total\r\n",
+                static_cast<long long>(hd.feeds + am.feeds + en.feeds));
+  listed += total;
+  PendingFiles::write(*counts.file, listed);
   std::vector<std::string> errors;
   if (!pending.commit(errors)) {
     *error = errors.empty() ? dir + ": write error" : errors.front();

@@ -11,15 +11,21 @@
 namespace talven::tools {
 
 // Writes a synthetic dump of `licences` active licences into `dir` (made
-// when missing) as HD.dat, AM.dat and EN.dat with CR LF line ends: about
-// one tenth of the calls also have an older inactive holder, one in fifty
-// an active licence granted earlier, a third of them name a previous call
-// (half of those held again by another licence), one in twenty is a club,
-// some streets hold commas, and about one line in 100,000 of each file is
-// malformed.  The three files are written beside their places and
-// switched in together (commit/pending_files.h), so a failure leaves the files
-// that were there as they were.  Returns false with `error` set when a
-// file cannot be written.
+// when missing) as HD.dat, AM.dat and EN.dat, Windows-1252 text with CR LF
+// line ends, and the counts member, dated 01/01/2026, that gives their
+// line feeds: about one tenth of the calls also have an older inactive
+// holder, one in fifty an active licence granted earlier, one in forty
+// licences of status A is in the grace period after its expiry (a call of
+// its own), a third of them name a previous call (half of those held again
+// by another licence), one in twenty is a club, one in twenty-five has a
+// contact's EN row before its own, some names have letters outside ASCII,
+// some streets hold commas or a line break (CR CR LF; now and then two,
+// with an empty line between), one in thirty-one has a PO box instead of
+// a street, and about one line in 100,000 of each file is malformed.  The
+// files are written beside their places and switched in together
+// (commit/pending_files.h), so a failure leaves the files that were there as
+// they were.  Returns false with `error` set when a file cannot be
+// written.
 bool write_synthetic_uls_dump(const std::string& dir, int64_t licences,
                               std::string* error);
 

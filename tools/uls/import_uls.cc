@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -21,25 +22,121 @@ namespace talven::tools {
 
 namespace {
 
-// The files of a dump that make a callbook.
+// The files of a dump that make a callbook, and the counts member.
 enum class DumpFile { kHd = 0, kAm = 1, kEn = 2 };
 constexpr std::array<DumpFile, 3> kDumpFiles = {DumpFile::kHd, DumpFile::kAm, DumpFile::kEn};
+constexpr const char* kDumpFileNames[] = {"HD.dat", "AM.dat", "EN.dat"};
+constexpr size_t kCountsMember = 3;
+
+// The counts member is a few hundred bytes; one larger than this is not it.
+constexpr size_t kMaxCountsBytes = size_t{1} << 16;
 
 // A source of the dump: a directory of unpacked files or the zip.
 class DumpSource {
  public:
   bool open(const std::string& path, std::string* error) {
-    return files_.open(path, {"HD.dat", "AM.dat", "EN.dat"}, error);
+    path_ = path;
+    return files_.open_present(path, {"HD.dat", "AM.dat", "EN.dat", "counts"}, error);
   }
-  const std::string& label(DumpFile file) const {
-    return files_.label(static_cast<size_t>(file));
+  const std::string& path() const { return path_; }
+  bool has(DumpFile file) const { return files_.found(static_cast<size_t>(file)); }
+  // The name of `file` in messages, also when the source does not hold it.
+  std::string label(DumpFile file) const {
+    const size_t i = static_cast<size_t>(file);
+    if (files_.found(i)) return files_.label(i);
+    const std::string name = kDumpFileNames[i];
+    return files_.is_zip() ? std::filesystem::path(path_).filename().string() + ":" + name
+                           : (std::filesystem::path(path_) / name).string();
   }
   std::unique_ptr<ByteSource> stream(DumpFile file, std::string* error) {
     return files_.stream(static_cast<size_t>(file), error);
   }
+  // "the zip" or "the directory", for messages.
+  const char* where() const { return files_.is_zip() ? "the zip" : "the directory"; }
+
+  // Reads the counts member, when the source holds one, into `counts`.
+  // Returns false with `error` set when it cannot be read.
+  bool read_counts(std::string* error) {
+    if (!files_.found(kCountsMember)) return true;
+    std::unique_ptr<ByteSource> stream = files_.stream(kCountsMember, error);
+    if (!stream) return false;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+      const int64_t got = stream->read(buffer, sizeof buffer);
+      if (got < 0) {
+        *error = stream->error();
+        return false;
+      }
+      if (got == 0) break;
+      text.append(buffer, static_cast<size_t>(got));
+      if (text.size() > kMaxCountsBytes) {
+        *error = files_.label(kCountsMember) + ": more than " + std::to_string(kMaxCountsBytes) +
+                 " bytes; not the counts member of a licence dump";
+        return false;
+      }
+    }
+    counts_ = parse_dump_counts(text);
+    return true;
+  }
+  // The counts member read, or nullptr when the source has none.
+  const DumpCounts* counts() const { return counts_ ? &*counts_ : nullptr; }
 
  private:
+  std::string path_;
   NamedFiles files_;
+  std::optional<DumpCounts> counts_;
+};
+
+// The line feeds among `size` bytes, eight at a time: a byte of the word
+// XORed with feeds is zero exactly where a feed was, the sum below leaves
+// the high bit of every other byte set, and the bytes of `ones` count the
+// feeds at their places, up to 255 words before they are added up.
+int64_t count_feeds(const char* bytes, size_t size) {
+  constexpr uint64_t kFeeds = 0x0a0a0a0a0a0a0a0aULL;
+  constexpr uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+  constexpr uint64_t kLowBits = 0x0101010101010101ULL;
+  constexpr uint64_t kEvenBytes = 0x00ff00ff00ff00ffULL;
+  constexpr uint64_t kLowPairs = 0x0001000100010001ULL;
+  int64_t feeds = 0;
+  size_t i = 0;
+  while (i + 8 <= size) {
+    uint64_t ones = 0;
+    for (int n = 0; n < 255 && i + 8 <= size; ++n, i += 8) {
+      uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      const uint64_t x = word ^ kFeeds;
+      const uint64_t not_zero = ((x & kLow7) + kLow7) | x;
+      ones += (~not_zero >> 7) & kLowBits;
+    }
+    // Bytes summed in pairs, then the four sums of at most 510 each.
+    const uint64_t pairs = (ones & kEvenBytes) + ((ones >> 8) & kEvenBytes);
+    feeds += static_cast<int64_t>((pairs * kLowPairs) >> 48);
+  }
+  for (; i < size; ++i) feeds += bytes[i] == '\n';
+  return feeds;
+}
+
+// A stream that counts the line feeds passing through it, as `wc -l`
+// counts them for the counts member.
+class LineFeedCounter : public ByteSource {
+ public:
+  explicit LineFeedCounter(std::unique_ptr<ByteSource> inner) : inner_(std::move(inner)) {}
+  int64_t read(char* buffer, size_t count) override {
+    const int64_t got = inner_->read(buffer, count);
+    if (got < 0) {
+      error_ = inner_->error();
+    } else {
+      feeds_ += count_feeds(buffer, static_cast<size_t>(got));
+    }
+    return got;
+  }
+  int64_t size() const override { return inner_->size(); }
+  int64_t feeds() const { return feeds_; }
+
+ private:
+  std::unique_ptr<ByteSource> inner_;
+  int64_t feeds_ = 0;
 };
 
 // Last 1-based position read from each file; a shorter line is malformed.
@@ -146,69 +243,99 @@ uint8_t owner_of(const Owners& owners, uint64_t id) {
   return at == owners.end() ? 0 : at->second;
 }
 
-// Reads the records of one file of one source: every line that is not
-// blank, two physical lines joined into one where a line has too few
-// fields and the next completes it (the field counts add up to those of
-// the file's whole lines, a space where the break was).  Calls
-// `take(fields, id, line_number)` for each well-formed record; counts the
-// lines and the malformed ones into `tally`.  Returns false with `error`
-// set when the file cannot be read.
+// True for a line of spaces, tabs and carriage returns only: the empty
+// line inside a value broken twice, or a blank line between records.
+bool is_blank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(),
+                     [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
+// Appends the next piece of a broken record to `held`: the break, with the
+// carriage returns and blanks around it, becomes one space.
+void join_piece(std::string& held, std::string_view piece) {
+  while (!held.empty() && (held.back() == '\r' || held.back() == ' ' || held.back() == '\t')) {
+    held.pop_back();
+  }
+  size_t skip = 0;
+  while (skip < piece.size() && (piece[skip] == '\r' || piece[skip] == ' ' || piece[skip] == '\t')) {
+    ++skip;
+  }
+  held += ' ';
+  held.append(piece.substr(skip));
+}
+
+// Reads the records of one file of one source.  A record starts with a
+// line that begins with the file's record type and '|'; every following
+// line that does not (a value's line break, written as CR CR LF, splits a
+// record, and a value broken twice has an empty line between) continues
+// it while the fields add up to no more than those of the file's last
+// well-formed record.  A file that starts with a byte-order mark is
+// UTF-8, any other Windows-1252; each record is decoded to UTF-8 before
+// its fields are split.  Calls `take(fields, id, line_number)` for each
+// well-formed record, line_number that of its first line; counts the
+// records and the malformed ones into `tally` and the line feeds into
+// `feeds`.  Returns false with `error` set when the file cannot be read.
 template <typename Take>
 bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed& malformed,
-                  UlsStats& stats, Progress& progress, std::string* error, Take take) {
+                  UlsStats& stats, Progress& progress, std::string* error, int64_t* feeds,
+                  Take take) {
   std::unique_ptr<ByteSource> stream = source.stream(file, error);
   if (!stream) return false;
+  auto counter = std::make_unique<LineFeedCounter>(std::move(stream));
+  const LineFeedCounter& counted = *counter;
   LineReader reader;
-  reader.open(std::move(stream));
+  reader.open(std::move(counter));
   progress.start("reading " + tally.name);
-  const size_t needed = fields_needed(file);
-  size_t whole = 0;  // fields of the file's last well-formed line
-  std::string held;  // a line with too few fields, waiting for the next
+  const std::string start = std::string(record_type(file)) + "|";
+  DumpText encoding = DumpText::kWindows1252;
+  size_t whole = 0;        // fields of the file's last well-formed record
+  bool holding = false;    // a record is held until the next one starts
+  std::string held;
+  size_t held_fields = 0;  // 0 until a continuation asks for it
+  size_t held_lines = 0;
   int64_t held_line = 0;
-  std::string why;
-  size_t held_fields = 0;
-  auto record = [&](const Fields& fields, int64_t number) {
+  std::string decoded, why;
+  auto record = [&] {
+    if (!holding) return;
+    holding = false;
     ++tally.lines;
+    if (held_lines > 1) ++stats.rejoined;
+    const Fields fields = split_fields(utf8_text(held, encoding, decoded));
     const std::optional<uint64_t> id = check_line(fields, file, &why);
     if (!id) {
-      malformed.add(tally, number, why);
+      malformed.add(tally, held_line, why);
       return;
     }
     whole = fields.count;
-    take(fields, *id, number);
+    take(fields, *id, held_line);
   };
   std::string_view line;
   while (reader.next(line)) {
     if ((reader.line_number() & 0xffff) == 0) {
       progress.update(reader.consumed(), reader.size());
     }
-    if (trim_blanks(line).empty()) continue;
-    const Fields fields = split_fields(line);
-    if (!held.empty()) {
-      const size_t joined = held_fields + fields.count - 1;
-      const bool adds_up =
-          whole > 0 ? joined == whole : joined >= needed && fields.count < needed;
-      if (adds_up) {
-        held += ' ';
-        held.append(line);
-        ++stats.rejoined;
-        record(split_fields(held), held_line);
-        held.clear();
+    if (reader.line_number() == 1 && drop_byte_order_mark(line)) encoding = DumpText::kUtf8;
+    if (is_blank(line)) continue;
+    if (holding && !line.starts_with(start)) {
+      if (held_fields == 0) held_fields = split_fields(held).count;
+      const size_t joined = held_fields + split_fields(line).count - 1;
+      if (whole == 0 || joined <= whole) {
+        join_piece(held, line);
+        held_fields = joined;
+        ++held_lines;
         continue;
       }
-      record(split_fields(held), held_line);  // malformed: too few fields
-      held.clear();
     }
-    if (fields.count < needed || (whole > 0 && fields.count < whole)) {
-      held.assign(line);
-      held_fields = fields.count;
-      held_line = reader.line_number();
-      continue;
-    }
-    record(fields, reader.line_number());
+    record();
+    holding = true;
+    held.assign(line);
+    held_fields = 0;
+    held_lines = 1;
+    held_line = reader.line_number();
   }
-  if (!held.empty()) record(split_fields(held), held_line);
+  record();
   progress.finish();
+  *feeds = counted.feeds();
   const std::string stop =
       reader.stop_error(tally.name, "a megabyte; this is not a licence dump file");
   if (!stop.empty()) {
@@ -221,18 +348,20 @@ bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed
 // The import's state from file to file.
 class UlsReader {
  public:
-  UlsReader(UlsImport& out, bool progress) : out_(out), malformed_(out.stats) {
-    progress_.enabled = progress;
+  UlsReader(UlsImport& out, const UlsReadOptions& options)
+      : out_(out), malformed_(out.stats), today_(options.today) {
+    progress_.enabled = options.progress;
   }
 
   bool read(const std::vector<std::string>& paths, std::string* error) {
     return open_sources(paths, error) && find_owners(error) && read_licences(error) &&
            few_enough(error) && choose_licences() && read_amateur(error) &&
-           read_entities(error) && add_cross_references();
+           read_entities(error) && add_cross_references() && find_days_without_changes();
   }
 
  private:
   bool open_sources(const std::vector<std::string>& paths, std::string* error);
+  bool find_days_without_changes();
   bool find_owners(std::string* error);
   bool read_licences(std::string* error);
   bool few_enough(std::string* error) const;
@@ -252,8 +381,11 @@ class UlsReader {
 
   UlsImport& out_;
   Malformed malformed_;
+  const uint32_t today_;
   Progress progress_;
   std::vector<std::unique_ptr<DumpSource>> sources_;
+  std::vector<int64_t> records_of_source_;       // records of HD, AM and EN
+  std::vector<size_t> hd_tally_;                 // place of each HD.dat's tally
   Owners owners_;
   bool too_many_ = false;                        // past kMaxLicences, which were not kept
   std::vector<Licence> active_;                  // by system identifier once chosen
@@ -267,10 +399,53 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
     *error = "give the full dump and at most 254 daily files";
     return false;
   }
+  // The names and the counts members first: the order is judged before
+  // anything is read in full.
+  std::vector<SourceFacts> facts;
   for (const std::string& path : paths) {
     auto source = std::make_unique<DumpSource>();
-    if (!source->open(path, error)) return false;
+    if (!source->open(path, error) || !source->read_counts(error)) return false;
+    const DumpCounts* counts = source->counts();
+    facts.push_back({path, dump_kind_of_name(path), counts ? counts->kind() : DumpKind::kUnknown,
+                     counts ? counts->made : 0});
     sources_.push_back(std::move(source));
+  }
+  if (const std::optional<Refusal> refusal = source_order_refusal(facts)) {
+    *error = refusal->message;
+    return false;
+  }
+  for (size_t s = 0; s < sources_.size(); ++s) {
+    const DumpSource& source = *sources_[s];
+    // The full dump holds all three files; a daily file all three or, on a
+    // day without changes, none.
+    std::vector<std::string> present, absent;
+    for (DumpFile file : kDumpFiles) {
+      (source.has(file) ? present : absent).push_back(kDumpFileNames[static_cast<size_t>(file)]);
+    }
+    if (!absent.empty() && (s == 0 || !present.empty())) {
+      *error = paths[s] + ": no " + absent.front() + " in " + source.where() + " (" +
+               (s == 0 ? "the full dump holds HD.dat, AM.dat and EN.dat"
+                       : "a daily file holds HD.dat, AM.dat and EN.dat, or none of them on a "
+                         "day without changes") +
+               "; names are matched without regard to case)";
+      return false;
+    }
+    if (const DumpCounts* counts = source.counts()) {
+      if (counts->date > stats().dump_date) {
+        stats().dump_date = counts->date;
+        stats().dump_date_from_counts = true;
+      }
+    }
+  }
+  records_of_source_.assign(sources_.size(), 0);
+  if (!stats().dump_date_from_counts) stats().dump_date = today_;
+  return true;
+}
+
+// Which daily files held no record at all.
+bool UlsReader::find_days_without_changes() {
+  for (size_t s = 1; s < sources_.size(); ++s) {
+    if (records_of_source_[s] == 0) stats().days_without_changes.push_back(sources_[s]->path());
   }
   return true;
 }
@@ -278,12 +453,23 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
 template <typename Take>
 bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
   for (size_t s = 0; s < sources_.size(); ++s) {
+    DumpSource& dump = *sources_[s];
+    const DumpCounts* counts = dump.counts();
+    // The lines its counts member gives the file, -1 when it lists none.
+    const int64_t counted =
+        counts ? counts->lines_of(kDumpFileNames[static_cast<size_t>(file)]).value_or(-1) : -1;
+    if (!dump.has(file)) {
+      // A day without changes; its counts member must not promise lines.
+      if (counted >= 0) stats().counted.push_back({dump.label(file), counted, -1});
+      continue;
+    }
     FileTally tally;
-    tally.name = sources_[s]->label(file);
+    tally.name = dump.label(file);
     tally.needs_lines = s == 0;
     const uint8_t source = static_cast<uint8_t>(s);
+    int64_t feeds = 0;
     const bool ok = read_records(
-        *sources_[s], file, tally, malformed_, stats(), progress_, error,
+        dump, file, tally, malformed_, stats(), progress_, error, &feeds,
         [&](const Fields& fields, uint64_t id, int64_t line) {
           if (owner_of(owners_, id) != source) {
             ++stats().replaced;
@@ -292,7 +478,9 @@ bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
           take(fields, id, line, source, tally);
         });
     stats().files.push_back(tally);
+    records_of_source_[s] += tally.lines;
     if (!ok) return false;
+    if (counted >= 0) stats().counted.push_back({tally.name, counted, feeds});
   }
   return true;
 }
@@ -302,13 +490,15 @@ bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
 bool UlsReader::find_owners(std::string* error) {
   for (size_t s = 1; s < sources_.size(); ++s) {
     for (DumpFile file : kDumpFiles) {
+      if (!sources_[s]->has(file)) continue;
       UlsStats scratch;
       Malformed ignored(scratch);
       FileTally tally;
       tally.name = sources_[s]->label(file);
       Progress quiet;
+      int64_t feeds = 0;
       const bool ok = read_records(*sources_[s], file, tally, ignored, scratch, quiet, error,
-                                   [&](const Fields&, uint64_t id, int64_t) {
+                                   &feeds, [&](const Fields&, uint64_t id, int64_t) {
                                      if (owners_.size() >= kMaxLicences && !owners_.count(id)) {
                                        too_many_ = true;
                                        return;
@@ -323,6 +513,10 @@ bool UlsReader::find_owners(std::string* error) {
 
 // HD.dat: every active licence whose call has the US form.
 bool UlsReader::read_licences(std::string* error) {
+  hd_tally_.assign(sources_.size(), 0);
+  for (size_t s = 0, place = 0; s < sources_.size(); ++s) {
+    if (sources_[s]->has(DumpFile::kHd)) hd_tally_[s] = place++;
+  }
   return read_all(
       DumpFile::kHd, error,
       [&](const Fields& fields, uint64_t id, int64_t line, uint8_t source, FileTally& tally) {
@@ -345,6 +539,11 @@ bool UlsReader::read_licences(std::string* error) {
           return;
         }
         ++stats().licences_read;
+        // Status A lasts through the grace period after the expiry.
+        if (expiry && *expiry < stats().dump_date) {
+          ++stats().expired;
+          return;
+        }
         const std::optional<CallKey> key = us_key_of_whole_call(trim_blanks(fields.at(5)));
         if (!key) {
           ++stats().bad_call;
@@ -387,8 +586,9 @@ bool UlsReader::choose_licences() {
   for (size_t i = 0; i < active_.size(); ++i) {
     if (kept > 0 && active_[kept - 1].system_id == active_[i].system_id) {
       --stats().licences_read;
-      // The HD tallies are the first of stats().files, one per source.
-      FileTally& tally = stats().files[active_[i].source];
+      // The HD tallies are the first of stats().files, one per source
+      // that holds an HD.dat, in order.
+      FileTally& tally = stats().files[hd_tally_[active_[i].source]];
       malformed_.add(tally, active_[i].hd_line,
                      "system identifier " + std::to_string(active_[i].system_id) +
                          " already given at line " + std::to_string(active_[kept - 1].hd_line) +
@@ -478,6 +678,13 @@ bool UlsReader::read_entities(std::string* error) {
   return read_all(
       DumpFile::kEn, error,
       [&](const Fields& fields, uint64_t id, int64_t line, uint8_t source, FileTally& tally) {
+        // The licensee's own row makes the record; contacts and the
+        // parties of a transfer do not.
+        const std::string_view entity = trim_blanks(fields.at(6));
+        if (entity != "L") {
+          ++stats().other_entities[other_entity_index(entity)];
+          return;
+        }
         const int64_t index = find_licence(id);
         if (index < 0) return;
         int32_t& record = record_of_[static_cast<size_t>(index)];
@@ -500,8 +707,11 @@ bool UlsReader::read_entities(std::string* error) {
         f[4] = book_value(fields.at(10));
         f[5].clear();
         f[6] = licence.grant != 0 ? date_field_of(licence.grant) : "";
-        f[7] = licence.expiry != 0 ? date_field_of(licence.expiry) : "";
-        f[8] = book_value(fields.at(16));
+        // An expiry before today would read as one a century ahead.
+        const bool expiry_shown = licence.expiry != 0 && licence.expiry >= today_;
+        if (licence.expiry != 0 && !expiry_shown) ++stats().expiry_left_out;
+        f[7] = expiry_shown ? date_field_of(licence.expiry) : "";
+        f[8] = street_line(fields.at(16), fields.at(20));
         f[9] = book_value(fields.at(17));
         f[10] = book_value(fields.at(18));
         f[11] = book_value(zip_text(fields.at(19)));
@@ -575,11 +785,124 @@ bool UlsReader::add_cross_references() {
 
 }  // namespace
 
-bool read_uls_dump(const std::vector<std::string>& sources, UlsImport& out,
-                   std::string* error, bool progress, const std::string& spill_dir) {
-  if (!spill_dir.empty()) out.lines.spill_in(spill_dir);
-  UlsReader reader(out, progress);
+namespace {
+
+const char* kind_name(DumpKind kind) {
+  return kind == DumpKind::kFull ? "the full dump" : "a daily file";
+}
+
+// "2026-09-08 08:00:10" of YYYYMMDDHHMMSS.
+std::string made_text(uint64_t made) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u",
+                static_cast<unsigned>(made / 10000000000 % 10000),
+                static_cast<unsigned>(made / 100000000 % 100),
+                static_cast<unsigned>(made / 1000000 % 100),
+                static_cast<unsigned>(made / 10000 % 100), static_cast<unsigned>(made / 100 % 100),
+                static_cast<unsigned>(made % 100));
+  return text;
+}
+
+// What is wrong with the order of `sources`, or "".
+std::string order_problem(const std::vector<SourceFacts>& sources) {
+  std::vector<DumpKind> kinds;
+  for (const SourceFacts& source : sources) {
+    const DumpKind kind = source.by_name != DumpKind::kUnknown ? source.by_name : source.by_counts;
+    if (source.by_name != DumpKind::kUnknown && source.by_counts != DumpKind::kUnknown &&
+        source.by_name != source.by_counts) {
+      return source.path + ": named as " + kind_name(source.by_name) +
+             ", but its counts member lists the files of " + kind_name(source.by_counts) +
+             "; give the zip as it was downloaded";
+    }
+    if (kind == DumpKind::kUnknown) {
+      return source.path +
+             ": neither its name nor a counts member in it tells whether it is the full dump or a "
+             "daily file; the full dump is l_amat.zip (or a directory l_amat of its files), a "
+             "daily file l_am_mon.zip ... l_am_sun.zip (or l_am_mon ...)";
+    }
+    kinds.push_back(kind);
+  }
+  // The right order: the full dumps first, then the daily files, oldest
+  // first where every one of them has a date.
+  std::vector<size_t> order(sources.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const bool all_dated = std::all_of(sources.begin(), sources.end(), [](const SourceFacts& s) {
+    return s.made != 0;
+  });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (kinds[a] != kinds[b]) return kinds[a] == DumpKind::kFull;
+    return all_dated && sources[a].made < sources[b].made;
+  });
+  std::string right;
+  for (size_t i : order) right += " " + sources[i].path;
+  const std::string shown = "; give the full dump first and then the daily files since it, oldest "
+                            "first:" + right;
+
+  if (kinds[0] != DumpKind::kFull) {
+    const bool any_full = std::count(kinds.begin(), kinds.end(), DumpKind::kFull) > 0;
+    if (!any_full) {
+      return sources[0].path +
+             " is a daily file, which holds only one day's changes: the full dump (l_amat.zip) "
+             "comes first, then the daily files since it";
+    }
+    return sources[0].path + " is a daily file and cannot come first" + shown;
+  }
+  for (size_t i = 1; i < sources.size(); ++i) {
+    if (kinds[i] == DumpKind::kFull) {
+      return sources[i].path + " is a full dump too, after " + sources[0].path +
+             "; give one full dump, the latest, and the daily files since it";
+    }
+  }
+  for (size_t i = 1; i < sources.size(); ++i) {
+    const SourceFacts& daily = sources[i];
+    if (daily.made == 0) continue;
+    const SourceFacts& full = sources[0];
+    if (full.made != 0 && daily.made <= full.made) {
+      return daily.path + " was made " + made_text(daily.made) + ", not after the full dump " +
+             full.path + " (" + made_text(full.made) +
+             "): its changes are in the full dump already; leave it out";
+    }
+    for (size_t k = 1; k < i; ++k) {
+      if (sources[k].made != 0 && sources[k].made >= daily.made) {
+        return daily.path + " was made " + made_text(daily.made) + ", not after " +
+               sources[k].path + " (" + made_text(sources[k].made) + ")" + shown;
+      }
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::optional<Refusal> source_order_refusal(const std::vector<SourceFacts>& sources) {
+  const std::string problem = order_problem(sources);
+  if (problem.empty()) return std::nullopt;
+  return Refusal{Refusal::Kind::kSource, problem};
+}
+
+bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
+                   UlsImport& out, std::string* error) {
+  if (options.today == 0) {
+    *error = "the import needs today's date";
+    return false;
+  }
+  if (!options.spill_dir.empty()) out.lines.spill_in(options.spill_dir);
+  UlsReader reader(out, options);
   return reader.read(sources, error);
+}
+
+std::optional<Refusal> counts_refusal(const CountedFile& file) {
+  if (file.read == file.counted) return std::nullopt;
+  const std::string counted = with_commas(file.counted) + " line" + (file.counted == 1 ? "" : "s");
+  const std::string why = "; the file was cut short or changed after it was made (get it again)";
+  if (file.read < 0) {
+    return Refusal{Refusal::Kind::kSource,
+                   file.name + ": not there, but the counts member gives it " + counted + why};
+  }
+  return Refusal{Refusal::Kind::kSource,
+                 file.name + ": " + with_commas(file.read) + " line" +
+                     (file.read == 1 ? "" : "s") + ", but the counts member gives " + counted +
+                     why};
 }
 
 std::vector<Refusal> uls_refusals(const UlsStats& stats) {
@@ -589,41 +912,77 @@ std::vector<Refusal> uls_refusals(const UlsStats& stats) {
   if (past_floor(stats.without_entity, chosen)) {
     refusals.push_back({Refusal::Kind::kMalformed,
                         with_commas(stats.without_entity) + " of " + with_commas(chosen) +
-                            " active licences have no EN line, more than 1 %; EN.dat is "
+                            " active licences have no EN row of the licensee, more than 1 %; EN.dat is "
                             "damaged or cut short (get the dump again)"});
+  }
+  for (const CountedFile& file : stats.counted) {
+    if (std::optional<Refusal> refusal = counts_refusal(file)) refusals.push_back(*refusal);
   }
   return refusals;
 }
 
 std::vector<CountRow> uls_counts(const UlsStats& s) {
-  return {
+  std::vector<CountRow> rows = {
       {"licences read (HD lines)", s.licences_read},
       {"skipped: not active", s.inactive},
+      {"skipped: expired, in the grace period", s.expired},
       {"skipped: call not in the US key form", s.bad_call},
       {"skipped: a later grant holds the same call", s.superseded},
-      {"skipped: active, but no EN line", s.without_entity},
+      {"skipped: active, but no EN line of the licensee", s.without_entity},
       {"skipped: malformed lines (all files)", s.malformed.count},
       {"lines replaced by a later daily file", s.replaced},
-      {"records joined from two broken lines", s.rejoined},
+      {"records joined from broken lines", s.rejoined},
+  };
+  int64_t others = 0;
+  for (int64_t n : s.other_entities) others += n;
+  rows.push_back({"EN rows of others than the licensee, skipped", others});
+  for (size_t i = 0; i < s.other_entities.size(); ++i) {
+    if (s.other_entities[i] != 0) rows.push_back({kOtherEntityTypes[i].row, s.other_entities[i]});
+  }
+  const std::vector<CountRow> written = {
       {"records written", s.records_written},
       {"  of them without an AM line (no class)", s.without_amateur},
+      {"  of them without the expiry, which is past", s.expiry_left_out},
       {"cross-references written (previous calls)", s.cross_references},
       {"previous calls held again: no cross-reference", s.previous_held},
       {"previous calls not in the US key form", s.previous_bad},
       {"previous calls named by a later grant too", s.previous_claimed},
+      {"daily files without changes", static_cast<int64_t>(s.days_without_changes.size())},
   };
+  rows.insert(rows.end(), written.begin(), written.end());
+  return rows;
+}
+
+std::vector<std::string> uls_remarks(const UlsStats& s) {
+  std::vector<std::string> remarks;
+  for (const std::string& day : s.days_without_changes) remarks.push_back("without changes: " + day);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04u-%02u-%02u", s.dump_date / 10000, s.dump_date / 100 % 100,
+                s.dump_date % 100);
+  remarks.push_back(std::string("licences judged at ") + date + ", " +
+                    (s.dump_date_from_counts ? "the date of the dump's counts member"
+                                             : "today (no counts member gives the dump's date)"));
+  return remarks;
 }
 
 Outcome import_uls(const UlsRequest& request) {
   Outcome outcome;
+  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+    outcome.refusals.push_back(*refusal);
+    return outcome;
+  }
   UlsImport imported;
   std::string error;
-  if (!read_uls_dump(request.sources, imported, &error, request.options.progress,
-                     request.root)) {
+  UlsReadOptions reading;
+  reading.today = request.today;
+  reading.progress = request.options.progress;
+  reading.spill_dir = request.root;
+  if (!read_uls_dump(request.sources, reading, imported, &error)) {
     outcome.refuse(Refusal::Kind::kSource, error);
     return outcome;
   }
   outcome.counts = uls_counts(imported.stats);
+  outcome.remarks = uls_remarks(imported.stats);
   outcome.skipped_what = "malformed";
   outcome.skipped_noun = "lines";
   outcome.skipped = std::move(imported.stats.malformed);

@@ -29,6 +29,9 @@ using talven::testing::read_file;
 using talven::testing::snapshot_files;
 using talven::testing::write_file;
 
+// The date the imports called in this process take for today.
+constexpr uint32_t kToday = 20260910;
+
 std::string crlf(const std::string& lines) {
   std::string out;
   for (char c : lines) {
@@ -77,7 +80,7 @@ const char* kAm =
 const std::string kEn =
     "EN|101|0001||K3ABC|L|L01|PUBLIC, JOHN Q|JOHN|Q|PUBLIC|JR||||123 MAIN ST, APT 4|SPRINGFIELD|"
     "VA|221501234||||0001|I||||||\n"
-    "EN|102|0002||W1AW|CL|L02|HILLTOP RADIO CLUB||||||||225 OAK AVE|NEWTOWN|CT|06111||||0002|B|||"
+    "EN|102|0002||W1AW|L|L02|HILLTOP RADIO CLUB||||||||225 OAK AVE|NEWTOWN|CT|06111||||0002|B|||"
     "|||X|Y|Z\n"
     "EN|90|0003||N2OLD|L|L03|OLDER, ANN|ANN||OLDER|||||1 OLD RD|OLDTOWN|NJ|07001||||0003|I||||||\n"
     "EN|103|0004||N2OLD|L|L04|NEWER, BEN|BEN||NEWER|||||2 NEW RD|NEWARK|NJ|07102||||0004|I||||||\n"
@@ -89,7 +92,7 @@ const std::string kEn =
     "EN|999|0099||K0XX|L|L99|NOBODY|NO||BODY|||||8 NO RD|NOWHERE|KS|66002||||0099|I||||||\n"
     "EN|103|only a few fields\n"
     "EN|112|0014||KB1ZZ|L|L14|MIDDLE, FAY|FAY||MIDDLE|||||9 ELM ST|BOSTON|MA|02101||||0014|I||||||\n"
-    "EN|111|0013||N0LNG|CL|L13|" + std::string(120, 'N') + "||||||||" + std::string(90, 'S') +
+    "EN|111|0013||N0LNG|L|L13|" + std::string(120, 'N') + "||||||||" + std::string(90, 'S') +
     "|" + std::string(85, 'C') + "|KS|66002||||0013|B||||||\n";
 
 // Writes the dump with file names in mixed case and CR LF line ends (the
@@ -124,12 +127,13 @@ std::string record_of(const Installation& install, const std::string& call) {
 }
 
 TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
-  TempDir dump;
-  write_dump(dump.path);
+  TempDir dir;
+  const std::string dump = dir.path + "/l_amat";  // as the full dump's zip unpacked
+  write_dump(dump);
   Installation install;
   install_books(install);
   // A small block size spreads the few records over several index blocks.
-  RunResult imported = run_book_tool({"import-uls", dump.path, install.root, "--block-size", "128"});
+  RunResult imported = run_book_tool({"import-uls", dump, install.root, "--block-size", "128"});
   ASSERT_EQ(imported.status, 0) << imported.err;
 
   // The book as written: sorted by key, fields in the record layout, the
@@ -153,16 +157,16 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
            "skipped: not active                                             1",
            "skipped: call not in the US key form                            1",
            "skipped: a later grant holds the same call                      2",
-           "skipped: active, but no EN line                                 1",
+           "skipped: active, but no EN line of the licensee                 1",
            "skipped: malformed lines (all files)                            4",
            "records written                                                 7",
            "cross-references written (previous calls)                       1",
            "previous calls held again: no cross-reference                   1",
-           "malformed: " + dump.path + "/hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
-           "malformed: " + dump.path + "/hd.DAT:12: system identifier \"abc\" is not a number "
+           "malformed: " + dump + "/hd.DAT:11: grant date \"13/45/2020\" is not MM/DD/YYYY",
+           "malformed: " + dump + "/hd.DAT:12: system identifier \"abc\" is not a number "
            "(call K7BAD)",
-           "malformed: " + dump.path + "/Am.Dat:10: 3 fields, 17 needed",
-           "malformed: " + dump.path + "/en.dat:11: 3 fields, 19 needed",
+           "malformed: " + dump + "/Am.Dat:10: 3 fields, 17 needed",
+           "malformed: " + dump + "/en.dat:11: 3 fields, 19 needed",
        }) {
     EXPECT_NE(imported.err.find(expected), std::string::npos)
         << "missing \"" << expected << "\" in:\n" << imported.err;
@@ -204,47 +208,18 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
 }
 
 TEST(ImportUls, MissingFileWritesNothing) {
-  TempDir dump;
-  write_dump(dump.path);
-  std::filesystem::remove(dump.path + "/Am.Dat");
+  TempDir dir;
+  const std::string dump = dir.path + "/l_amat";  // as the full dump's zip unpacked
+  write_dump(dump);
+  std::filesystem::remove(dump + "/Am.Dat");
   TempDir root;
-  RunResult run = run_book_tool({"import-uls", dump.path, root.path});
+  RunResult run = run_book_tool({"import-uls", dump, root.path});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no AM.dat"), std::string::npos) << run.err;
   EXPECT_TRUE(snapshot_files(root.path).empty());
 
-  EXPECT_EQ(run_book_tool({"import-uls", dump.path}).status, 2);
-  EXPECT_EQ(run_book_tool({"import-uls", dump.path, root.path, "--block-size", "0"}).status, 2);
-}
-
-// Dates as the record holds them and the program reads them back: the day
-// of the year counted with the program's leap rule on the two-digit year.
-TEST(ImportUls, DatesZipsAndClasses) {
-  struct {
-    const char* date;
-    std::optional<std::string> yyddd;
-  } dates[] = {
-      {"01/01/2024", "24001"}, {"02/29/2024", "24060"}, {"12/31/2023", "23365"},
-      {"12/31/2024", "24366"}, {"03/01/2000", "00061"},
-      // 2100 is no leap year, but the program counts 00 as one.
-      {"03/01/2100", "00061"}, {"", std::nullopt},
-      {"02/29/2023", std::nullopt}, {"13/01/2024", std::nullopt},
-      {"2024-01-01", std::nullopt}, {"1/1/2024", std::nullopt},
-  };
-  for (const auto& c : dates) {
-    const std::optional<uint32_t> parsed = parse_dump_date(c.date);
-    EXPECT_EQ(parsed ? std::optional<std::string>(date_field_of(*parsed)) : std::nullopt,
-              c.yyddd)
-        << c.date;
-  }
-  EXPECT_EQ(zip_text("221501234"), "22150-1234");
-  EXPECT_EQ(zip_text("06111"), "06111");
-  EXPECT_EQ(zip_text("2215O1234"), "2215O1234");
-  std::string words;
-  for (const char* letter : {"E", "A", "G", "T", "P", "N", "e", "X", "", "EE"}) {
-    words += std::string(operator_class_word(letter)) + "/";
-  }
-  EXPECT_EQ(words, "EXTRA/ADV/GEN/TECH/TECH+/NOVICE/EXTRA////");
+  EXPECT_EQ(run_book_tool({"import-uls", dump}).status, 2);
+  EXPECT_EQ(run_book_tool({"import-uls", dump, root.path, "--block-size", "0"}).status, 2);
 }
 
 // The generator's dump at a size with thousands of lines: every line and
@@ -257,18 +232,26 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
                   std::to_string(n)}).status, 0);
   UlsImport imported;
   std::string error;
-  ASSERT_TRUE(read_uls_dump({dir.path + "/dump"}, imported, &error, false)) << error;
+  UlsReadOptions options;
+  options.today = 20260101;
+  ASSERT_TRUE(read_uls_dump({dir.path + "/dump"}, options, imported, &error)) << error;
   const UlsStats& s = imported.stats;
   // Every HD line is read or counted as malformed, and every licence read
   // ends in exactly one place.
   const std::string hd = read_file(dir.path + "/dump/HD.dat");
   const int64_t hd_lines = std::count(hd.begin(), hd.end(), '\n');
   EXPECT_EQ(s.licences_read + s.malformed.count, hd_lines);
-  EXPECT_EQ(s.licences_read, s.inactive + s.bad_call + s.superseded +
+  EXPECT_EQ(s.licences_read, s.inactive + s.expired + s.bad_call + s.superseded +
                                  s.without_entity + s.records_written);
   // The dump holds `n` active licences of distinct calls, each with its
   // entity, and some older holders.
   EXPECT_EQ(s.records_written, n);
+  EXPECT_TRUE(uls_refusals(s).empty());
+  EXPECT_EQ(s.counted.size(), 3u);  // the counts member agrees with every file
+  EXPECT_EQ(s.dump_date, 20260101u);
+  EXPECT_GT(s.expired, 0);
+  EXPECT_GT(s.other_entities[0], 0);  // contacts
+  EXPECT_GT(s.rejoined, 0);
   EXPECT_GT(s.inactive, 0);
   EXPECT_GT(s.superseded, 0);
   EXPECT_GT(s.cross_references, 0);
@@ -287,6 +270,18 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
     }
   }
   EXPECT_EQ(static_cast<int64_t>(references.size()), s.cross_references);
+  // Windows-1252 names in UTF-8, PO boxes on the street line, broken
+  // streets joined with one space.
+  int decoded = 0, boxes = 0, joined = 0;
+  for (const auto& [key, line] : records) {
+    decoded += line.find("MU\xc3\x91OZ") != std::string::npos;
+    boxes += line.find(",PO BOX ") != std::string::npos;
+    joined += line.find(" APT ") != std::string::npos;
+    EXPECT_EQ(line.find("  ", 6), std::string::npos) << line;  // past the key
+  }
+  EXPECT_GT(decoded, 0);
+  EXPECT_GT(boxes, 0);
+  EXPECT_GT(joined, 0);
   for (const auto& [old_key, call] : references) {
     EXPECT_EQ(records.count(old_key), 0u) << old_key;
     auto target = records.find(talven::testing::us_key(call));
@@ -373,7 +368,7 @@ TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
        "AM.dat: no well-formed line"},
       {"EN.dat cut in half", "EN.dat",
        [](const std::string& text) { return text.substr(0, text.find('\n', text.size() / 2) + 1); },
-       "have no EN line, more than 1 %"},
+       "have no EN row of the licensee, more than 1 %"},
       {"a tenth of EN.dat's lines malformed", "EN.dat",
        [&](const std::string& text) {
          std::string damaged;
@@ -383,7 +378,18 @@ TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
          }
          return damaged;
        },
-       "EN.dat: 33 of 336 lines are malformed, more than 1 %"},
+       "EN.dat: 36 of 360 lines are malformed, more than 1 %"},
+      // Two records fewer, within the floors: only the counts member shows
+      // the cut.
+      {"EN.dat without its last two lines", "EN.dat",
+       [&](const std::string& text) {
+         std::vector<std::string> lines = lines_of(text);
+         lines.resize(lines.size() - 2);
+         std::string cut;
+         for (const std::string& line : lines) cut += line;
+         return cut;
+       },
+       "EN.dat: 358 lines, but the counts member gives 360 lines; the file was cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -409,28 +415,82 @@ TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
 // The lines of one licence in the dump's layout: HD (status, dates), AM
 // (class, previous call) and EN (names, address).
 struct Licence {
+  Licence(int id_, std::string call_, std::string status_, std::string first_, std::string last_,
+          std::string street_, std::string city_, std::string state_, std::string zip_,
+          std::string op_class_, std::string previous_)
+      : id(id_), call(std::move(call_)), status(std::move(status_)), first(std::move(first_)),
+        last(std::move(last_)), street(std::move(street_)), city(std::move(city_)),
+        state(std::move(state_)), zip(std::move(zip_)), op_class(std::move(op_class_)),
+        previous(std::move(previous_)) {}
   int id;
   std::string call, status, first, last, street, city, state, zip, op_class, previous;
+  std::string expiry = "01/15/2035";
+  std::string type = "L";  // the EN row's entity type
+  std::string po_box;
   std::string hd() const {
     return "HD|" + std::to_string(id) + "|F" + std::to_string(id) + "||" + call + "|" + status +
-           "|HA|01/15/2020|01/15/2030|||\r\n";
+           "|HA|01/15/2020|" + expiry + "|||\r\n";
   }
   std::string am() const {
     return "AM|" + std::to_string(id) + "|F" + std::to_string(id) + "||" + call + "|" + op_class +
            "|D|1||||||||" + previous + "||\r\n";
   }
   std::string en() const {
-    return "EN|" + std::to_string(id) + "|F" + std::to_string(id) + "||" + call + "|L|L" +
-           std::to_string(id) + "|" + last + ", " + first + "|" + first + "||" + last +
-           "|||||" + street + "|" + city + "|" + state + "|" + zip + "||||0|I||||||\r\n";
+    return "EN|" + std::to_string(id) + "|F" + std::to_string(id) + "||" + call + "|" + type +
+           "|L" + std::to_string(id) + "|" + last + ", " + first + "|" + first + "||" + last +
+           "|||||" + street + "|" + city + "|" + state + "|" + zip + "|" + po_box +
+           "|||0|I||||||\r\n";
   }
 };
 
+// The counts member of a zip as the authority writes it: the creation
+// date ("Sun Sep  6 08:00:10 EDT 2026"), then the line feeds of each file
+// with its path in `folder` (licweekzipdata for the weekly file,
+// licdayzipdata for a daily one) as `wc -l` prints them, CR LF ends.
+std::string counts_member(const std::string& date, const std::string& folder,
+                          const std::map<std::string, std::string>& files) {
+  std::string text = "File Creation Date: " + date + "\r\n";
+  int64_t total = 0;
+  for (const auto& [name, contents] : files) {
+    const int64_t feeds = std::count(contents.begin(), contents.end(), '\n');
+    total += feeds;
+    char line[128];
+    std::snprintf(line, sizeof line, "%8lld /home/pubacc/scripts/%s/%s\r\n",
+                  static_cast<long long>(feeds), folder.c_str(), name.c_str());
+    text += line;
+  }
+  if (!files.empty()) text += std::string(8 - std::to_string(total).size(), ' ') +
+                              std::to_string(total) + " total\r\n";
+  return text;
+}
+
+// Writes `licences` as a dump in `dir`: HD.dat, AM.dat and EN.dat, and the
+// counts member when `date` is not empty.  `en_before` and `en_after` go
+// before and after the licences' rows of EN.dat.
+void write_licences(const std::string& dir, const std::vector<Licence>& licences,
+                    const std::string& date = "", const std::string& folder = "licweekzipdata",
+                    const std::string& en_before = "", const std::string& en_after = "") {
+  std::map<std::string, std::string> files;
+  files["EN.dat"] = en_before;
+  for (const Licence& l : licences) {
+    files["HD.dat"] += l.hd();
+    files["AM.dat"] += l.am();
+    files["EN.dat"] += l.en();
+  }
+  files["EN.dat"] += en_after;
+  files.emplace("HD.dat", "");
+  files.emplace("AM.dat", "");
+  files.emplace("EN.dat", "");
+  for (const auto& [name, contents] : files) write_file(dir + "/" + name, contents);
+  if (!date.empty()) write_file(dir + "/counts", counts_member(date, folder, files));
+}
+
 // From nothing to a current callbook: `init`, then the weekly full dump
-// and a daily file as downloaded.  The daily file's licences replace the
-// full dump's (a vanity change, a cancellation, an address change, a new
-// licence), a broken record is joined again and one that stays broken is
-// named with its call, UTF-8 names pass through as bytes, and a lookup from
+// and the daily files as downloaded, a day without changes among them.
+// The daily files' licences replace the full dump's (a vanity change, a
+// cancellation, an address change, a new licence, changed again after the
+// quiet day), a broken record is joined again and one that stays broken is
+// named with its call, Windows-1252 names become UTF-8, and a lookup from
 // the installation's directory shows each station as it is now.
 TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
   if (!zip_support()) GTEST_SKIP() << zip_support_hint();
@@ -441,8 +501,8 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
       {203, "K3CCC", "A", "CAL", "CARTER", "3 OLD RD", "SALEM", "OR", "97301", "T", ""},
       {204, "K4DDD", "A", "DEE", "DAVIS", "4 OLD RD", "SALEM", "OR", "97301", "A", ""},
       {205, "K5EEE", "A", "EVE", "EVANS", "5 LONG BROKEN\nSTREET", "SALEM", "OR", "97301", "E", ""},
-      {206, "K6FFF", "A", "JOS\xc3\x89", "M\xc3\x9cLLER", "6 STRA\xc3\x9f" "E", "K\xc3\x96LN", "",
-       "", "G", ""},
+      // Windows-1252, as the files are written.
+      {206, "K6FFF", "A", "JOS\xc9", "M\xdcLLER", "6 STRA\xdf" "E", "K\xd6LN", "", "", "G", ""},
   };
   const std::vector<Licence> daily = {
       {202, "K2BBB", "C", "BOB", "BAKER", "2 OLD RD", "SALEM", "OR", "97301", "G", ""},
@@ -450,30 +510,39 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
       {204, "K4DDD", "A", "DEE", "DAVIS", "44 NEW AVE", "EUGENE", "OR", "97401", "A", ""},
       {207, "K7GGG", "A", "GUS", "GRANT", "7 NEW RD", "BEND", "OR", "97701", "T", ""},
   };
-  for (const auto& [name, licences] : {std::pair{"full", full}, std::pair{"daily", daily}}) {
-    std::string hd, am, en;
-    for (const Licence& l : licences) {
-      hd += l.hd();
-      am += l.am();
-      en += l.en();
-    }
-    if (std::string(name) == "full") en += "EN|208|F208||K8HHH|L\r\n";  // broken for good
-    write_file(dir.path + "/" + name + "/HD.dat", hd);
-    write_file(dir.path + "/" + name + "/AM.dat", am);
-    write_file(dir.path + "/" + name + "/EN.dat", en);
-  }
-  make_zip(dir.path + "/full", dir.path + "/l_amat.zip", {"HD.dat", "AM.dat", "EN.dat"});
-  make_zip(dir.path + "/daily", dir.path + "/l_am_mon.zip", {"HD.dat", "AM.dat", "EN.dat"});
+  const std::vector<Licence> wednesday = {
+      {207, "K7GGG", "A", "GUS", "GRANT", "70 LATER RD", "BEND", "OR", "97701", "T", ""},
+  };
+  write_licences(dir.path + "/full", full, "Sun Sep  6 08:00:10 EDT 2026", "licweekzipdata", "",
+                 "EN|208|F208||K8HHH|L\r\n");  // broken for good
+  write_licences(dir.path + "/daily", daily, "Tue Sep  8 08:00:10 EDT 2026", "licdayzipdata");
+  write_licences(dir.path + "/wed", wednesday, "Thu Sep 10 08:00:10 EDT 2026", "licdayzipdata");
+  make_zip(dir.path + "/full", dir.path + "/l_amat.zip", {"HD.dat", "AM.dat", "EN.dat", "counts"});
+  make_zip(dir.path + "/daily", dir.path + "/l_am_mon.zip",
+           {"counts", "AM.dat", "EN.dat", "HD.dat"});
+  make_zip(dir.path + "/wed", dir.path + "/l_am_wed.zip", {"counts", "AM.dat", "EN.dat", "HD.dat"});
+  // A day without changes: the authority's zip of 160 bytes, its counts
+  // member alone, stored.
+  write_file(dir.path + "/quiet/counts", "File Creation Date: Wed Sep  9 08:00:10 EDT 2026\r\n");
+  make_zip(dir.path + "/quiet", dir.path + "/l_am_tue.zip", {"-0", "counts"});
+  ASSERT_EQ(std::filesystem::file_size(dir.path + "/l_am_tue.zip"), 160u);
 
   // A new installation, the two zips, and the program run from the
   // installation's directory (a copy with no configuration beside it).
   const std::string root = dir.path + "/calls";
   ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN", "--text-c", "Shack"}).status, 0);
-  const RunResult imported = run_book_tool(
-      {"import-uls", dir.path + "/l_amat.zip", dir.path + "/l_am_mon.zip", root});
+  const RunResult imported =
+      run_book_tool({"import-uls", dir.path + "/l_amat.zip", dir.path + "/l_am_mon.zip",
+                     dir.path + "/l_am_tue.zip", dir.path + "/l_am_wed.zip", root});
   ASSERT_EQ(imported.status, 0) << imported.err;
-  EXPECT_NE(imported.err.find("records joined from two broken lines                            1"),
-            std::string::npos) << imported.err;
+  for (const std::string& expected : {
+           std::string("records joined from broken lines                                1"),
+           std::string("daily files without changes                                     1"),
+           "without changes: " + dir.path + "/l_am_tue.zip",
+           std::string("licences judged at 2026-09-10, the date of the dump's counts member"),
+       }) {
+    EXPECT_NE(imported.err.find(expected), std::string::npos) << expected << "\n" << imported.err;
+  }
   EXPECT_NE(imported.err.find("l_amat.zip:EN.dat:8: 6 fields, 19 needed (call K8HHH)"),
             std::string::npos) << imported.err;
   std::filesystem::create_directories(dir.path + "/bin");
@@ -492,7 +561,8 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
       {"K4DDD", "\nK4DDD    ADV\nDEE DAVIS \n44 NEW AVE\nEUGENE, OR 97401\n"},
       {"K5EEE", "\nK5EEE    EXTRA\nEVE EVANS \n5 LONG BROKEN STREET\n"},
       {"K6FFF", "\nK6FFF    GEN\nJOS\xc3\x89 M\xc3\x9cLLER \n6 STRA\xc3\x9f" "E\nK\xc3\x96LN, \n"},
-      {"K7GGG", "\nK7GGG    TECH\nGUS GRANT \n7 NEW RD\nBEND, OR 97701\n"},
+      // Wednesday's change, after a day without changes.
+      {"K7GGG", "\nK7GGG    TECH\nGUS GRANT \n70 LATER RD\nBEND, OR 97701\n"},
       {"K8HHH", not_found},
   };
   for (const Case& c : cases) {
@@ -517,6 +587,288 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
       << damaged.out;
 }
 
+
+// The licences are judged at the dump's own date, from its counts member,
+// else at today's date as the caller gives it; an expiry before today is
+// never written, whichever date judged the licence.
+TEST(ImportUls, ExpiryJudgedAtTheDumpsDateOrToday) {
+  const struct {
+    const char* counts_date;  // "": no counts member
+    uint32_t today;
+    const char* expiry;       // field 7 of the record; nullptr: left out
+  } cases[] = {
+      {"", 20260301, "26060"},  // expires today
+      {"", 20260302, nullptr},  // expired yesterday: in the grace period
+      {"Sun Feb  1 08:00:00 EST 2026", 20260305, ""},      // current then, past now
+      {"Sun Mar  8 08:00:00 EDT 2026", 20260101, nullptr},  // the dump's date counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.counts_date) + " / " + std::to_string(c.today));
+    TempDir dir;
+    Licence licence(601, "K1EXP", "A", "EVA", "EXPIRY", "1 END RD", "SALEM", "OR", "97301", "G", "");
+    licence.expiry = "03/01/2026";
+    write_licences(dir.path + "/l_amat", {licence}, c.counts_date);
+    UlsImport imported;
+    std::string error;
+    UlsReadOptions options;
+    options.today = c.today;
+    ASSERT_TRUE(read_uls_dump({dir.path + "/l_amat"}, options, imported, &error)) << error;
+    EXPECT_EQ(imported.stats.expired, c.expiry ? 0 : 1);
+    ASSERT_EQ(imported.lines.size(), c.expiry ? 1u : 0u);
+    if (c.expiry) {
+      EXPECT_EQ(get_field(imported.lines.text(0).c_str(), 7, 80), c.expiry);
+    }
+  }
+}
+
+// The sources are judged by their names and counts members before any is
+// read in full: the full dump first, then the daily files since it, oldest
+// first.  Anything else is refused by name, with the right order where
+// there is one, and nothing is written.
+TEST(ImportUls, TheOrderOfTheSources) {
+  TempDir dir;
+  const std::vector<Licence> licences = {
+      {701, "K1ORD", "A", "ORA", "ORDER", "1 FIRST ST", "SALEM", "OR", "97301", "E", ""}};
+  const auto dump = [&](const std::string& name, const std::string& made,
+                        const std::string& folder) {
+    write_licences(dir.path + "/" + name, licences, made, folder);
+    return dir.path + "/" + name;
+  };
+  const std::string full = dump("l_amat", "Sun Sep  6 08:00:10 EDT 2026", "licweekzipdata");
+  const std::string mon = dump("l_am_mon", "Tue Sep  8 08:00:10 EDT 2026", "licdayzipdata");
+  const std::string tue = dump("l_am_tue", "Wed Sep  9 08:00:10 EDT 2026", "licdayzipdata");
+  const std::string sat = dump("l_am_sat", "Sun Sep  6 07:59:00 EDT 2026", "licdayzipdata");
+  // Judged by the counts member alone, and without one.
+  const std::string weekly = dump("weekly", "Sun Sep  6 08:00:10 EDT 2026", "licweekzipdata");
+  const std::string plain = dump("plain", "", "");
+  // A name and a counts member that disagree.
+  const std::string renamed = dump("renamed/l_amat", "Tue Sep  8 08:00:10 EDT 2026",
+                                   "licdayzipdata");
+  const std::string twice = dump("again/l_amat", "Sun Aug 30 08:00:10 EDT 2026",
+                                 "licweekzipdata");
+
+  Installation install;
+  install_books(install);
+  ASSERT_EQ(run_book_tool({"import-uls", full, mon, tue, install.root}).status, 0);
+  ASSERT_EQ(run_book_tool({"import-uls", weekly, mon, install.root}).status, 0);
+  const std::map<std::string, std::string> before = snapshot_files(install.root);
+  const struct {
+    std::vector<std::string> sources;
+    std::string message;
+  } refused[] = {
+      {{mon, full}, mon + " is a daily file and cannot come first; give the full dump first and "
+                          "then the daily files since it, oldest first: " + full + " " + mon},
+      {{mon}, mon + " is a daily file, which holds only one day's changes: the full dump "
+                    "(l_amat.zip) comes first"},
+      {{full, tue, mon}, mon + " was made 2026-09-08 08:00:10, not after " + tue +
+                             " (2026-09-09 08:00:10); give the full dump first and then the "
+                             "daily files since it, oldest first: " + full + " " + mon + " " + tue},
+      {{full, sat, mon}, sat + " was made 2026-09-06 07:59:00, not after the full dump " + full +
+                             " (2026-09-06 08:00:10): its changes are in the full dump already"},
+      {{full, twice}, twice + " is a full dump too, after " + full},
+      {{plain}, plain + ": neither its name nor a counts member in it tells whether it is the "
+                        "full dump or a daily file"},
+      {{renamed}, renamed + ": named as the full dump, but its counts member lists the files of "
+                            "a daily file"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"import-uls"};
+    args.insert(args.end(), c.sources.begin(), c.sources.end());
+    args.push_back(install.root);
+    SCOPED_TRACE(c.message);
+    const RunResult run = run_book_tool(args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    // Judged before any file is read: no count of what was read.
+    EXPECT_EQ(run.err.find("licences read"), std::string::npos) << run.err;
+    EXPECT_EQ(snapshot_files(install.root), before);
+  }
+
+  // The zips as downloaded, in the order of the example.
+  if (!zip_support()) return;
+  make_zip(full, dir.path + "/l_amat.zip", {"HD.dat", "AM.dat", "EN.dat", "counts"});
+  make_zip(mon, dir.path + "/l_am_mon.zip", {"HD.dat", "AM.dat", "EN.dat", "counts"});
+  const RunResult zips = run_book_tool(
+      {"import-uls", dir.path + "/l_am_mon.zip", dir.path + "/l_amat.zip", install.root});
+  EXPECT_EQ(zips.status, 1);
+  EXPECT_NE(zips.err.find("l_am_mon.zip is a daily file and cannot come first"),
+            std::string::npos) << zips.err;
+  EXPECT_EQ(snapshot_files(install.root), before);
+}
+
+// The book's lines by call, as the installation at `root` holds them.
+std::map<std::string, std::string> book_lines(const std::string& root) {
+  std::map<std::string, std::string> lines;
+  const std::string book = read_file(root + "/CALLBK/CALLBKC.DAT");
+  for (size_t at = 0; at < book.size();) {
+    const size_t end = book.find('\n', at);
+    const std::string line = book.substr(at, end - at);
+    std::string call;
+    for (char c : line.substr(0, 6)) {
+      if (c != ' ') call += c;
+    }
+    lines[call] = line;
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The files as the authority publishes them, each quirk in its layout: a
+// contact's EN row before the licensee's own and a transferee contact's
+// after it, Windows-1252 letters, a PO box instead of a street, values
+// broken by CR CR LF (once; twice with an empty line between; in three
+// fields of one record), status A in the grace period after the expiry,
+// and an expiry that has passed since the dump's date.
+TEST(ImportUls, TheFilesAsPublished) {
+  TempDir dir;
+  const std::string dump = dir.path + "/l_amat";
+  std::vector<Licence> licences = {
+      {301, "K1ENT", "A", "PAT", "PUBLIC", "5 HOME RD", "SALEM", "OR", "97301", "E", ""},
+      {302, "K2MUN", "A", "JOS\xc9", "MU\xd1OZ", "12 CALLE DE LA PE\xd1" "A", "CA\xd1ON CITY", "CO",
+       "81212", "G", ""},
+      {303, "K3BOX", "A", "BOB", "O\x92" "BRIEN", "", "NOME", "AK", "99762", "T", ""},
+      {304, "K4BRK", "A", "ANN", "BROKEN", "9725 MAIN ST\r\r\nAPT 4", "SALEM", "OR", "97301", "G",
+       ""},
+      {305, "K5TWO", "A", "TIM", "TWICE", "77 LONG RD\r\r\n\r\r\nUNIT 9", "SALEM", "OR", "97301",
+       "G", ""},
+      {306, "K6TRE", "A", "EVE", "THREE\r\r\nBREAKS", "8 SHORT\r\r\nWAY", "SALEM", "OR", "97301",
+       "E", ""},
+      {307, "K7OLD", "A", "OLD", "GRACE", "1 PAST RD", "SALEM", "OR", "97301", "G", ""},
+      {308, "K8NOW", "A", "NEW", "LATE", "2 PAST RD", "SALEM", "OR", "97301", "G", ""},
+  };
+  licences[2].po_box = "1332";
+  licences[6].expiry = "08/01/2026";  // before the dump's date
+  licences[7].expiry = "09/07/2026";  // after the dump's date, long before today
+  Licence contact = licences[0], transferee = licences[0];
+  contact.type = "CL";
+  contact.first = "AL";
+  contact.last = "AGENT";
+  contact.street = "1 AGENT PLAZA";
+  transferee.type = "CE";
+  transferee.last = "OTHER";
+  write_licences(dump, licences, "Sun Sep  6 08:00:10 EDT 2026", "licweekzipdata", contact.en(),
+                 transferee.en());
+
+  Installation install;
+  install_books(install);
+  const RunResult run = run_book_tool({"import-uls", dump, install.root});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::map<std::string, std::string> book = book_lines(install.root);
+  EXPECT_EQ(book.size(), 7u);
+  const struct {
+    const char* call;
+    std::string line;
+  } cases[] = {
+      {"K1ENT", "K 1ENT,PUBLIC,,PAT,,,20015,35015,5 HOME RD,SALEM,OR,97301,EXTRA,,"},
+      {"K2MUN", "K 2MUN,MU\xc3\x91OZ,,JOS\xc3\x89,,,20015,35015,12 CALLE DE LA PE\xc3\x91"
+                "A,CA\xc3\x91ON CITY,CO,81212,GEN,,"},
+      {"K3BOX", "K 3BOX,O\xe2\x80\x99" "BRIEN,,BOB,,,20015,35015,PO BOX 1332,NOME,AK,99762,TECH,,"},
+      {"K4BRK", "K 4BRK,BROKEN,,ANN,,,20015,35015,9725 MAIN ST APT 4,SALEM,OR,97301,GEN,,"},
+      {"K5TWO", "K 5TWO,TWICE,,TIM,,,20015,35015,77 LONG RD UNIT 9,SALEM,OR,97301,GEN,,"},
+      {"K6TRE", "K 6TRE,THREE BREAKS,,EVE,,,20015,35015,8 SHORT WAY,SALEM,OR,97301,EXTRA,,"},
+      // Kept, the dump calls it current; its expiry would print a century on.
+      {"K8NOW", "K 8NOW,LATE,,NEW,,,20015,,2 PAST RD,SALEM,OR,97301,GEN,,"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(book.count(c.call) ? book.at(c.call) : "", c.line);
+  for (const std::string& expected : std::vector<std::string>{
+           "skipped: expired, in the grace period                           1",
+           "skipped: malformed lines (all files)                            0",
+           "records joined from broken lines                                3",
+           "EN rows of others than the licensee, skipped                    2",
+           "  CL (licensee contact)                                         1",
+           "  CE (transferee contact)                                       1",
+           "  of them without the expiry, which is past                     1",
+           "licences judged at 2026-09-06, the date of the dump's counts member",
+       }) {
+    EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
+  }
+  EXPECT_EQ(record_of(install, "K2MUN"),
+            "\nK2MUN    GEN\nJOS\xc3\x89 MU\xc3\x91OZ \n12 CALLE DE LA PE\xc3\x91" "A\n"
+            "CA\xc3\x91ON CITY, CO 81212\nLicensed: January 15, 2020\n"
+            "Expires: January 15, 2035\n");
+  EXPECT_EQ(record_of(install, "K7OLD"), "Call not found in the callbook.\n");
+  EXPECT_EQ(record_of(install, "K8NOW").find("Expires"), std::string::npos);
+}
+
+// A byte-order mark before the first line of any of the three files (an
+// editor saved the file again, as UTF-8) is no part of the first record:
+// the first licence is read, and that file's text is taken as UTF-8.
+TEST(ImportUls, AByteOrderMarkIsNoPartOfTheFirstRecord) {
+  for (const char* marked : {"HD.dat", "AM.dat", "EN.dat"}) {
+    SCOPED_TRACE(marked);
+    const bool utf8 = std::string(marked) == "EN.dat";
+    TempDir dir;
+    const std::string dump = dir.path + "/l_amat";
+    write_licences(dump, {{401, "K1BOM", "A", utf8 ? "REN\xc3\x89" : "REN\xc9", "LEFEVRE",
+                           "1 FIRST ST", "SALEM", "OR", "97301", "E", ""},
+                          {402, "K2BOM", "A", "ROSE", "SECOND", "2 FIRST ST", "SALEM", "OR",
+                           "97301", "G", ""}});
+    write_file(dump + "/" + marked, "\xEF\xBB\xBF" + read_file(dump + "/" + marked));
+    Installation install;
+    const RunResult run = run_book_tool({"import-uls", dump, install.root});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(book_lines(install.root)["K1BOM"],
+              "K 1BOM,LEFEVRE,,REN\xc3\x89,,,20015,35015,1 FIRST ST,SALEM,OR,97301,EXTRA,,");
+    EXPECT_NE(run.err.find("skipped: malformed lines (all files)                            0"),
+              std::string::npos) << run.err;
+  }
+}
+
+// A daily file that holds no HD, AM or EN file (only its counts member, as
+// on a day without changes), or empty ones, is applied as a day without
+// changes; one that holds some of them but not all, or whose counts member
+// gives lines of a file it lacks, writes nothing.
+TEST(ImportUls, DailyFilesWithoutChanges) {
+  TempDir dir;
+  const std::vector<Licence> full = {
+      {501, "K1DAY", "A", "DAN", "DAY", "1 WEEK RD", "SALEM", "OR", "97301", "E", ""}};
+  write_licences(dir.path + "/l_amat", full, "Sun Sep  6 08:00:10 EDT 2026");
+  // Files of blank lines alone, whose counts member gives their line feeds.
+  for (const char* name : {"HD.dat", "AM.dat", "EN.dat"}) {
+    write_file(dir.path + "/l_am_mon/" + name, std::string(3000, '\n'));
+  }
+  write_file(dir.path + "/l_am_mon/counts",
+             "File Creation Date: Tue Sep  8 08:00:10 EDT 2026\r\n"
+             "    3000 /home/pubacc/scripts/licdayzipdata/AM.dat\r\n"
+             "    3000 /home/pubacc/scripts/licdayzipdata/EN.dat\r\n"
+             "    3000 /home/pubacc/scripts/licdayzipdata/HD.dat\r\n"
+             "    9000 total\r\n");
+  write_file(dir.path + "/l_am_tue/counts", "File Creation Date: Wed Sep  9 08:00:10 EDT 2026\r\n");
+  write_file(dir.path + "/l_am_wed/HD.dat", full[0].hd());
+  write_file(dir.path + "/l_am_thu/counts", "File Creation Date: Fri Sep 11 08:00:10 EDT 2026\r\n"
+                                            "       1 /home/pubacc/scripts/licdayzipdata/HD.dat\r\n");
+  Installation install;
+  const RunResult quiet = run_book_tool(
+      {"import-uls", dir.path + "/l_amat", dir.path + "/l_am_mon", dir.path + "/l_am_tue",
+       install.root});
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  for (const std::string& expected : {
+           std::string("daily files without changes                                     2"),
+           "without changes: " + dir.path + "/l_am_mon",
+           "without changes: " + dir.path + "/l_am_tue",
+           std::string("records written                                                 1"),
+       }) {
+    EXPECT_NE(quiet.err.find(expected), std::string::npos) << expected << "\n" << quiet.err;
+  }
+  const std::map<std::string, std::string> before = snapshot_files(install.root);
+  const struct {
+    const char* daily;
+    std::string message;
+  } refused[] = {
+      {"l_am_wed", "l_am_wed: no AM.dat in the directory (a daily file holds HD.dat, AM.dat and "
+                   "EN.dat, or none of them on a day without changes"},
+      {"l_am_thu", "l_am_thu/HD.dat: not there, but the counts member gives it 1 line"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.daily);
+    const RunResult run =
+        run_book_tool({"import-uls", dir.path + "/l_amat", dir.path + "/" + c.daily, install.root});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(snapshot_files(install.root), before);
+  }
+}
+
 // The outcome of the import as the command line and update get it: a
 // source that cannot be read is refused before anything is counted; a
 // dump past a floor is refused with its counts and without a way past; a
@@ -524,16 +876,17 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
 TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
   TempDir dir;
   const std::string root = dir.path + "/root";
-  write_dump(dir.path + "/dump");
+  std::filesystem::create_directories(root);
+  write_dump(dir.path + "/l_amat");
   for (const char* file : {"HD.dat", "AM.dat", "EN.dat"}) {
-    write_file(dir.path + "/bad/" + file, std::string(file).substr(0, 2) + "|x|broken\n");
+    write_file(dir.path + "/bad/l_amat/" + file, std::string(file).substr(0, 2) + "|x|broken\n");
   }
-  const Outcome missing = import_uls({{dir.path + "/none"}, root, {}});
+  const Outcome missing = import_uls({{dir.path + "/none"}, root, {}, kToday});
   ASSERT_EQ(missing.refusals.size(), 1u);
   EXPECT_EQ(missing.refusals[0].kind, Refusal::Kind::kSource);
   EXPECT_TRUE(missing.counts.empty());
 
-  const Outcome bad = import_uls({{dir.path + "/bad"}, root, {}});
+  const Outcome bad = import_uls({{dir.path + "/bad/l_amat"}, root, {}, kToday});
   ASSERT_FALSE(bad.refusals.empty());
   for (const Refusal& refusal : bad.refusals) {
     EXPECT_EQ(refusal.kind, Refusal::Kind::kMalformed) << refusal.message;
@@ -543,7 +896,7 @@ TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
   EXPECT_EQ(bad.skipped.count, 3);
   EXPECT_FALSE(std::filesystem::exists(root + "/CALLBK"));
 
-  const Outcome good = import_uls({{dir.path + "/dump"}, root, {}});
+  const Outcome good = import_uls({{dir.path + "/l_amat"}, root, {}, kToday});
   EXPECT_TRUE(good.ok());
   EXPECT_EQ(good.written, (std::vector<std::string>{root + "/CALLBK/CALLBKC.DAT",
                                                     root + "/CALLBK/CALLBKC.IDX"}));

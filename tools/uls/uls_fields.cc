@@ -1,12 +1,119 @@
 #include "uls/uls_fields.h"
 
+#include <strings.h>
+
 #include <algorithm>
+#include <cstring>
 
 #include "base/ascii.h"
 #include "base/text.h"
+#include "records/record_fields.h"
 #include "format/record_date.h"
 
 namespace talven::tools {
+
+namespace {
+
+// The characters of Windows-1252 bytes 0x80 to 0x9F; 0 where the encoding
+// defines none.  Bytes 0xA0 to 0xFF are U+00A0 to U+00FF.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+void append_utf8(std::string& out, char16_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+char16_t windows_1252(unsigned char byte) {
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  const char16_t c = kWindows1252High[byte - 0x80];
+  return c != 0 ? c : kReplacement;
+}
+
+// The length of the whole UTF-8 sequence at the start of `text` (2 to 4
+// bytes, no overlong form, no surrogate, nothing past U+10FFFF), or 0.
+size_t utf8_sequence(std::string_view text) {
+  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = at(0);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || at(1) < low || at(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if ((at(i) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+bool all_ascii(std::string_view text) {
+  // Eight bytes at a time: most lines of the dump are plain ASCII.
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word & 0x8080808080808080ULL) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The words of `line` between spaces, tabs and carriage returns.
+std::vector<std::string_view> words_of(std::string_view line) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_space(line[i])) ++i;
+    const size_t begin = i;
+    while (i < line.size() && !is_space(line[i])) ++i;
+    if (i > begin) words.push_back(line.substr(begin, i - begin));
+  }
+  return words;
+}
+
+std::optional<int64_t> parse_count(std::string_view text) {
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    if (!is_ascii_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
 
 Fields split_fields(std::string_view line) {
   // Fields are short, so a plain walk beats a search call per field.
@@ -82,6 +189,149 @@ std::string zip_text(std::string_view zip) {
       zip.size() == 9 && std::all_of(zip.begin(), zip.end(), is_ascii_digit);
   if (!nine_digits) return std::string(zip);
   return std::string(zip.substr(0, 5)) + "-" + std::string(zip.substr(5));
+}
+
+std::string street_line(std::string_view street, std::string_view po_box) {
+  std::string line = book_value(street);
+  if (!line.empty()) return line;
+  const std::string box = book_value(po_box);
+  return box.empty() ? "" : book_value("PO BOX " + box);
+}
+
+std::string_view utf8_text(std::string_view text, DumpText encoding, std::string& scratch) {
+  if (all_ascii(text)) return text;
+  scratch.clear();
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      scratch += static_cast<char>(byte);
+      ++i;
+      continue;
+    }
+    const size_t whole = encoding == DumpText::kUtf8 ? utf8_sequence(text.substr(i)) : 0;
+    if (whole > 0) {
+      scratch.append(text.substr(i, whole));
+      i += whole;
+    } else {
+      append_utf8(scratch, windows_1252(byte));
+      ++i;
+    }
+  }
+  return scratch;
+}
+
+const std::array<EntityType, 9> kOtherEntityTypes = {{
+    {"CL", "licensee contact", "  CL (licensee contact)"},
+    {"CE", "transferee contact", "  CE (transferee contact)"},
+    {"CR", "assignor or transferor contact", "  CR (assignor or transferor contact)"},
+    {"CS", "lessee contact", "  CS (lessee contact)"},
+    {"E", "transferee", "  E (transferee)"},
+    {"O", "owner", "  O (owner)"},
+    {"R", "assignor or transferor", "  R (assignor or transferor)"},
+    {"S", "lessee", "  S (lessee)"},
+    {"", "other", "  of another type"},
+}};
+
+size_t other_entity_index(std::string_view type) {
+  type = trim_blanks(type);
+  for (size_t i = 0; i + 1 < kOtherEntityTypes.size(); ++i) {
+    if (type == kOtherEntityTypes[i].code) return i;
+  }
+  return kOtherEntityTypes.size() - 1;
+}
+
+std::optional<int64_t> DumpCounts::lines_of(std::string_view name) const {
+  for (const File& file : files) {
+    if (file.name.size() == name.size() &&
+        strncasecmp(file.name.data(), name.data(), name.size()) == 0) {
+      return file.lines;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<uint64_t> parse_creation_date(std::string_view line) {
+  constexpr std::string_view kLead = "File Creation Date:";
+  line = trim_blanks(line);
+  if (!line.starts_with(kLead)) return std::nullopt;
+  const std::vector<std::string_view> words = words_of(line.substr(kLead.size()));
+  // Weekday, month, day, time, zone, year; the zone may be missing.
+  if (words.size() < 5 || words.size() > 6) return std::nullopt;
+  int month = 0;
+  for (int m = 0; m < 12; ++m) {
+    if (ascii_upper(words[1]) == kMonths[m]) month = m + 1;
+  }
+  const std::optional<int64_t> day = parse_count(words[2]);
+  const std::string_view time = words[3], year = words.back();
+  if (month == 0 || !day || *day > 31 || year.size() != 4) return std::nullopt;
+  // HH:MM:SS
+  if (time.size() != 8 || time[2] != ':' || time[5] != ':') return std::nullopt;
+  const std::optional<int64_t> hours = parse_count(time.substr(0, 2));
+  const std::optional<int64_t> minutes = parse_count(time.substr(3, 2));
+  const std::optional<int64_t> seconds = parse_count(time.substr(6, 2));
+  if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 60) {
+    return std::nullopt;
+  }
+  const auto two_digits = [](int64_t n) {
+    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+  };
+  const std::optional<uint32_t> date =
+      parse_dump_date(two_digits(month) + "/" + two_digits(*day) + "/" + std::string(year));
+  if (!date) return std::nullopt;
+  return uint64_t{*date} * 1000000 + static_cast<uint64_t>(*hours * 10000 + *minutes * 100 + *seconds);
+}
+
+DumpKind DumpCounts::kind() const {
+  const size_t slash = folder.rfind('/');
+  const std::string name = ascii_upper(slash == std::string::npos ? folder : folder.substr(slash + 1));
+  if (files.empty()) return DumpKind::kUnknown;
+  if (name.find("WEEK") != std::string::npos) return DumpKind::kFull;
+  if (name.find("DAY") != std::string::npos) return DumpKind::kDaily;
+  return DumpKind::kUnknown;
+}
+
+DumpKind dump_kind_of_name(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  const size_t slash = path.rfind('/');
+  std::string name = ascii_upper(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (name.ends_with(".ZIP")) name.resize(name.size() - 4);
+  if (name == "L_AMAT") return DumpKind::kFull;
+  for (const char* day : {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"}) {
+    if (name == std::string("L_AM_") + day) return DumpKind::kDaily;
+  }
+  return DumpKind::kUnknown;
+}
+
+DumpCounts parse_dump_counts(std::string_view text) {
+  DumpCounts counts;
+  bool first = true;
+  while (!text.empty()) {
+    const size_t feed = text.find('\n');
+    std::string_view line = text.substr(0, feed);
+    text = feed == std::string_view::npos ? std::string_view() : text.substr(feed + 1);
+    if (first) drop_byte_order_mark(line);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (first) {
+      first = false;
+      if (const std::optional<uint64_t> made = parse_creation_date(line)) {
+        counts.made = *made;
+        counts.date = static_cast<uint32_t>(*made / 1000000);
+        continue;
+      }
+    }
+    const std::vector<std::string_view> words = words_of(line);
+    if (words.size() != 2) continue;
+    const std::optional<int64_t> lines = parse_count(words[0]);
+    const size_t slash = words[1].rfind('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? words[1] : words[1].substr(slash + 1);
+    if (!lines || name.empty() || words[1] == "total") continue;
+    if (counts.files.empty() && slash != std::string_view::npos) {
+      counts.folder = std::string(words[1].substr(0, slash));
+    }
+    counts.files.push_back({std::string(name), *lines});
+  }
+  return counts;
 }
 
 }  // namespace talven::tools

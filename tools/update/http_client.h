@@ -32,16 +32,23 @@ bool http_support();
 const char* http_support_hint();
 
 // The default of both the connect and the stall limit, as update's
-// --timeout sets them both.
+// --timeout sets them both, and the longest it may set.
 constexpr int kDefaultWaitSeconds = 60;
+constexpr int kMaxWaitSeconds = 3600;
 // The slowest transfer that is not abandoned, in bytes a second.
 constexpr int64_t kLowSpeedBytes = 1024;
-// The default of the whole time limit of a client: three hours.
+// The default of the whole time limit of a client, three hours, and the
+// longest update's --time-limit may set.
 constexpr int kDefaultTimeLimitSeconds = 3 * 3600;
-// The default size limit of a file: 1 GiB, five times the weekly US file.
+constexpr int kMaxTimeLimitSeconds = 86400;
+// The default size limit of a file, 1 GiB (five times the weekly US
+// file), and the largest --max-download may set, in MiB.
 constexpr int64_t kDefaultMaxDownloadBytes = int64_t{1} << 30;
-// The default multiple of a file's announced size it may grow to.
+constexpr int64_t kMaxDownloadMib = 65536;
+// The default multiple of a file's announced size it may grow to, and the
+// largest --size-factor may set.
 constexpr int kDefaultSizeFactor = 2;
+constexpr int kMaxSizeFactor = 100;
 
 struct HttpLimits {
   int connect_seconds = kDefaultWaitSeconds;  // to make the connection

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "io/progress.h"
+#include "io/today.h"
 #include "ised/import_ised.h"
 #include "records/record_file.h"
 #include "uls/import_uls.h"
@@ -300,7 +301,9 @@ FetchReport Updater::fetch() {
 Appliers import_appliers(const UpdateSettings& settings) {
   Appliers appliers;
   appliers.us = [settings](const std::vector<std::string>& zips) {
-    return import_uls(UlsRequest{zips, settings.root, settings.imports});
+    UlsRequest request{zips, settings.root, settings.imports};
+    request.today = local_date();
+    return import_uls(request);
   };
   appliers.canada = [settings](const std::vector<std::string>& zips) {
     return import_ised(IsedRequest{zips.front(), settings.root, settings.imports});
