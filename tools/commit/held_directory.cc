@@ -123,6 +123,23 @@ Descriptor HeldDirectory::open_to_read(std::string_view name, std::string* error
   return open_regular(fd_.get(), path_of(name), name, O_RDONLY, error);
 }
 
+std::optional<std::string> HeldDirectory::read_small(std::string_view name, size_t most) const {
+  std::string error;
+  const Descriptor fd = open_to_read(name, &error);
+  if (!fd.is_open()) return std::nullopt;
+  std::string text;
+  char buffer[8192];
+  // Each pass reads one piece, or ends at the file's end or an error.
+  for (;;) {
+    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > most) return std::nullopt;
+  }
+}
+
 Descriptor HeldDirectory::open_to_append(std::string_view name, std::string* error) const {
   return open_regular(fd_.get(), path_of(name), name, O_WRONLY | O_APPEND, error);
 }

@@ -13,6 +13,7 @@
 #define TALVEN_TOOLS_COMMIT_HELD_DIRECTORY_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,10 @@ class HeldDirectory {
   // descriptor with `error` set when it is missing, a link (refused by
   // name), not a regular file, or cannot be opened.
   Descriptor open_to_read(std::string_view name, std::string* error) const;
+
+  // The whole text of the small file `name`, read as open_to_read opens
+  // it; nullopt when it cannot be read or holds more than `most` bytes.
+  std::optional<std::string> read_small(std::string_view name, size_t most) const;
 
   // Opens the existing regular file `name` to append to it.  Same errors.
   Descriptor open_to_append(std::string_view name, std::string* error) const;

@@ -67,6 +67,14 @@ bool write_fully(int fd, std::string_view bytes) {
   return true;
 }
 
+bool sync_file(int fd, const std::string& path, std::string* error) {
+  if (fsync(fd) != 0) {
+    *error = failed("write", path);
+    return false;
+  }
+  return true;
+}
+
 bool sync_stream(std::FILE* stream, const std::string& path, std::string* error) {
   if (std::fflush(stream) != 0 || fsync(fileno(stream)) != 0) {
     *error = failed("write", path);

@@ -31,6 +31,10 @@ namespace talven::tools {
 // fails.
 [[nodiscard]] bool write_fully(int fd, std::string_view bytes);
 
+// Syncs the data of the file open as `fd`.  Returns false with `error`
+// set ("cannot write PATH: reason", `path` naming the file) when it fails.
+[[nodiscard]] bool sync_file(int fd, const std::string& path, std::string* error);
+
 // Flushes `stream` and syncs its file's data.  Returns false with `error`
 // set ("cannot write PATH: reason", `path` naming the file) when either
 // fails.  The stream stays open.

@@ -1,7 +1,5 @@
 #include "update/download_cache.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,19 +54,7 @@ constexpr size_t kMaxRecordBytes = size_t{1} << 20;
 // The text of the small file `name` of `dir`; empty when it cannot be
 // read (a link is not), is missing or is larger than any record.
 std::string record_text(const HeldDirectory& dir, std::string_view name) {
-  std::string error;
-  const Descriptor fd = dir.open_to_read(name, &error);
-  if (!fd.is_open()) return "";
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > kMaxRecordBytes) return "";
-  }
-  return text;
+  return dir.read_small(name, kMaxRecordBytes).value_or("");
 }
 
 std::vector<std::string> text_lines(std::string_view text) {
@@ -336,9 +322,8 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   const HttpResult answer = http.fetch(request, sink);
   result.bytes = answer.body_bytes;
   if (out.is_open()) {
-    if (fsync(out.get()) != 0 && sink_error.empty()) {
-      sink_error = "cannot write " + part_path + ": " + errno_text();
-    }
+    std::string why;
+    if (!sync_file(out.get(), part_path, &why) && sink_error.empty()) sink_error = why;
     out.reset();
   }
 
