@@ -301,7 +301,11 @@ RunResult build_under_strace(const Installation& install, const ThreeBooks& book
   std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=" + traced, "-e",
                                    "inject=" + inject, TALVEN_BOOK_BINARY};
   for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
-  RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/", "/usr/bin:/bin", 120);
+  // The leak sanitizer does not run under a tracer; the rest of the
+  // sanitizers do.
+  RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/", "/usr/bin:/bin",
+                                               talven::testing::hang_limit(120),
+                                               {"ASAN_OPTIONS=detect_leaks=0"});
   if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
     *skip = "strace cannot trace here: " + run.err;
   }
