@@ -1,17 +1,19 @@
 // Fuzzes the reading of the download cache's records: an info file (where
-// a download came from, what the server said of it) and the `applied` file
-// (what each book was last built from).  The input is read as both.  What
-// reads is written back as the cache writes it and read again: from then
-// on it stays the same, and it is the same from the start where no control
-// byte had to become a space.
+// a download came from, what the server said of it), the `applied` file
+// (what update switched in for each book) and the `last-update` file (how
+// the last update ended).  The input is read as each.  What reads is
+// written back as the cache writes it and read again: from then on it
+// stays the same, and an info file is the same from the start where no
+// control byte had to become a space.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.h"
+#include "update/book_record.h"
 #include "update/download_cache.h"
 
 namespace {
@@ -46,12 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "an info file of plain values is written back as read");
   }
 
-  const std::map<std::string, std::string> books = parse_applied(text);
-  const std::map<std::string, std::string> again = parse_applied(applied_text(books));
-  fuzz::expect(parse_applied(applied_text(again)) == again,
-               "the applied file written back reads the same");
-  bool plain = true;
-  for (const auto& [book, signature] : books) plain = plain && !has_control_byte(signature);
-  fuzz::expect(!plain || again == books, "an applied file of plain lines is written back as read");
+  const std::vector<BookRecord> books = parse_book_records(text);
+  const std::string written = book_records_text(books);
+  const std::vector<BookRecord> again = parse_book_records(written);
+  fuzz::expect(again.size() == books.size(), "every book read is written back");
+  fuzz::expect(book_records_text(again) == written, "the applied file written back reads the same");
+
+  if (const std::optional<RunRecord> run = parse_run_record(text)) {
+    const std::string run_text = run_record_text(*run);
+    const std::optional<RunRecord> reread = parse_run_record(run_text);
+    fuzz::expect(reread && run_record_text(*reread) == run_text,
+                 "the record of the last run written back reads the same");
+  }
   return 0;
 }

@@ -226,16 +226,36 @@ def seeds_of_the_tools():
         b"canada = yes\n")
     put("update_conf", "faults", b"canada = maybe\nsourse = x\nsource ftp://x/\n")
 
-    # cache_records: an info file, and an applied file.
+    # cache_records: an info file, the applied file of an older talven-book,
+    # the applied file of a whole week, and the record of the last run.
     put("cache_records", "info", b"url http://mirror.invalid/uls/daily/l_am_wed.zip\n"
         b"etag \"5a1f-60e7b3c2d1f40\"\nlast-modified Wed, 10 Jan 2024 00:00:00 GMT\n"
         b"modified 1704844800\nsize 1048576\n")
     week = b" ".join(b"l_am_%s.zip \"5a1f-60e7b3c2d1f40\" 1704844800 1048576" % d
                      for d in (b"sun", b"mon", b"tue", b"wed", b"thu", b"fri", b"sat"))
-    put("cache_records", "applied",
+    put("cache_records", "applied-older",
         b"canada\tamateur_delim.zip - 1704589200 2345678\n"
         b"us\tl_amat.zip \"1b2c-5f60\" 1704585600 184467440 " + week + b"\n")
-
+    base = b"http://mirror.invalid/uls/"
+    sources = b"source\tus\tcomplete/l_amat.zip\tl_amat.zip\t\"1b2c-5f60\"\t" \
+        b"Sun, 07 Jan 2024 00:00:00 GMT\t1704585600\t184467440\t" + base + b"complete/l_amat.zip\n"
+    for n, d in enumerate((b"mon", b"tue", b"wed", b"thu", b"fri", b"sat", b"sun")):
+        sources += (b"source\tus\tdaily/l_am_%s.zip\tl_am_%s.zip\t\"5a1f-60e7b3c2d1f4%d\"\t"
+                    b"Mon, 08 Jan 2024 0%d:00:00 GMT\t%d\t1048576\t%sdaily/l_am_%s.zip\r\n"
+                    % (d, d, n, n, 1704672000 + n * 3600, base, d))
+    put("cache_records", "applied",
+        b"# What talven-book update switched in\nbook\tus\t1798180825\t1496220\n" + sources +
+        b"file\tus\tCALLBK/CALLBKC.DAT\t180224000\t-4639483174745060597\t8f20e1cc67c8e47f\n"
+        b"file\tus\tCALLBK/CALLBKC.IDX\t-1\t0\t0\n"
+        b"book\tcanada\t1798180825\t71234\n"
+        b"source\tcanada\tcanada/amateur_delim.zip\tamateur_delim.zip\t\t"
+        b"Sun, 07 Jan 2024 01:00:00 GMT\t1704589200\t2345678\t" + base +
+        b"canada/amateur_delim.zip\n"
+        b"file\tcanada\tDXBOOKS/CANADA.CBK\t5000000\t-4639483174736637024\tff\n")
+    put("cache_records", "last-update",
+        b"# How the last talven-book update ended.\nended\t1798180825\nresult\trefused\n"
+        b"message\tUS callbook: CALLBK/CALLBKC.DAT: the new book would hold 20 records\n"
+        b"message\tUS callbook: the import refused the files\n")
 
 if __name__ == "__main__":
     main()

@@ -162,14 +162,24 @@ std::optional<Args> parse_command_line(const Command& command, const Args& args,
   opterr = 0;  // the errors are said here
   Args operands;
   int found;
+  // The place in `longs` of a long option matched, -1 for anything else.
+  int matched = -1;
   // Each pass takes one operand, or one option and its value, or ends the
   // loop.  The leading '-' hands the operands over in their place among the
   // options, so their order holds whatever POSIXLY_CORRECT says; ':' tells
   // a missing value from an unknown option.
-  while ((found = getopt_long(argc, argv.data(), "-:h", longs.data(), nullptr)) != -1) {
+  while ((found = getopt_long(argc, argv.data(), "-:h", longs.data(), &matched)) != -1) {
+    const bool long_help = found == 'h' && matched >= 0;
+    matched = -1;
     if (found == 1) {
       operands.push_back(optarg);
       continue;
+    }
+    // getopt_long takes "--hel" for --help; options are given in full.
+    if (long_help && given_name(argv[optind - 1]) != "help") {
+      usage_error(command,
+                  "unknown option --" + given_name(argv[optind - 1]) + " (did you mean --help?)");
+      return std::nullopt;
     }
     if (found == 'h') {
       std::fputs(help_text(command).c_str(), stdout);
@@ -180,7 +190,10 @@ std::optional<Args> parse_command_line(const Command& command, const Args& args,
       // optopt names a known option given wrong, 0 for an unknown one.
       const Option* known =
           optopt >= kFirst ? &command.options[static_cast<size_t>(optopt - kFirst)] : nullptr;
-      if (known == nullptr) {
+      if (optopt == 'h') {
+        // A value given to --help ("--help=x"); -h alone is never wrong.
+        usage_error(command, "--help takes no value");
+      } else if (known == nullptr) {
         const std::string given =
             optopt > 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
         usage_error(command, "unknown option " + given.substr(0, given.find('=')));

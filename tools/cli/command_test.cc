@@ -62,6 +62,9 @@ TEST(ParseCommandLine, OneGrammarForEveryCommand) {
       {{"R", "--fla"}, kToolUsage, {}, {}, "unknown option --fla (did you mean --flag?)"},
       {{"R", "--text"}, kToolUsage, {}, {}, "talven-book sample: --text needs a value\n"},
       {{"R", "--flag=yes"}, kToolUsage, {}, {}, "talven-book sample: --flag takes no value\n"},
+      // --help is an option like the others: in full, without a value.
+      {{"R", "--help=1"}, kToolUsage, {}, {}, "talven-book sample: --help takes no value\n"},
+      {{"R", "--hel"}, kToolUsage, {}, {}, "unknown option --hel (did you mean --help?)"},
       {{"R", "--text", "bad"}, kToolUsage, {}, {}, "talven-book sample: --text cannot be bad\n"},
   };
   for (const auto& c : cases) {

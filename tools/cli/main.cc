@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "io/progress.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr Subcommand kSubcommands[] = {
      talven::tools::run_import_uls},
     {"import-ised", "build the Canada book from the public list", talven::tools::run_import_ised},
     {"update", "fetch the public licence data and import what is new", talven::tools::run_update},
+    {"status", "show what update put in place and how its last run ended",
+     talven::tools::run_status},
     {"synth", "generate a large installation for benchmarks",
      talven::tools::run_synth},
 };
@@ -47,7 +50,9 @@ void print_help(std::FILE* out) {
       "Exit status: 0 on success, 1 when a command refused its input, failed\n"
       "or (check) found problems, 2 on a usage error; update tells a refusal\n"
       "(3: an input looks wrong, a person must decide) from a failure (1: the\n"
-      "next run may succeed).\n",
+      "next run may succeed); status gives 0 only when the last update\n"
+      "succeeded.  Whatever a command did, it exits with 1 when what it\n"
+      "printed could not be written to standard output (a full disk).\n",
       out);
 }
 
@@ -90,6 +95,14 @@ int run_tool(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Into a file or a pipe the report goes out in pieces of 64 KiB, so that
+  // a help or a short report meets a write that fails at the last flush,
+  // which can tell why; a terminal keeps its lines as they come.  The
+  // buffer is standard output's for the whole process, to its exit.
+  static char output_buffer[std::size_t{1} << 16];
+  if (!talven::tools::stdout_is_terminal()) {
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+  }
   const int status = run_tool(argc, argv);
   // What a command printed is a report someone reads or a script parses:
   // when a write of it failed (a full disk, a device that takes nothing),

@@ -24,18 +24,18 @@ void print_skipped(const Outcome& outcome) {
 
 }  // namespace
 
-std::string way_past(Override override, const std::string& update_root) {
+std::string way_past(Override override, const std::string& update_command) {
   switch (override) {
     case Override::kAllowShrink:
-      return update_root.empty()
+      return update_command.empty()
                  ? " (--allow-shrink replaces the book all the same, for records that were "
                    "really removed)"
-                 : "; talven-book update " + shell_word(update_root) +
+                 : "; " + update_command +
                        " --allow-shrink replaces the book all the same, for records that "
                        "were really removed";
     case Override::kAllowDuplicates:
-      return update_root.empty() ? " (--allow-duplicates keeps both, the first given first)"
-                                 : "";
+      return update_command.empty() ? " (--allow-duplicates keeps both, the first given first)"
+                                    : "";
     case Override::kNone: break;
   }
   return "";
@@ -70,7 +70,7 @@ void print_outcome(const Outcome& outcome, const ReportStyle& style) {
     print_skipped(outcome);
   }
   for (const Refusal& refusal : outcome.refusals) {
-    const std::string text = refusal.message + way_past(refusal.override, style.update_root);
+    const std::string text = refusal.message + way_past(refusal.override, style.update_command);
     if (refusal.kind == Refusal::Kind::kSource || refusal.kind == Refusal::Kind::kRoot) {
       std::fprintf(stderr, "talven-book %s: %s\n", style.subcommand, text.c_str());
     } else {

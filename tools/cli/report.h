@@ -23,18 +23,19 @@ struct ReportStyle {
   // not empty ("the book was left as it is"); after a failure that left a
   // new file in place, a line that says so instead.
   const char* closing = "";
-  // Not empty: the refusals come from an update of this installation, and
-  // their ways past are update commands ("talven-book update ROOT
-  // --allow-shrink").  Empty: the command's own options.
-  const char* update_root = "";
+  // Not empty: the refusals come from an update, and their ways past are
+  // this command line (as a shell takes it, "talven-book update ROOT
+  // --source URL") with the option that lets them through.  Empty: the
+  // command's own options.
+  const char* update_command = "";
 };
 
 // The way past a refusal that `override` lets through, as the text that
 // follows its message: " (--allow-shrink replaces the book all the same,
 // for records that were really removed)" for the command's own option, or
-// "; talven-book update ROOT --allow-shrink replaces ..." for an update.
+// "; UPDATE-COMMAND --allow-shrink replaces ..." for an update.
 // "" when nothing lets it through (or update has no option for it).
-std::string way_past(Override override, const std::string& update_root);
+std::string way_past(Override override, const std::string& update_command);
 
 // A word of a command line as a shell takes it: `word` itself when it
 // holds only letters, digits and "/._-+:,=@%", else in single quotes.

@@ -64,21 +64,23 @@ TEST(PrintOutcome, RefusalsNameTheWayPastInTheCommandsWords) {
     Refusal::Kind kind;
     const char* message;
     Override override;
-    const char* update_root;  // "": the command's own options
+    const char* update_command;  // "": the command's own options
     const char* err;
   } cases[] = {
       {Refusal::Kind::kShrink, "B: too small", Override::kAllowShrink, "",
        "B: too small (--allow-shrink replaces the book all the same, for records that were "
        "really removed)\ntalven-book import-uls: the book was left as it is\n"},
-      {Refusal::Kind::kShrink, "B: too small", Override::kAllowShrink, "/srv/my calls",
-       "B: too small; talven-book update '/srv/my calls' --allow-shrink replaces the book all "
+      {Refusal::Kind::kShrink, "B: too small", Override::kAllowShrink,
+       "talven-book update '/srv/my calls' --source http://m.invalid/",
+       "B: too small; talven-book update '/srv/my calls' --source http://m.invalid/ --allow-shrink replaces the book all "
        "the same, for records that were really removed\n"
        "talven-book import-uls: the book was left as it is\n"},
       {Refusal::Kind::kDuplicate, "us.txt:2: twice", Override::kAllowDuplicates, "",
        "us.txt:2: twice (--allow-duplicates keeps both, the first given first)\n"
        "talven-book import-uls: the book was left as it is\n"},
       // update has no option that keeps duplicates.
-      {Refusal::Kind::kDuplicate, "us.txt:2: twice", Override::kAllowDuplicates, "/srv",
+      {Refusal::Kind::kDuplicate, "us.txt:2: twice", Override::kAllowDuplicates,
+       "talven-book update /srv",
        "us.txt:2: twice\ntalven-book import-uls: the book was left as it is\n"},
       {Refusal::Kind::kMalformed, "HD.dat: 12 of 100 lines are malformed", Override::kNone, "",
        "HD.dat: 12 of 100 lines are malformed\n"
@@ -94,7 +96,7 @@ TEST(PrintOutcome, RefusalsNameTheWayPastInTheCommandsWords) {
     outcome.written = {"never shown"};
     const Printed p = printed(outcome, {.subcommand = "import-uls", .table = "import-uls",
                                         .closing = "the book was left as it is",
-                                        .update_root = c.update_root});
+                                        .update_command = c.update_command});
     EXPECT_EQ(p.err, c.err);
     EXPECT_EQ(p.out, "");
   }

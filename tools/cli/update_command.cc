@@ -1,5 +1,6 @@
 // The update command: an installation brought up to date from the public
 // download sites, through the same imports as import-uls and import-ised.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "base/text.h"
 #include "cli/command.h"
 #include "cli/report.h"
+#include "update/book_record.h"
 #include "update/http_client.h"
 #include "update/update.h"
 
@@ -31,21 +33,28 @@ constexpr const char* kUpdateDescription =
     "that it changed (ETag, If-Modified-Since); a download cut short is\n"
     "resumed by the next update; every zip is read whole and its CRCs\n"
     "checked before it is used, and a copy held that fails is fetched anew.\n"
-    "A Last-Modified date more than an hour ahead of the clock here is not\n"
-    "believed.  No file of the cache is written through a symbolic link, and\n"
-    "what an update makes is the installation owner's, also when root runs\n"
-    "it.  Then the US book is imported from the weekly and daily files as\n"
-    "import-uls does, and the Canada book from the list as import-ised does,\n"
-    "each only when its files are not the ones it was last built from.  A\n"
-    "download that fails, is cut short or damaged or passes a limit below\n"
-    "ends the update before any book is touched.  An import that refuses its\n"
-    "files (they look wrong: the floors of import-uls and import-ised) or\n"
-    "fails ends it too and leaves its book as it was (a US book imported\n"
-    "before it stays in place); the files are not recorded as the book's, so\n"
-    "the next update imports them again.  A refusal names the command that\n"
-    "lets the files through where there is one (talven-book update ROOT\n"
-    "--allow-shrink).  Standard output says what was fetched, what was\n"
-    "imported and what is now in place.\n";
+    "A download past a limit below is abandoned.  A Last-Modified date more\n"
+    "than an hour ahead of the clock here is not believed.  No file of the\n"
+    "cache is written through a symbolic link, and what an update makes is\n"
+    "the installation owner's, also when root runs it.  Then the US book is\n"
+    "imported from the weekly and daily files as import-uls does, and the\n"
+    "Canada book from the list as import-ised does, each when its files are\n"
+    "not the ones it was last made from, or when the book is not the one the\n"
+    "last update switched in (update records the size, time and checksum of\n"
+    "every file it switches in, so a book written since by build or an\n"
+    "import by hand is imported again from the cache, and the output says\n"
+    "so).\n"
+    "\n"
+    "Each book is fetched and imported on its own: a site that fails, a\n"
+    "download that is cut short or damaged, or an import that refuses or\n"
+    "fails leaves its own book as it was and the other book is still brought\n"
+    "up to date.  Files an import refused or failed on are not recorded as\n"
+    "the book's, so the next update imports them again.  A refusal (the files\n"
+    "look wrong: the floors of import-uls and import-ised) names the command\n"
+    "that lets the files through where there is one (talven-book update ROOT\n"
+    "--allow-shrink, with the options given).  Standard output says what was\n"
+    "fetched, what was imported and what is now in place; every run but a\n"
+    "dry run is recorded for talven-book status ROOT.\n";
 
 constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
@@ -57,11 +66,10 @@ constexpr const char* kUpdateExit =
     "the server was asked); 1 when a download or an import failed, or this\n"
     "talven-book cannot download: the next update may succeed; 2 on a usage\n"
     "error; 3 when an import refused its files: they look wrong, and a person\n"
-    "must decide.  Every book whose import refused or failed is as it was.\n";
+    "must decide (3 wins over 1 when one book is refused and the other\n"
+    "fails).  Every book whose fetch or import did not succeed is as it was.\n";
 
-const char* book_title(const std::string& book) {
-  return book == "us" ? "US callbook" : "Canada book";
-}
+const char* kName = "update";
 
 std::string modified_note(const UpdateFile& file) {
   return file.stamp.last_modified.empty() ? std::string()
@@ -72,7 +80,7 @@ std::string bytes_text(int64_t bytes) {
   return bytes < 0 ? std::string("size not given") : with_commas(bytes) + " bytes";
 }
 
-void print_file(const UpdateFile& file) {
+void print_file(const UpdateFile& file, bool force) {
   using State = UpdateFile::State;
   std::string what;
   switch (file.state) {
@@ -93,7 +101,10 @@ void print_file(const UpdateFile& file) {
       what = "left out, not newer than the weekly file" + modified_note(file);
       break;
     case State::kAbsent:
-      what = "not on the server";
+      what = force ? "not in the cache" : "not on the server";
+      break;
+    case State::kHeld:
+      what = "in the cache" + modified_note(file);
       break;
     case State::kFailed:
       what = "failed";
@@ -115,12 +126,95 @@ std::string files_text(const FetchReport& report, const BookFiles& book) {
   return text;
 }
 
-std::string names_text(const FetchReport& report, const BookFiles& book) {
+// "l_amat.zip, l_am_mon.zip", and why they are imported when it is not
+// that they are new.
+std::string import_text(const FetchReport& report, const BookFiles& book) {
   std::string text;
   for (size_t i : book.files) {
     if (!text.empty()) text += ", ";
     text += report.files[i].name;
   }
+  if (book.forced) return text + " again (--force)";
+  if (!book.new_files && !book.book_changed.empty()) {
+    text += " again, as the book is not the one the last update switched in: " +
+            book.book_changed;
+  }
+  return text;
+}
+
+// The update as it was asked for, for the way past a refusal: the options
+// that choose what is fetched and imported, each as the shell takes it.
+std::string command_text(const std::string& root, const std::optional<std::string>& source,
+                         bool canada, const std::optional<std::string>& timeout, bool force) {
+  std::string text = "talven-book update " + shell_word(root);
+  if (source) text += " --source " + shell_word(*source);
+  if (canada) text += " --canada";
+  if (timeout) text += " --timeout " + shell_word(*timeout);
+  if (force) text += " --force";
+  return text;
+}
+
+// What the run ended in, for the exit status and the record that
+// `talven-book status` shows: each problem is printed on standard error
+// and kept.
+class RunEnd {
+ public:
+  void fail(const std::string& message) { add(message, RunRecord::Result::kFailed); }
+  void refuse(const std::string& message) { add(message, RunRecord::Result::kRefused); }
+  // Kept for the record, not printed (the import printed it).
+  void keep(const std::string& message) { record_.messages.push_back(message); }
+
+  // 0 when nothing went wrong; 3 when an import refused its files (a
+  // person must decide, whatever else failed); 1 otherwise.
+  int status() const {
+    switch (record_.result) {
+      case RunRecord::Result::kSucceeded: return kToolOk;
+      case RunRecord::Result::kRefused: return kToolRefused;
+      case RunRecord::Result::kFailed: break;
+    }
+    return kToolProblems;
+  }
+
+  // Records the run in `updater`'s cache; a record that cannot be written
+  // is a failure of its own.  Returns the exit status.
+  int record(Updater& updater) {
+    record_.ended = seconds_now();
+    std::string error;
+    if (!updater.record_run(record_, &error)) {
+      failure(kName, "the run could not be recorded for talven-book status: " + error);
+      return status() == kToolOk ? kToolProblems : status();
+    }
+    return status();
+  }
+
+ private:
+  void add(const std::string& message, RunRecord::Result result) {
+    std::fflush(stdout);  // the lines before come first where both go to one log
+    failure(kName, message);
+    record_.messages.push_back(message);
+    if (record_.result != RunRecord::Result::kRefused) record_.result = result;
+  }
+
+  RunRecord record_;
+};
+
+// The closing line of a book whose import refused its files: that a person
+// must decide, and the command that lets them through where one does.
+std::string refused_text(const char* title, const Outcome& import, const std::string& command) {
+  std::string text = std::string(title) +
+                     ": the import refused the files, so the book is as it was; they look "
+                     "wrong, and a person must decide: ";
+  const bool shrink = std::any_of(import.refusals.begin(), import.refusals.end(),
+                                  [](const Refusal& r) { return r.override == Override::kAllowShrink; });
+  const bool only_shrink = std::all_of(import.refusals.begin(), import.refusals.end(),
+                                       [](const Refusal& r) { return r.override == Override::kAllowShrink; });
+  if (only_shrink) {
+    return text + "where the records were really removed, " + command +
+           " --allow-shrink lets them through; until then every update refuses them again";
+  }
+  text += "no option of update lets them through, so every update refuses them again until "
+          "the files change on the server";
+  if (shrink) text += " (and then " + command + " --allow-shrink, for a book that shrinks)";
   return text;
 }
 
@@ -129,16 +223,19 @@ std::string names_text(const FetchReport& report, const BookFiles& book) {
 int run_update(const Args& args) {
   UpdateSettings settings;
   std::optional<std::string> source;
+  std::optional<std::string> timeout;
   bool canada = false;
   bool allow_shrink = false;
   const Command command{
-      "update",
-      {"ROOT [--source] [--canada] [--dry-run] [--timeout] [--time-limit] [--max-download] "
-       "[--size-factor] [--allow-shrink]"},
+      kName,
+      {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--time-limit] "
+       "[--max-download] [--size-factor] [--allow-shrink]"},
       kUpdateDescription,
       {{"source", "URL",
         "a mirror instead: the US files in the same layout below URL, Canada's as " +
-            std::string(kMirrorCanadaPath),
+            std::string(kMirrorCanadaPath) +
+            "; it must keep the server's file dates (wget -N, rsync -t), which tell the "
+            "daily files of the week",
         [&source](const std::string& value) {
           UpdateSettings scratch;
           std::string error;
@@ -151,12 +248,15 @@ int run_update(const Args& args) {
                    "ask the server and say what would be fetched and imported; nothing is "
                    "downloaded or written",
                    settings.dry_run),
+       flag_option("force",
+                   "ask no server: import every book again from the files held in ROOT/cache",
+                   settings.force),
        {"timeout", "SECONDS",
         "give up on a server that does not connect, or sends under " +
             with_commas(kLowSpeedBytes) + " bytes a second, for this long (1 to " +
             std::to_string(kMaxWaitSeconds) + "; default " +
             std::to_string(kDefaultWaitSeconds) + ")",
-        [&settings](const std::string& value) {
+        [&settings, &timeout](const std::string& value) {
           int64_t seconds = 0;
           if (!number_option("timeout", value, 1, kMaxWaitSeconds, seconds).empty()) {
             return "--timeout takes a number of seconds from 1 to " +
@@ -164,6 +264,7 @@ int run_update(const Args& args) {
           }
           settings.limits.connect_seconds = static_cast<int>(seconds);
           settings.limits.stall_seconds = static_cast<int>(seconds);
+          timeout = value;
           return std::string();
         }},
        {"time-limit", "SECONDS",
@@ -181,8 +282,8 @@ int run_update(const Args& args) {
         }},
        {"max-download", "MIB",
         "the most MiB a file may have, announced or fetched (1 to " +
-            std::to_string(kMaxDownloadMib) +
-            "; default " + std::to_string(kDefaultMaxDownloadBytes >> 20) + ")",
+            std::to_string(kMaxDownloadMib) + "; default " +
+            std::to_string(kDefaultMaxDownloadBytes >> 20) + ")",
         [&settings](const std::string& value) {
           int64_t mib = 0;
           if (!number_option("max-download", value, 1, kMaxDownloadMib, mib).empty()) {
@@ -208,11 +309,11 @@ int run_update(const Args& args) {
                    allow_shrink)},
       kUpdateAfter,
       kUpdateExit};
-  const char* kName = command.name;
   int parsed;
   const std::optional<std::string> root = parse_root_command(command, args, parsed);
   if (!root) return parsed;
   settings.root = *root;
+  std::string error;
   std::error_code ec;
   if (!std::filesystem::is_directory(settings.root, ec)) {
     return failure(kName, settings.root +
@@ -220,8 +321,16 @@ int run_update(const Args& args) {
                               "(talven-book init ROOT --call CALL)");
   }
   finish_stopped_writes(kName, settings.root);
-  std::string error;
-  if (!read_update_settings(settings, &error)) return failure(kName, error);
+  RunEnd end;
+  // A dry run writes nothing, not even the record of the run.
+  const auto finish = [&](Updater& updater) {
+    return settings.dry_run ? end.status() : end.record(updater);
+  };
+  if (!read_update_settings(settings, &error)) {
+    Updater updater(settings);
+    end.fail(error);
+    return finish(updater);
+  }
   // The command line comes before the settings file (its --source was
   // checked as it was read).
   if (source) set_update_source(settings, *source, &error);
@@ -230,39 +339,40 @@ int run_update(const Args& args) {
   settings.now = static_cast<int64_t>(std::time(nullptr));
   settings.imports = command_build_options();
   settings.imports.allow_shrink = allow_shrink;
-
-  if (!http_support()) {
-    failure(kName, std::string(http_support_hint()) + ".");
-    std::fputs(manual_update_steps(settings).c_str(), stderr);
-    return kToolProblems;
-  }
+  // The way past a refusal: this update as it was asked for.
+  const std::string asked =
+      command_text(settings.root, source, canada, timeout, settings.force);
 
   Updater updater(settings);
+  if (!settings.force && !http_support()) {
+    end.fail(std::string(http_support_hint()) +
+             " (talven-book update ROOT --force imports again what the cache holds).");
+    std::fputs(manual_update_steps(settings).c_str(), stderr);
+    return finish(updater);
+  }
+
   const FetchReport fetched = updater.fetch();
-  for (const UpdateFile& file : fetched.files) print_file(file);
-  if (!fetched.ok) {
-    std::fflush(stdout);  // the lines above come first where both go to one log
-    return failure(kName, fetched.error + "; nothing was imported, the books are as they were");
+  for (const UpdateFile& file : fetched.files) print_file(file, settings.force);
+  if (!fetched.error.empty()) {
+    end.fail(fetched.error + "; nothing was imported, the books are as they were");
+    return finish(updater);
   }
 
   // "US callbook: importing l_amat.zip, l_am_mon.zip", before the import's
   // own lines, and what the import ended in after them.
-  const auto say_importing = [](const char* title, const std::vector<std::string>& zips) {
-    std::string names;
-    for (const std::string& zip : zips) {
-      names += (names.empty() ? "" : ", ") + std::filesystem::path(zip).filename().string();
-    }
-    std::printf("%s: importing %s\n", title, names.c_str());
-    std::fflush(stdout);
-  };
   const Appliers imports = import_appliers(settings);
-  const auto shown = [&](const std::string& book, const char* table,
+  const auto shown = [&](const std::string& name, const char* table,
                          const std::function<Outcome(const std::vector<std::string>&)>& import) {
-    return [&, book, table](const std::vector<std::string>& zips) {
-      say_importing(book_title(book), zips);
+    return [&, name, table](const std::vector<std::string>& zips) {
+      for (const BookFiles& book : fetched.books) {
+        if (book.book == name) {
+          std::printf("%s: importing %s\n", book_title(name), import_text(fetched, book).c_str());
+        }
+      }
+      std::fflush(stdout);
       Outcome outcome = import(zips);
       print_outcome(outcome,
-                    {.subcommand = kName, .table = table, .update_root = settings.root.c_str()});
+                    {.subcommand = kName, .table = table, .update_command = asked.c_str()});
       std::fflush(stdout);
       return outcome;
     };
@@ -270,47 +380,45 @@ int run_update(const Args& args) {
   const Appliers appliers{shown("us", "import-uls", imports.us),
                           shown("canada", "import-ised", imports.canada)};
   const ApplyReport applied = updater.apply(fetched, appliers);
-  int status = kToolOk;
   for (size_t i = 0; i < applied.books.size(); ++i) {
     const ApplyReport::Entry& entry = applied.books[i];
     const BookFiles& book = fetched.books[i];
-    const char* title = book_title(entry.book);
+    const std::string title = book_title(entry.book);
     switch (entry.state) {
       case ApplyReport::State::kApplied:
-        std::printf("%s: in place, from %s\n", title, files_text(fetched, book).c_str());
+        std::printf("%s: in place, from %s\n", title.c_str(), files_text(fetched, book).c_str());
         break;
       case ApplyReport::State::kCurrent:
-        std::printf("%s: nothing new; in place, from %s\n", title,
+        std::printf("%s: nothing new; in place, from %s\n", title.c_str(),
                     files_text(fetched, book).c_str());
         break;
       case ApplyReport::State::kWouldApply:
-        std::printf("%s: would import %s\n", title, names_text(fetched, book).c_str());
+        std::printf("%s: would import %s\n", title.c_str(), import_text(fetched, book).c_str());
+        break;
+      case ApplyReport::State::kNotFetched:
+        end.fail(title + ": " + book.error + "; the book is as it was" +
+                 (settings.force ? "" : ", and the next update tries again"));
         break;
       case ApplyReport::State::kRefused:
-        std::fflush(stdout);
-        failure(kName, std::string(title) +
-                           ": the import refused the files, so the book is as it was; they "
-                           "look wrong, and a person must decide (see above): the next "
-                           "update refuses them again unless they change on the server or "
-                           "the way named above lets them through");
-        status = kToolRefused;
+        for (const Refusal& refusal : entry.import.refusals) {
+          end.keep(title + ": " + refusal.message);
+        }
+        end.refuse(refused_text(title.c_str(), entry.import, asked));
         break;
       case ApplyReport::State::kFailed:
-        std::fflush(stdout);
-        failure(kName, std::string(title) + ": " +
-                           (!entry.note.empty() ? entry.note
-                            : entry.import.left_changes
-                                ? "the import failed, and not every switch could be put back "
-                                  "(see above); the files stay in " + update_cache_dir(settings) +
-                                      " and the next update tries again"
-                                : "the import failed, so the book is as it was; the files "
-                                  "stay in " + update_cache_dir(settings) +
-                                      " and the next update tries again"));
-        status = kToolProblems;
+        for (const std::string& message : entry.import.failures) end.keep(title + ": " + message);
+        end.fail(title + ": " +
+                 (!entry.note.empty() ? entry.note
+                  : entry.import.left_changes
+                      ? "the import failed, and not every switch could be put back (see "
+                        "above); the files stay in " + update_cache_dir(settings) +
+                            " and the next update tries again"
+                      : "the import failed, so the book is as it was; the files stay in " +
+                            update_cache_dir(settings) + " and the next update tries again"));
         break;
     }
   }
-  return status;
+  return finish(updater);
 }
 
 }  // namespace talven::tools

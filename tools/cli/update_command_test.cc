@@ -135,23 +135,21 @@ TEST(UpdateCommand, DryRunSaysWhatItWouldDo) {
 TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
-  testing::TempDir dir;
-  test_site::TestSite site(dir.path);
-  ASSERT_TRUE(site.running());
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
   // Licences 1000.. of the weekly file, K0WAA K1WAA ..., of which the daily
   // file gives 1000 to 1002 new calls, K0MAA K1MAA K2MAA.
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 30), kSunday);
-  site.put("daily/l_am_mon.zip", test_site::uls_zip(dir.path, 'M', 3), kSunday + kDay);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
   // Tuesday without changes: the 160-byte zip of the counts member alone.
-  testing::write_file(dir.path + "/quiet/counts",
+  testing::write_file(w.dir.path + "/quiet/counts",
                       "File Creation Date: Wed Jan 10 08:00:10 EST 2024\r\n");
-  testing::make_zip(dir.path + "/quiet", dir.path + "/quiet.zip", {"-0", "counts"});
-  site.put("daily/l_am_tue.zip", testing::read_file(dir.path + "/quiet.zip"), kSunday + 2 * kDay);
-  site.put("canada/amateur_delim.zip", test_site::canada_zip(dir.path), kSunday);
-  const std::string root = dir.path + "/calls";
-  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
-  const std::vector<std::string> update = {"update", root, "--source", site.base(), "--canada",
-                                           "--timeout", "5"};
+  testing::make_zip(w.dir.path + "/quiet", w.dir.path + "/quiet.zip", {"-0", "counts"});
+  w.site.put("daily/l_am_tue.zip", testing::read_file(w.dir.path + "/quiet.zip"),
+             kSunday + 2 * kDay);
+  w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
+  const std::vector<std::string> update = w.update({"--canada"});
 
   const RunResult first = run_book_tool(update);
   ASSERT_EQ(first.status, 0) << first.err;
@@ -160,10 +158,10 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   EXPECT_NE(first.err.find("without changes: "), std::string::npos) << first.err;
   EXPECT_NE(first.out.find("Canada book: in place, from canada/amateur_delim.zip"),
             std::string::npos) << first.out;
-  std::filesystem::create_directories(dir.path + "/bin");
-  std::filesystem::copy_file(TALVEN_BINARY, dir.path + "/bin/talven");
+  std::filesystem::create_directories(w.dir.path + "/bin");
+  std::filesystem::copy_file(TALVEN_BINARY, w.dir.path + "/bin/talven");
   const auto lookup = [&](const std::string& call) {
-    const RunResult run = testing::run_process(dir.path + "/bin/talven", {"A", "B", "C", "D", call},
+    const RunResult run = testing::run_process(w.dir.path + "/bin/talven", {"A", "B", "C", "D", call},
                                                root, "/nonexistent");
     EXPECT_EQ(run.status, 0) << call;
     // What follows the heading's two lines.
@@ -182,24 +180,30 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
     EXPECT_EQ(lookup(call).substr(0, text.size()), text) << call;
   }
 
-  site.requests();
-  const auto installed = testing::snapshot_files(root);
+  w.site.requests();
+  // Everything but the record of the last run, which every run rewrites.
+  const auto installation = [&root] {
+    auto files = testing::snapshot_files(root);
+    EXPECT_EQ(files.erase(root + "/cache/last-update"), 1u);
+    return files;
+  };
+  const auto installed = installation();
   const RunResult second = run_book_tool(update);
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_NE(second.out.find("US callbook: nothing new; in place"), std::string::npos)
       << second.out;
-  for (const std::string& request : site.requests()) {
+  for (const std::string& request : w.site.requests()) {
     EXPECT_TRUE(request.starts_with("HEAD ")) << request;
   }
-  EXPECT_EQ(testing::snapshot_files(root), installed);
+  EXPECT_EQ(installation(), installed);
 
   // A list of its header line and a row of one field: no row to use.
-  const std::string list = testing::read_file(dir.path + "/zip-canada/amateur_delim.txt");
-  testing::write_file(dir.path + "/bad/amateur_delim.txt",
+  const std::string list = testing::read_file(w.dir.path + "/zip-canada/amateur_delim.txt");
+  testing::write_file(w.dir.path + "/bad/amateur_delim.txt",
                       list.substr(0, list.find('\n') + 1) + "VE3ZZZ\r\n");
-  const std::string bad = dir.path + "/bad.zip";
-  testing::make_zip(dir.path + "/bad", bad, {"amateur_delim.txt"});
-  site.put("canada/amateur_delim.zip", testing::read_file(bad), kSunday + kDay);
+  const std::string bad = w.dir.path + "/bad.zip";
+  testing::make_zip(w.dir.path + "/bad", bad, {"amateur_delim.txt"});
+  w.site.put("canada/amateur_delim.zip", testing::read_file(bad), kSunday + kDay);
   const std::string canada_book = testing::read_file(root + "/DXBOOKS/CANADA.CBK");
   const RunResult refused = run_book_tool(update);
   EXPECT_EQ(refused.status, 3);
@@ -210,51 +214,65 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   EXPECT_EQ(lookup("VA3QQQ").substr(0, 8), "\nVA3QQQ ");
 }
 
+// The words of a command line as the shell splits them (quotes removed).
+std::vector<std::string> shell_words(const std::string& command) {
+  const RunResult split = testing::run_process("/bin/sh", {"-c", "for w in " + command +
+                                                                     "; do printf '%s\\n' \"$w\"; done"},
+                                               "/", "/usr/bin:/bin");
+  EXPECT_EQ(split.status, 0) << split.err;
+  std::vector<std::string> words;
+  size_t start = 0;
+  for (size_t end; (end = split.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    words.push_back(split.out.substr(start, end - start));
+  }
+  return words;
+}
+
 // An import that refuses its files (they look wrong: a person must decide)
 // ends the update with status 3 and names the command that lets them
-// through; one that fails (the next run may succeed) with status 1.  With
-// --allow-shrink the update passes the option on to the import.
+// through, with the options of the run that was refused (here a mirror
+// given on the command line); one that fails (the next run may succeed)
+// ends it with status 1 and other words.  The command named, run as
+// printed, replaces the book.  A refusal that no option lets through says
+// so.
 TEST(UpdateCommand, ARefusalIsNotAFailure) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
-  testing::TempDir dir;
-  test_site::TestSite site(dir.path);
-  ASSERT_TRUE(site.running());
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 40), kSunday);
-  const std::string root = dir.path + "/my calls";
-  ASSERT_EQ(run_book_tool({"init", root, "--call", "W9OWN"}).status, 0);
-  const std::vector<std::string> update = {"update", root, "--source", site.base(),
-                                           "--timeout", "5"};
+  test_site::SiteAndInstallation w("my calls");
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 40), kSunday);
+  const std::vector<std::string> update = w.update();
   ASSERT_EQ(run_book_tool(update).status, 0);
   const std::string book = root + "/CALLBK/CALLBKC.DAT";
   const std::string forty = testing::read_file(book);
 
   // A new weekly file of 30 licences: fewer than 90 % of the book's 40.
-  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'X', 30), kSunday + 7 * 86400);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 30), kSunday + 7 * 86400);
+  const std::string command =
+      "talven-book update '" + root + "' --source " + w.site.base() + " --timeout 5";
   struct Case {
     const char* name;
     std::vector<std::string> more;  // arguments after `update`'s
     std::vector<std::string> env;
     int status;
     std::vector<std::string> err;  // in standard error, in order
-    bool replaced;                 // the book is the new one
   };
   const Case cases[] = {
       {"refused", {}, {}, 3,
        {"fewer than 90 % of the 40 it replaces",
-        "; talven-book update '" + root + "' --allow-shrink replaces the book all the same",
+        "; " + command + " --allow-shrink replaces the book all the same",
         "talven-book update: US callbook: the import refused the files, so the book is as it "
-        "was"},
-       false},
+        "was; they look wrong, and a person must decide: where the records were "
+        "really removed, " + command + " --allow-shrink lets them through; until then every "
+        "update refuses them again\n"}},
       {"refused again: the files are not recorded", {}, {}, 3,
-       {"talven-book update: US callbook: the import refused the files"}, false},
+       {"talven-book update: US callbook: the import refused the files"}},
       {"failed: a disk error in the import's write", {"--allow-shrink"},
        {"TALVEN_BOOK_FAIL_AT=1"}, 1,
        {"TALVEN_BOOK_FAIL_AT", "talven-book update: US callbook: the import failed, so the book "
                                "is as it was; the files stay in " + root +
-                               "/cache and the next update tries again"},
-       false},
-      {"let through", {"--allow-shrink"}, {}, 0, {}, true},
+                               "/cache and the next update tries again"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,9 +286,120 @@ TEST(UpdateCommand, ARefusalIsNotAFailure) {
       EXPECT_NE(at, std::string::npos) << part << "\n" << run.err;
       if (at == std::string::npos) break;
     }
-    EXPECT_EQ(testing::read_file(book) != forty, c.replaced);
+    EXPECT_EQ(testing::read_file(book), forty);
   }
+
+  // The way out as the refusal printed it, run by the shell's words.
+  const RunResult refused = run_book_tool(update);
+  const std::string before = "where the records were really removed, ";
+  const size_t from = refused.err.find(before);
+  const size_t to = refused.err.find(" lets them through", from);
+  ASSERT_NE(to, std::string::npos) << refused.err;
+  std::vector<std::string> words =
+      shell_words(refused.err.substr(from + before.size(), to - from - before.size()));
+  ASSERT_GT(words.size(), 2u);
+  EXPECT_EQ(words[0], "talven-book");
+  words.erase(words.begin());
+  const RunResult through = run_book_tool(words);
+  EXPECT_EQ(through.status, 0) << through.err;
   EXPECT_EQ(testing::read_file(book).rfind("K 0XAA,", 0), 0u);
+
+  // A weekly file with too many malformed lines: nothing lets it through.
+  const std::string weekly = w.dir.path + "/zip-B";
+  test_site::uls_zip(w.dir.path, 'B', 40);
+  std::string hd = testing::read_file(weekly + "/HD.dat");
+  for (int i = 0; i < 20; ++i) hd += "HD|broken\r\n";
+  testing::write_file(weekly + "/HD.dat", hd);
+  testing::make_zip(weekly, weekly + ".zip", {"HD.dat", "AM.dat", "EN.dat"});
+  w.site.put("complete/l_amat.zip", testing::read_file(weekly + ".zip"), kSunday + 14 * 86400);
+  const RunResult malformed = run_book_tool(update);
+  EXPECT_EQ(malformed.status, 3);
+  EXPECT_NE(malformed.err.find("no option of update lets them through, so every update refuses "
+                               "them again until the files change on the server"),
+            std::string::npos)
+      << malformed.err;
+}
+
+// A US book written since the last update by anything else (here a
+// build by hand) is imported again from the cache, without a download,
+// and the output says why; --force does the same with no server at all.
+TEST(UpdateCommand, ABookBuiltByHandIsImportedAgain) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
+  const std::vector<std::string> update = w.update();
+  ASSERT_EQ(run_book_tool(update).status, 0);
+  const std::string book = root + "/CALLBK/CALLBKC.DAT";
+  const std::string updated = testing::read_file(book);
+
+  testing::write_file(w.dir.path + "/my-us.txt", "K3ABC,BY HAND\n");
+  ASSERT_EQ(run_book_tool({"build", root, "--us", w.dir.path + "/my-us.txt", "--allow-shrink"}).status,
+            0);
+  w.site.requests();
+  const RunResult again = run_book_tool(update);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("US callbook: importing l_amat.zip, l_am_mon.zip again, as the book is "
+                           "not the one the last update switched in: CALLBK/CALLBKC.DAT holds 15 "
+                           "bytes, not "),
+            std::string::npos)
+      << again.out;
+  EXPECT_EQ(testing::read_file(book), updated);
+  for (const std::string& request : w.site.requests()) {
+    EXPECT_TRUE(request.starts_with("HEAD ")) << request;
+  }
+  const RunResult current = run_book_tool(update);
+  EXPECT_NE(current.out.find("US callbook: nothing new; in place"), std::string::npos)
+      << current.out;
+
+  w.site.stop();
+  const RunResult forced = run_book_tool({"update", root, "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.out.find("complete/l_amat.zip: in the cache (modified Sun, 07 Jan 2024"),
+            std::string::npos)
+      << forced.out;
+  EXPECT_NE(forced.out.find("US callbook: importing l_amat.zip, l_am_mon.zip again (--force)\n"),
+            std::string::npos)
+      << forced.out;
+  EXPECT_EQ(testing::read_file(book), updated);
+}
+
+// Each book on its own: with Canada's file missing on its server the US
+// book is still brought up to date, and the other way round; the status is
+// 1 and the failure names its book.
+TEST(UpdateCommand, OneSiteDownLeavesTheOtherBookUpdated) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  const std::vector<std::string> update = w.update({"--canada"});
+  const RunResult us_only = run_book_tool(update);
+  EXPECT_EQ(us_only.status, 1);
+  EXPECT_NE(us_only.out.find("US callbook: in place, from complete/l_amat.zip"), std::string::npos)
+      << us_only.out;
+  EXPECT_NE(us_only.err.find("talven-book update: Canada book: the server has no "
+                             "canada/amateur_delim.zip"),
+            std::string::npos)
+      << us_only.err;
+  EXPECT_EQ(testing::read_file(root + "/CALLBK/CALLBKC.DAT").rfind("K 0WAA,", 0), 0u);
+
+  w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
+  w.site.remove("complete/l_amat.zip");
+  const RunResult canada_only = run_book_tool(update);
+  EXPECT_EQ(canada_only.status, 1);
+  EXPECT_NE(canada_only.out.find("Canada book: in place, from canada/amateur_delim.zip"),
+            std::string::npos)
+      << canada_only.out;
+  EXPECT_NE(canada_only.err.find("talven-book update: US callbook: the server has no "
+                                 "complete/l_amat.zip"),
+            std::string::npos)
+      << canada_only.err;
+  EXPECT_NE(testing::read_file(root + "/DXBOOKS/CANADA.CBK").find("VA3QQQ,"), std::string::npos);
 }
 
 // A hostile server: an endless body with a length or without, one that
@@ -439,10 +568,12 @@ TEST(UpdateCommand, ServerGoneIsOneClearFailure) {
   const RunResult run = run_book_tool({"update", dir.path, "--source", "http://127.0.0.1:1/"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "complete/l_amat.zip: failed\n");
-  EXPECT_EQ(run.err.rfind("talven-book update: HEAD http://127.0.0.1:1/complete/l_amat.zip: ", 0),
+  EXPECT_EQ(run.err.rfind(
+                "talven-book update: US callbook: HEAD http://127.0.0.1:1/complete/l_amat.zip: ", 0),
             0u)
       << run.err;
-  EXPECT_NE(run.err.find("; nothing was imported, the books are as they were\n"), std::string::npos)
+  EXPECT_NE(run.err.find("; the book is as it was, and the next update tries again\n"),
+            std::string::npos)
       << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   EXPECT_EQ(testing::snapshot_files(dir.path + "/CALLBK"),

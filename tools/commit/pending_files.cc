@@ -495,13 +495,13 @@ bool PendingFiles::write_plan(std::string* error) {
   for (const auto& set : sets_) {
     planned.push_back({true, absolute(set->final_dir), absolute(set->temp_dir),
                        absolute(previous_name(parent_of(set->final_dir), name_of(set->final_dir))),
-                       identity_of(set->temp_dir), identity_of(set->final_dir)});
+                       inode_of(set->temp_dir), inode_of(set->final_dir)});
   }
   for (const auto& file : files_) {
     planned.push_back(
         {false, absolute(file->final_path), absolute(file->temp_path),
          absolute(previous_name(parent_of(file->final_path), name_of(file->final_path))),
-         identity_of(file->temp_path), identity_of(file->final_path)});
+         inode_of(file->temp_path), inode_of(file->final_path)});
   }
   return operation(error) && plan_.write(plan_dir_, planned, error);
 }

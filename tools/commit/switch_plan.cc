@@ -62,17 +62,17 @@ std::string unescaped(std::string_view text) {
   return out;
 }
 
-std::string identity_text(const FileIdentity& id) {
+std::string inode_text(const FileInode& id) {
   return std::to_string(id.device) + " " + std::to_string(id.inode);
 }
 
-std::optional<FileIdentity> parse_identity(std::string_view text) {
+std::optional<FileInode> parse_inode(std::string_view text) {
   const size_t space = text.find(' ');
   if (space == std::string_view::npos) return std::nullopt;
   const std::optional<uint64_t> device = parse_unsigned(text.substr(0, space));
   const std::optional<uint64_t> inode = parse_unsigned(text.substr(space + 1));
   if (!device || !inode) return std::nullopt;
-  return FileIdentity{*device, *inode};
+  return FileInode{*device, *inode};
 }
 
 std::string plan_text(const std::vector<PlannedSwitch>& switches) {
@@ -82,8 +82,8 @@ std::string plan_text(const std::vector<PlannedSwitch>& switches) {
     text += "final " + escaped(s.final_path) + "\n";
     text += "waiting " + escaped(s.waiting_path) + "\n";
     text += "previous " + escaped(s.previous_path) + "\n";
-    text += "fresh " + identity_text(s.fresh) + "\n";
-    text += "old " + identity_text(s.old) + "\n";
+    text += "fresh " + inode_text(s.fresh) + "\n";
+    text += "old " + inode_text(s.old) + "\n";
   }
   return text + "end\n";
 }
@@ -128,7 +128,7 @@ std::vector<PlannedSwitch> parse_plan(const std::string& text, bool& complete) {
     } else if (key == "previous") {
       s.previous_path = unescaped(value);
     } else if (key == "fresh" || key == "old") {
-      const std::optional<FileIdentity> id = parse_identity(value);
+      const std::optional<FileInode> id = parse_inode(value);
       if (!id) return {};
       (key == "fresh" ? s.fresh : s.old) = *id;
     }
@@ -154,7 +154,7 @@ void remove_tree(const std::string& path) {
 // message to `problems` when it could not be.
 void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
                  std::vector<std::string>& problems) {
-  const FileIdentity now = identity_of(s.final_path);
+  const FileInode now = inode_of(s.final_path);
   const bool switched = now == s.fresh && s.fresh.known();
   const auto failed = [&](const std::string& why) {
     problems.push_back("the new " + s.final_path + " stays in place: " + why);
@@ -167,14 +167,14 @@ void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
         } else {
           failed("it cannot be renamed away: " + std::string(std::strerror(errno)));
         }
-      } else if (identity_of(s.waiting_path) == s.old) {
+      } else if (inode_of(s.waiting_path) == s.old) {
         // Exchanged: the old set waits under the new one's hidden name.
         if (exchange(s.waiting_path, s.final_path)) {
           put_back.push_back(s.final_path);
         } else {
           failed("the old one cannot be exchanged back: " + std::string(std::strerror(errno)));
         }
-      } else if (identity_of(s.previous_path) == s.old) {
+      } else if (inode_of(s.previous_path) == s.old) {
         // Switched by two renames: the old set was renamed away first.
         if (moved(s.final_path, s.waiting_path) && moved(s.previous_path, s.final_path)) {
           put_back.push_back(s.final_path);
@@ -184,7 +184,7 @@ void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
       } else {
         failed("the old one is no longer there to put back");
       }
-    } else if (!now.known() && s.old.known() && identity_of(s.previous_path) == s.old) {
+    } else if (!now.known() && s.old.known() && inode_of(s.previous_path) == s.old) {
       // Stopped between the two renames: the old set is renamed away, the
       // new one not yet in.
       if (moved(s.previous_path, s.final_path)) {
@@ -194,7 +194,7 @@ void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
                            "from " + s.previous_path + ": " + std::strerror(errno));
       }
     }
-    if (identity_of(s.waiting_path) == s.fresh) remove_tree(s.waiting_path);
+    if (inode_of(s.waiting_path) == s.fresh) remove_tree(s.waiting_path);
     return;
   }
   if (switched) {
@@ -204,7 +204,7 @@ void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
       } else {
         failed("it cannot be removed: " + std::string(std::strerror(errno)));
       }
-    } else if (identity_of(s.previous_path) == s.old) {
+    } else if (inode_of(s.previous_path) == s.old) {
       if (moved(s.previous_path, s.final_path)) {
         put_back.push_back(s.final_path);
       } else {
@@ -213,11 +213,11 @@ void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
     } else {
       failed("this file system kept no second name of the old one to put back");
     }
-  } else if (now == s.old && s.old.known() && identity_of(s.previous_path) == s.old) {
+  } else if (now == s.old && s.old.known() && inode_of(s.previous_path) == s.old) {
     // The second name the write gave the old file, to put it back by.
     unlink(s.previous_path.c_str());
   }
-  if (identity_of(s.waiting_path) == s.fresh) unlink(s.waiting_path.c_str());
+  if (inode_of(s.waiting_path) == s.fresh) unlink(s.waiting_path.c_str());
 }
 
 std::string listed(const std::vector<std::string>& items) {
@@ -241,10 +241,10 @@ std::string read_small(int fd) {
 
 }  // namespace
 
-FileIdentity identity_of(const std::string& path) {
+FileInode inode_of(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return {};
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return FileInode{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 bool is_plan_name(const std::string& name) {

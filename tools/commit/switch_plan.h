@@ -28,16 +28,16 @@
 namespace talven::tools {
 
 // Which file a path names: its device and inode (not following a link).
-struct FileIdentity {
+struct FileInode {
   uint64_t device = 0;
   uint64_t inode = 0;
   // False when nothing was there.
   bool known() const { return inode != 0; }
-  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+  friend bool operator==(const FileInode&, const FileInode&) = default;
 };
 
-// The identity of what `path` names; unknown when nothing is there.
-FileIdentity identity_of(const std::string& path);
+// The device and inode of what `path` names; unknown when nothing is there.
+FileInode inode_of(const std::string& path);
 
 // One switch of a write, as planned before it is made.  Paths are absolute.
 struct PlannedSwitch {
@@ -45,8 +45,8 @@ struct PlannedSwitch {
   std::string final_path;     // where the new set or file goes
   std::string waiting_path;   // where it is before its switch
   std::string previous_path;  // where the old one is kept while the write runs
-  FileIdentity fresh;         // the new set or file
-  FileIdentity old;           // the one it replaces; unknown when none
+  FileInode fresh;         // the new set or file
+  FileInode old;           // the one it replaces; unknown when none
 };
 
 // The plan of the running write.

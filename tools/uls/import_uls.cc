@@ -459,8 +459,9 @@ bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
     const int64_t counted =
         counts ? counts->lines_of(kDumpFileNames[static_cast<size_t>(file)]).value_or(-1) : -1;
     if (!dump.has(file)) {
-      // A day without changes; its counts member must not promise lines.
-      if (counted >= 0) stats().counted.push_back({dump.label(file), counted, -1});
+      // A day without changes; its counts member must not promise lines
+      // (one that lists the file with none agrees).
+      if (counted > 0) stats().counted.push_back({dump.label(file), counted, -1});
       continue;
     }
     FileTally tally;

@@ -834,18 +834,27 @@ TEST(ImportUls, DailyFilesWithoutChanges) {
              "    3000 /home/pubacc/scripts/licdayzipdata/HD.dat\r\n"
              "    9000 total\r\n");
   write_file(dir.path + "/l_am_tue/counts", "File Creation Date: Wed Sep  9 08:00:10 EDT 2026\r\n");
+  // A counts member that lists the three files with no lines, none of them
+  // there: it promises nothing that is missing.
+  write_file(dir.path + "/l_am_fri/counts",
+             "File Creation Date: Sat Sep 12 08:00:10 EDT 2026\r\n"
+             "       0 /home/pubacc/scripts/licdayzipdata/AM.dat\r\n"
+             "       0 /home/pubacc/scripts/licdayzipdata/EN.dat\r\n"
+             "       0 /home/pubacc/scripts/licdayzipdata/HD.dat\r\n"
+             "       0 total\r\n");
   write_file(dir.path + "/l_am_wed/HD.dat", full[0].hd());
   write_file(dir.path + "/l_am_thu/counts", "File Creation Date: Fri Sep 11 08:00:10 EDT 2026\r\n"
                                             "       1 /home/pubacc/scripts/licdayzipdata/HD.dat\r\n");
   Installation install;
   const RunResult quiet = run_book_tool(
       {"import-uls", dir.path + "/l_amat", dir.path + "/l_am_mon", dir.path + "/l_am_tue",
-       install.root});
+       dir.path + "/l_am_fri", install.root});
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   for (const std::string& expected : {
-           std::string("daily files without changes                                     2"),
+           std::string("daily files without changes                                     3"),
            "without changes: " + dir.path + "/l_am_mon",
            "without changes: " + dir.path + "/l_am_tue",
+           "without changes: " + dir.path + "/l_am_fri",
            std::string("records written                                                 1"),
        }) {
     EXPECT_NE(quiet.err.find(expected), std::string::npos) << expected << "\n" << quiet.err;

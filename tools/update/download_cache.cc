@@ -33,9 +33,8 @@ std::string one_line(std::string_view value) {
   return line;
 }
 
-// A record of the cache is short, but a line of `applied` names a whole
-// week of files with their ETags, dates and sizes, several times the line
-// of a record file.
+// A record of the cache is short, but a line of `last-update` holds a
+// message, which may be longer than the line of a record file.
 constexpr size_t kMaxCacheLine = size_t{1} << 16;
 
 // The lines `reader` gives; none when it stops before the end.
@@ -88,16 +87,6 @@ std::optional<FileStamp> stamp_of(const std::vector<std::string>& lines) {
   return stamp;
 }
 
-std::map<std::string, std::string> books_of(const std::vector<std::string>& lines) {
-  std::map<std::string, std::string> books;
-  for (const std::string_view line : lines) {
-    const size_t tab = line.find('\t');
-    if (tab != std::string_view::npos) {
-      books[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
-    }
-  }
-  return books;
-}
 
 // What If-Range may name to resume `stamp`: a strong ETag, else the
 // Last-Modified text; empty when neither can.
@@ -138,16 +127,6 @@ std::string info_text(const FileStamp& stamp) {
 }
 
 std::optional<FileStamp> parse_info(std::string_view text) { return stamp_of(text_lines(text)); }
-
-std::string applied_text(const std::map<std::string, std::string>& books) {
-  std::string text;
-  for (const auto& [name, line] : books) text += name + "\t" + one_line(line) + "\n";
-  return text;
-}
-
-std::map<std::string, std::string> parse_applied(std::string_view text) {
-  return books_of(text_lines(text));
-}
 
 DownloadCache::DownloadCache(std::string dir, int64_t now) : dir_(std::move(dir)), now_(now) {}
 
@@ -214,6 +193,13 @@ std::optional<FileStamp> DownloadCache::held(std::string_view name) const {
       file.size != stamp->size) {
     return std::nullopt;
   }
+  return stamp;
+}
+
+std::optional<FileStamp> DownloadCache::sound(std::string_view name) const {
+  std::optional<FileStamp> stamp = held(name);
+  const HeldDirectory* dir = directory();
+  if (!stamp || dir == nullptr) return std::nullopt;
   // A held copy is read through once a run: one damaged since it came (the
   // disk, a hand) is dropped, and fetched anew instead of being answered
   // "not modified" for ever.
@@ -255,7 +241,7 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
       return result;
     }
   }
-  const std::optional<FileStamp> old = held(name);
+  const std::optional<FileStamp> old = sound(name);
   const std::string kept_note = old ? "the copy held before is kept" : "no copy is held";
   std::string ignored;
 
@@ -399,7 +385,7 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
 }
 
 std::optional<FileStamp> DownloadCache::refresh(std::string_view name, const HttpHead& head) {
-  std::optional<FileStamp> stamp = held(name);
+  std::optional<FileStamp> stamp = sound(name);
   if (!stamp) return stamp;
   FileStamp fresh = *stamp;
   if (!head.etag.empty()) fresh.etag = head.etag;
@@ -421,21 +407,24 @@ std::optional<FileStamp> DownloadCache::refresh(std::string_view name, const Htt
   return stamp;
 }
 
-std::map<std::string, std::string> DownloadCache::applied() const {
+std::string DownloadCache::read_record(std::string_view name) const {
   const HeldDirectory* dir = directory();
-  return dir == nullptr ? std::map<std::string, std::string>{}
-                        : parse_applied(record_text(*dir, "applied"));
+  std::string text;
+  if (dir == nullptr) return text;
+  for (const std::string& line : text_lines(record_text(*dir, name))) text += line + "\n";
+  return text;
 }
 
-bool DownloadCache::record_applied(const std::string& book, const std::string& signature,
-                                   std::string* error) {
-  if (directory_.entry("applied").kind == HeldDirectory::Entry::Kind::kLink) {
-    *error = refused_link(directory_.path_of("applied"));
+bool DownloadCache::write_record(std::string_view name, const std::string& text,
+                                 std::string* error) {
+  // A record written before the downloads (a run that ended early) takes
+  // the lock as they do.
+  if (!lock(error)) return false;
+  if (directory_.entry(name).kind == HeldDirectory::Entry::Kind::kLink) {
+    *error = refused_link(directory_.path_of(name));
     return false;
   }
-  std::map<std::string, std::string> books = applied();
-  books[book] = signature;
-  return directory_.replace_file("applied", applied_text(books), error);
+  return directory_.replace_file(name, text, error);
 }
 
 }  // namespace talven::tools

@@ -4,7 +4,8 @@
 //   NAME.info         where it came from and what the server said of it
 //   .NAME.part        a download under way or cut short, to be resumed
 //   .NAME.part.info   the same, for the version the part belongs to
-//   applied           which downloads each book was last built from
+//   applied           what the updates switched in, by book, and
+//   last-update       how the last update ended (update/book_record.h)
 //   .lock             locked while an update runs
 //
 // Every file here is opened relative to the directory, held open, and
@@ -82,15 +83,6 @@ std::string info_text(const FileStamp& stamp);
 // line is longer than 64 KiB.
 std::optional<FileStamp> parse_info(std::string_view text);
 
-// The `applied` file: a line "BOOK<TAB>SIGNATURE" for each book, in the
-// order of their names, the signature's control bytes made spaces.
-std::string applied_text(const std::map<std::string, std::string>& books);
-
-// The books and signatures of an `applied` file's `text`: each line split
-// at its first tab (of a book named twice the last line counts; lines
-// without a tab are ignored).  Empty when a line is longer than 64 KiB.
-std::map<std::string, std::string> parse_applied(std::string_view text);
-
 // How `DownloadCache::download` ended.
 struct Download {
   enum class How { kHeld, kFetched, kResumed };
@@ -122,11 +114,16 @@ class DownloadCache {
   std::string path(std::string_view name) const;
 
   // The stamp of the whole download `name`, when it is held (as a file,
-  // not a link) and its info can be read and matches the file's size, and
-  // its zip archive passes its checks (read through once a run); nullopt
-  // otherwise.  A copy that fails the checks is removed with its info
-  // when the cache is locked, and `notes` says so.
+  // not a link) and its info can be read and matches the file's size;
+  // nullopt otherwise.  A Last-Modified date in the future of the cache's
+  // clock is left out of it.
   std::optional<FileStamp> held(std::string_view name) const;
+
+  // The same, when moreover the copy's zip archive passes its checks (it
+  // is read through once a run), for a copy an update goes on using: one
+  // that fails them is removed with its info when the cache is locked
+  // (`notes` says so), and nullopt is returned, so it is fetched anew.
+  std::optional<FileStamp> sound(std::string_view name) const;
 
   // The held copy of `name` after a "not modified" answer whose header is
   // `head`: the answer's ETag and Last-Modified (one in the future left
@@ -150,15 +147,18 @@ class DownloadCache {
   Download download(HttpClient& http, const std::string& name, const FileStamp& remote,
                     Progress& progress);
 
-  // What `record_applied` recorded, by book; empty when nothing was.
-  std::map<std::string, std::string> applied() const;
+  // The text of the small file `name` of the cache (a record, not a
+  // download), its lines ended by LF (a CR before one dropped); empty when
+  // there is none, it cannot be read (a link is not), it is larger than
+  // 1 MiB, or a line is longer than 64 KiB.
+  std::string read_record(std::string_view name) const;
 
-  // Records that `book` was last built from the downloads `signature`
-  // names (one line of text).  Requires `lock`.  Returns false with
-  // `error` set when the record cannot be written (or `applied` is a link,
-  // refused by name); the one before then stays.
-  bool record_applied(const std::string& book, const std::string& signature,
-                      std::string* error);
+  // Replaces the small file `name` of the cache with `text` whole, synced,
+  // by one rename: a reader finds the old text or the new one.  Takes the
+  // lock first when it is not held.  Returns false with `error` set when
+  // it cannot be written, the lock cannot be taken, or `name` is a
+  // symbolic link (refused by name); the file is then as it was.
+  bool write_record(std::string_view name, const std::string& text, std::string* error);
 
  private:
   // The directory, opened to read only until `lock` opens it to write.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -51,10 +50,11 @@ TEST(DownloadCache, SameVersion) {
   }
 }
 
-// What each book was last built from is kept for the next update, for a
-// whole week of files too: the weekly file and seven daily ones, each with
-// its ETag, date and size, make a line of some 500 bytes.
-TEST(DownloadCache, RemembersWhatEachBookWasBuiltFrom) {
+// The cache keeps its records (what update switched in, how its last run
+// ended) whole, replaced at once, a line of some 500 bytes too: a whole
+// week of files with their ETags, dates and sizes, several times the line
+// of a record file.
+TEST(DownloadCache, KeepsItsRecordsWhole) {
   testing::TempDir dir;
   DownloadCache cache(dir.path + "/cache");
   std::string error;
@@ -64,13 +64,13 @@ TEST(DownloadCache, RemembersWhatEachBookWasBuiltFrom) {
     week += std::string(" l_am_") + day + ".zip \"5a1f-60e7b3c2d1f40\" 1704844800 1048576";
   }
   ASSERT_GT(week.size(), 400u);
-  const std::string canada = "amateur_delim.zip - 1704589200 2345678";
-  ASSERT_TRUE(cache.record_applied("us", week, &error)) << error;
-  ASSERT_TRUE(cache.record_applied("canada", canada, &error)) << error;
-  using Books = std::map<std::string, std::string>;
-  EXPECT_EQ(cache.applied(), (Books{{"canada", canada}, {"us", week}}));
-  ASSERT_TRUE(cache.record_applied("us", "l_amat.zip - 1 2\nl_am_sun.zip", &error)) << error;
-  EXPECT_EQ(cache.applied(), (Books{{"canada", canada}, {"us", "l_amat.zip - 1 2 l_am_sun.zip"}}));
+  EXPECT_EQ(cache.read_record("applied"), "");
+  ASSERT_TRUE(cache.write_record("applied", "us\t" + week + "\r\ncanada\t-\n", &error)) << error;
+  EXPECT_EQ(cache.read_record("applied"), "us\t" + week + "\ncanada\t-\n");
+  ASSERT_TRUE(cache.write_record("applied", "us\t-\n", &error)) << error;
+  EXPECT_EQ(cache.read_record("applied"), "us\t-\n");
+  // Nothing is left beside it.
+  EXPECT_EQ(testing::snapshot_files(dir.path + "/cache").size(), 2u);  // .lock and applied
 }
 
 // A site on 127.0.0.1 serving one daily file, probed as an update does,

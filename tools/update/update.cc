@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <memory>
 
 #include "base/text.h"
+#include "book/book_format.h"
+#include "book/floors.h"
 #include "io/progress.h"
 #include "io/today.h"
 #include "ised/import_ised.h"
@@ -58,7 +60,8 @@ std::vector<UpdateFile> files_of(const UpdateSettings& settings) {
 // cannot be asked or lacks a file that must be there.
 bool probe(HttpClient& http, DownloadCache& cache, int64_t now, UpdateFile& file,
            std::string* error) {
-  const std::optional<FileStamp> held = cache.held(file.name);
+  // A copy damaged since it came is not held for the asking.
+  const std::optional<FileStamp> held = cache.sound(file.name);
   HttpRequest request;
   request.url = file.url;
   request.head_only = true;
@@ -98,17 +101,6 @@ bool probe(HttpClient& http, DownloadCache& cache, int64_t now, UpdateFile& file
                                                         : UpdateFile::State::kAsked;
   if (file.state == UpdateFile::State::kUnchanged) file.stamp = *held;
   return true;
-}
-
-std::string signature_of(const std::vector<UpdateFile>& files, const std::vector<size_t>& order) {
-  std::string signature;
-  for (size_t i : order) {
-    const UpdateFile& file = files[i];
-    if (!signature.empty()) signature += ' ';
-    signature += file.name + " " + (file.stamp.etag.empty() ? "-" : file.stamp.etag) + " " +
-                 std::to_string(file.stamp.modified) + " " + std::to_string(file.stamp.size);
-  }
-  return signature;
 }
 
 bool is_http_address(std::string_view url) {
@@ -217,84 +209,154 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
 Updater::Updater(UpdateSettings settings)
     : settings_(std::move(settings)), cache_(update_cache_dir(settings_), settings_.now) {}
 
+bool FetchReport::ok() const {
+  return error.empty() && std::all_of(books.begin(), books.end(),
+                                      [](const BookFiles& book) { return book.error.empty(); });
+}
+
+const char* book_title(const std::string& book) {
+  return book == "us" ? "US callbook" : "Canada book";
+}
+
+std::vector<std::string> book_file_names(const std::string& book) {
+  // The names below the root: the host path below an empty root, without
+  // its leading '/'.
+  const auto name = [](const char* dos_name) { return book_host_path("", dos_name).substr(1); };
+  if (book == "us") return {name(book_file_name(BookKind::BOOK_US)), name(kIndexFileName)};
+  return {name(book_file_name(BookKind::BOOK_CANADA))};
+}
+
+namespace {
+
+// The indices into FetchReport::files of the files `book` may be made of.
+std::vector<size_t> candidates(const std::string& book) {
+  if (book != "us") return {1 + kDailyCount};
+  std::vector<size_t> all;
+  for (size_t i = 0; i <= kDailyCount; ++i) all.push_back(i);
+  return all;
+}
+
+// Of the candidates, once each has its state and version, the files that
+// make `book`: Canada's one list, or the weekly file and the daily files
+// after it, oldest first.  Returns false with book.error set when the
+// order of the daily files cannot be told.
+bool choose_book_files(FetchReport& report, BookFiles& book) {
+  if (book.book != "us") {
+    book.files = candidates(book.book);
+    return true;
+  }
+  std::vector<size_t> chosen;
+  if (!choose_daily_files(report.files[0], std::span(report.files).subspan(1, kDailyCount),
+                          chosen, &book.error)) {
+    return false;
+  }
+  book.files = {0};
+  for (size_t day : chosen) book.files.push_back(1 + day);
+  return true;
+}
+
+}  // namespace
+
+bool Updater::ask_server(HttpClient& http, FetchReport& report, BookFiles& book) {
+  for (size_t i : candidates(book.book)) {
+    UpdateFile& file = report.files[i];
+    if (!probe(http, cache_, settings_.now, file, &book.error)) {
+      file.state = UpdateFile::State::kFailed;
+      file.note = book.error;
+      return false;
+    }
+  }
+  if (!choose_book_files(report, book)) return false;
+  Progress progress;
+  progress.enabled = settings_.progress;
+  for (size_t i : book.files) {
+    UpdateFile& file = report.files[i];
+    if (file.state != UpdateFile::State::kAsked) continue;
+    if (settings_.dry_run) {
+      file.state = UpdateFile::State::kWouldFetch;
+      continue;
+    }
+    progress.start("fetching " + file.path);
+    const Download got = cache_.download(http, file.name, file.stamp, progress);
+    progress.finish();
+    file.bytes = got.bytes;
+    if (!got.ok) {
+      file.state = UpdateFile::State::kFailed;
+      file.note = got.error;
+      book.error = got.error;
+      for (size_t later : book.files) {
+        UpdateFile& other = report.files[later];
+        if (other.state == UpdateFile::State::kAsked) other.state = UpdateFile::State::kNotAsked;
+      }
+      return false;
+    }
+    file.stamp = got.stamp;
+    file.state = got.how == Download::How::kFetched   ? UpdateFile::State::kFetched
+                 : got.how == Download::How::kResumed ? UpdateFile::State::kResumed
+                                                      : UpdateFile::State::kUnchanged;
+  }
+  return true;
+}
+
+bool Updater::take_held(FetchReport& report, BookFiles& book) {
+  for (size_t i : candidates(book.book)) {
+    UpdateFile& file = report.files[i];
+    const std::optional<FileStamp> held = cache_.held(file.name);
+    if (held) {
+      file.stamp = *held;
+      file.state = UpdateFile::State::kHeld;
+    } else if (file.role == UpdateFile::Role::kDaily) {
+      file.state = UpdateFile::State::kAbsent;
+    } else {
+      file.state = UpdateFile::State::kFailed;
+      book.error = "no " + file.path + " is held in " + update_cache_dir(settings_) +
+                   " to import again from; an update without --force fetches it";
+      file.note = book.error;
+      return false;
+    }
+  }
+  return choose_book_files(report, book);
+}
+
+void Updater::judge(const FetchReport& report, BookFiles& book,
+                    const std::vector<BookRecord>& records) {
+  const auto last = std::find_if(records.begin(), records.end(),
+                                 [&](const BookRecord& r) { return r.book == book.book; });
+  // A file fetched now is new to the book even where the server gave no
+  // ETag or date to tell its versions apart.
+  const bool fetched_now = std::any_of(book.files.begin(), book.files.end(), [&](size_t i) {
+    return report.files[i].state == UpdateFile::State::kFetched ||
+           report.files[i].state == UpdateFile::State::kResumed;
+  });
+  book.new_files = fetched_now || last == records.end() || !same_sources(last->sources, book.sources);
+  book.forced = settings_.force;
+  if (!book.new_files && !book.forced) book.book_changed = book_difference(settings_.root, *last);
+}
+
 FetchReport Updater::fetch() {
   FetchReport report;
   report.files = files_of(settings_);
-  if (!http_support()) {
+  if (!settings_.force && !http_support()) {
     report.error = http_support_hint();
     return report;
   }
   if (!settings_.dry_run && !cache_.lock(&report.error)) return report;
-  HttpClient http(settings_.limits);
-  for (UpdateFile& file : report.files) {
-    if (!probe(http, cache_, settings_.now, file, &report.error)) {
-      file.state = UpdateFile::State::kFailed;
-      file.note = report.error;
-      return report;
-    }
-  }
-  std::vector<size_t> chosen;
-  if (!choose_daily_files(report.files[0], std::span(report.files).subspan(1, kDailyCount),
-                          chosen, &report.error)) {
-    return report;
-  }
-  BookFiles us;
-  us.book = "us";
-  us.files.push_back(0);
-  for (size_t day : chosen) us.files.push_back(1 + day);
-  report.books.push_back(us);
-  if (settings_.canada) {
-    BookFiles canada;
-    canada.book = "canada";
-    canada.files.push_back(1 + kDailyCount);
-    report.books.push_back(canada);
-  }
-
-  Progress progress;
-  progress.enabled = settings_.progress;
-  for (const BookFiles& book : report.books) {
-    for (size_t i : book.files) {
-      UpdateFile& file = report.files[i];
-      if (file.state != UpdateFile::State::kAsked) continue;
-      if (settings_.dry_run) {
-        file.state = UpdateFile::State::kWouldFetch;
-        continue;
-      }
-      progress.start("fetching " + file.path);
-      const Download got = cache_.download(http, file.name, file.stamp, progress);
-      progress.finish();
-      file.bytes = got.bytes;
-      if (!got.ok) {
-        file.state = UpdateFile::State::kFailed;
-        file.note = got.error;
-        report.error = got.error;
-        for (UpdateFile& later : report.files) {
-          if (later.state == UpdateFile::State::kAsked) later.state = UpdateFile::State::kNotAsked;
-        }
-        report.books.clear();
-        return report;
-      }
-      file.stamp = got.stamp;
-      file.state = got.how == Download::How::kFetched   ? UpdateFile::State::kFetched
-                   : got.how == Download::How::kResumed ? UpdateFile::State::kResumed
-                                                        : UpdateFile::State::kUnchanged;
-    }
-  }
-
-  const std::map<std::string, std::string> applied = cache_.applied();
+  report.books.emplace_back().book = "us";
+  if (settings_.canada) report.books.emplace_back().book = "canada";
+  std::unique_ptr<HttpClient> http;
+  if (!settings_.force) http = std::make_unique<HttpClient>(settings_.limits);
   for (BookFiles& book : report.books) {
-    for (size_t i : book.files) book.paths.push_back(cache_.path(report.files[i].name));
-    book.signature = signature_of(report.files, book.files);
-    const auto last = applied.find(book.book);
-    // A file fetched now is new to the book even where the server gave no
-    // ETag or date to tell its versions apart.
-    const bool fetched_now = std::any_of(book.files.begin(), book.files.end(), [&](size_t i) {
-      return report.files[i].state == UpdateFile::State::kFetched ||
-             report.files[i].state == UpdateFile::State::kResumed;
-    });
-    book.changed = fetched_now || last == applied.end() || last->second != book.signature;
+    if (!(http ? ask_server(*http, report, book) : take_held(report, book))) continue;
+    for (size_t i : book.files) {
+      const UpdateFile& file = report.files[i];
+      book.paths.push_back(cache_.path(file.name));
+      book.sources.push_back(SourceFile{file.path, file.name, file.stamp});
+    }
   }
-  report.ok = true;
+  const std::vector<BookRecord> records = read_book_records(cache_);
+  for (BookFiles& book : report.books) {
+    if (book.error.empty()) judge(report, book, records);
+  }
   return report;
 }
 
@@ -316,7 +378,9 @@ ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers)
   for (const BookFiles& book : fetched.books) {
     ApplyReport::Entry entry;
     entry.book = book.book;
-    if (!book.changed) {
+    if (!book.error.empty()) {
+      entry.state = ApplyReport::State::kNotFetched;
+    } else if (!book.changed()) {
       entry.state = ApplyReport::State::kCurrent;
     } else if (settings_.dry_run) {
       entry.state = ApplyReport::State::kWouldApply;
@@ -328,7 +392,7 @@ ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers)
         entry.state = ApplyReport::State::kRefused;
       } else if (entry.import.failed()) {
         entry.state = ApplyReport::State::kFailed;
-      } else if (!cache_.record_applied(book.book, book.signature, &error)) {
+      } else if (!record_book(book, &error)) {
         // The book is new, but the next update will not know it and
         // imports the same files again.
         entry.state = ApplyReport::State::kFailed;
@@ -337,15 +401,34 @@ ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers)
         entry.state = ApplyReport::State::kApplied;
       }
     }
-    const bool stop = entry.state == ApplyReport::State::kRefused ||
-                      entry.state == ApplyReport::State::kFailed;
-    report.books.push_back(std::move(entry));
-    if (stop) {
+    if (entry.state == ApplyReport::State::kNotFetched ||
+        entry.state == ApplyReport::State::kRefused || entry.state == ApplyReport::State::kFailed) {
       report.ok = false;
-      break;
     }
+    report.books.push_back(std::move(entry));
   }
   return report;
+}
+
+bool Updater::record_book(const BookFiles& book, std::string* error) {
+  BookRecord record;
+  record.book = book.book;
+  record.sources = book.sources;
+  for (const std::string& name : book_file_names(book.book)) {
+    const std::optional<FileIdentity> identity = identify_file(settings_.root, name, error);
+    if (!identity) return false;
+    record.files.push_back(*identity);
+  }
+  const std::optional<int64_t> records =
+      records_in_book(settings_.root + "/" + record.files.front().name, error);
+  if (!records) return false;
+  record.records = *records;
+  record.switched = seconds_now();
+  return write_book_record(cache_, record, error);
+}
+
+bool Updater::record_run(const RunRecord& record, std::string* error) {
+  return write_run_record(cache_, record, error);
 }
 
 std::string manual_update_steps(const UpdateSettings& settings) {

@@ -11,18 +11,24 @@
 // below its own address, and Canada's file as canada/amateur_delim.zip
 // below it.
 //
-// An update runs in two steps.  `Updater::fetch` asks the server about
-// every file (HEAD, conditional on the copy held), downloads into the
-// installation's cache (download_cache.h) what is new and needed, and says
-// which files make each book.  `Updater::apply` hands the files of every
-// book whose files differ from those it was last built from to that book's
-// import (the `Appliers`: `import_appliers` gives the imports themselves,
-// import_uls and import_ised, with the update's options), and records
-// them once the import succeeded.  Nothing but the cache is written before
-// the imports, and nothing at all for a dry run, so a failed download
-// leaves the books as they were.  An import that refuses its files (they
-// look wrong: a person must decide) is told apart from one that fails
-// (the next update may succeed).
+// An update runs in two steps, for each book on its own: the US book from
+// the US site, the Canada book from Canada's, so that a site that fails
+// leaves the other book to be brought up to date.  `Updater::fetch` asks
+// the server about every file of a book (HEAD, conditional on the copy
+// held), downloads into the installation's cache (download_cache.h) what
+// is new and needed, and says which files make the book and whether it
+// is to be imported: when they are not the downloads it was last made
+// from, or when the book is not the one the last update switched in
+// (book_record.h: a `talven-book build` or an import by hand since), or
+// with `force`, which takes the files held in the cache and asks no
+// server.  `Updater::apply` hands the files of every book to be imported
+// to its import (the `Appliers`: `import_appliers` gives the imports
+// themselves, import_uls and import_ised, with the update's options), and
+// records what it switched in once the import succeeded.  Nothing but the
+// cache is written before the imports, and nothing at all for a dry run,
+// so a failed download leaves its book as it was.  An import that refuses
+// its files (they look wrong: a person must decide) is told apart from one
+// that fails (the next update may succeed).
 #ifndef TALVEN_TOOLS_UPDATE_UPDATE_H_
 #define TALVEN_TOOLS_UPDATE_UPDATE_H_
 
@@ -35,6 +41,7 @@
 
 #include "book/build.h"
 #include "book/outcome.h"
+#include "update/book_record.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
 
@@ -53,6 +60,9 @@ struct UpdateSettings {
   std::string canada_url = kCanadaUrl;
   bool canada = false;                  // Canada's list too
   bool dry_run = false;                 // ask, download nothing, write nothing
+  bool force = false;                   // import every book again from the
+                                        // files held in the cache; no server
+                                        // is asked
   bool progress = false;                // downloads shown on standard error
   HttpLimits limits;
   // The time by the clock here, seconds since 1970, that the servers'
@@ -94,9 +104,11 @@ struct UpdateFile {
     kResumed,    // the rest of a download cut short was downloaded
     kWouldFetch, // dry run: would be downloaded
     kLeftOut,    // a daily file not newer than the weekly one
-    kAbsent,     // a daily file the server does not have
+    kAbsent,     // a daily file the server does not have (with `force`:
+                 // not held in the cache)
+    kHeld,       // with `force`: held in the cache, the server not asked
     kFailed,     // see note
-    kNotAsked,   // an earlier failure ended the update first
+    kNotAsked,   // an earlier failure of its book ended the book's fetch
   };
   Role role = Role::kWeekly;
   std::string path;     // as shown: below the base address, or Canada's name
@@ -111,22 +123,36 @@ struct UpdateFile {
   std::string future_date;
 };
 
-// The files that make one book, in the order its import takes them.
+// The files that make one book, in the order its import takes them, and
+// whether it is to be imported.
 struct BookFiles {
-  std::string book;                 // "us" or "canada"
-  std::vector<size_t> files;        // indices into FetchReport::files
-  std::vector<std::string> paths;   // their places in the cache
-  std::string signature;            // the files' names and versions, one line
-  bool changed = false;             // not what the book was last built from,
-                                    // or a file of it was fetched now
+  std::string book;                  // "us" or "canada"
+  std::vector<size_t> files;         // indices into FetchReport::files
+  std::vector<std::string> paths;    // their places in the cache
+  std::vector<SourceFile> sources;   // the same with their versions
+  // Not empty: the book's files could not all be had (the first failure);
+  // the book is not imported, and the rest below means nothing.
+  std::string error;
+  // Why it is to be imported; none of them: its files are those it was
+  // last made from, and it is the book that was switched in then.
+  bool new_files = false;    // not the downloads it was last made from (or
+                             // nothing is recorded), or one was fetched now
+  std::string book_changed;  // the book is not what the last update switched
+                             // in: "CALLBK/CALLBKC.DAT was modified since"
+  bool forced = false;       // `force`
+  bool changed() const { return new_files || !book_changed.empty() || forced; }
 };
 
 struct FetchReport {
-  bool ok = false;
+  // Not empty: the update could not start (another one holds the cache,
+  // or this build cannot download and `force` is not set), and `books` is
+  // empty.
+  std::string error;
   std::vector<UpdateFile> files;  // weekly, the daily files Sunday to
                                   // Saturday, Canada's
-  std::vector<BookFiles> books;   // when ok
-  std::string error;              // when !ok
+  std::vector<BookFiles> books;   // the US book, then Canada's (`canada`)
+  // No error, and every book's files were had.
+  bool ok() const;
 };
 
 // Each takes the verified zips of its book, in order, and imports them into
@@ -147,6 +173,7 @@ struct ApplyReport {
     kApplied,     // imported, and recorded as what the book is made from
     kCurrent,     // its files are the ones it was last built from
     kWouldApply,  // dry run: would be imported
+    kNotFetched,  // its files could not be had (BookFiles::error); as it was
     kRefused,     // the import refused the files; see `import`
     kFailed,      // the import failed (see `import`), or it could not be
                   // recorded (`note`)
@@ -157,9 +184,17 @@ struct ApplyReport {
     Outcome import;    // kApplied, kRefused, kFailed: what the import ended in
     std::string note;  // kFailed after an import that was ok: why
   };
-  bool ok = true;  // no entry refused or failed
-  std::vector<Entry> books;
+  bool ok = true;  // no entry refused, failed or not fetched
+  std::vector<Entry> books;  // one for each of FetchReport::books, in order
 };
+
+// "US callbook", "Canada book": the book's name in messages.
+const char* book_title(const std::string& book);
+
+// The files below the installation's root that make `book`, as the
+// imports write them: "CALLBK/CALLBKC.DAT" and "CALLBK/CALLBKC.IDX" for
+// "us", "DXBOOKS/CANADA.CBK" for "canada".
+std::vector<std::string> book_file_names(const std::string& book);
 
 // Of `dailies` (the probed daily files, Sunday to Saturday), those to apply
 // after `weekly`, oldest first (the order of the week for equal times).
@@ -175,15 +210,32 @@ class Updater {
  public:
   explicit Updater(UpdateSettings settings);
 
-  // The first step.  A report that is not ok names the first failure;
-  // files before it keep their states, the rest are kNotAsked.
+  // The first step: every book's files, each book on its own (a book
+  // whose fetch fails has its `error`; its files after the failure are
+  // kNotAsked).  Takes the cache's lock unless `dry_run`.
   FetchReport fetch();
 
-  // The second step, for a report of `fetch` that is ok.  Stops at the
-  // first import that refuses or fails.
+  // The second step, for a report of `fetch` without `error`: imports each
+  // book that is to be imported, whatever became of the others.
   ApplyReport apply(const FetchReport& fetched, const Appliers& appliers);
 
+  // Records how the run ended, for `talven-book status` (book_record.h).
+  // Returns false with `error` set when the record cannot be written.
+  bool record_run(const RunRecord& record, std::string* error);
+
  private:
+  // The files of `book` from the server (probed, chosen, downloaded), or
+  // with `force` from the cache alone.  Each returns false with
+  // book.error set at the first failure.
+  bool ask_server(HttpClient& http, FetchReport& report, BookFiles& book);
+  bool take_held(FetchReport& report, BookFiles& book);
+  // Sets why `book` is to be imported, from what `records` hold of it and
+  // from the book in place.
+  void judge(const FetchReport& report, BookFiles& book, const std::vector<BookRecord>& records);
+  // Records what the import of `book` just switched in.  Returns false
+  // with `error` set when the book cannot be read or the record written.
+  bool record_book(const BookFiles& book, std::string* error);
+
   UpdateSettings settings_;
   DownloadCache cache_;
 };

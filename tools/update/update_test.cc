@@ -2,13 +2,14 @@
 // by a stand-in that records what it was given.
 #include "update/update.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -54,8 +55,10 @@ struct World {
   testing::TempDir dir;
   std::string root = dir.path + "/root";
   TestSite site{dir.path};
-  // How the stand-in imports end.
+  // How the stand-in imports end: those of book `ends_only`, or of both
+  // when it is empty.
   enum class Imports { kWrite, kFail, kRefuse } imports_end = Imports::kWrite;
+  std::string ends_only;
   // "us: l_amat.zip l_am_mon.zip", one per import, in order.
   std::vector<std::string> imports;
 
@@ -85,14 +88,17 @@ struct World {
       }
       imports.push_back(line);
       Outcome outcome;
-      if (imports_end == Imports::kFail) {
+      const Imports end = ends_only.empty() || ends_only == book ? imports_end : Imports::kWrite;
+      if (end == Imports::kFail) {
         outcome.fail("the import failed (a stand-in)");
-      } else if (imports_end == Imports::kRefuse) {
+      } else if (end == Imports::kRefuse) {
         outcome.refuse(Refusal::Kind::kShrink, "the import refused (a stand-in)",
                        Override::kAllowShrink);
+      } else if (book == "us") {
+        testing::write_file(root + "/CALLBK/CALLBKC.DAT", line + "\n");
+        testing::write_file(root + "/CALLBK/CALLBKC.IDX", "an index of " + line + "\n");
       } else {
-        testing::write_file(root + (book == "us" ? "/CALLBK/CALLBKC.DAT" : "/DXBOOKS/CANADA.CBK"),
-                            line + "\n");
+        testing::write_file(root + "/DXBOOKS/CANADA.CBK", line + "\n");
       }
       return outcome;
     };
@@ -105,26 +111,30 @@ struct World {
     std::string error;
     ApplyReport::State us = ApplyReport::State::kCurrent;  // of the US book
     std::vector<std::string> gets;  // "PATH STATUS" for every GET
+    size_t requests = 0;            // of any kind
   };
 
-  Run update(bool dry_run = false) {
+  Run update(bool dry_run = false, bool force = false) {
     UpdateSettings settings;
     settings.root = root;
     std::string error;
     EXPECT_TRUE(set_update_source(settings, site.base(), &error)) << error;
     settings.canada = true;
     settings.dry_run = dry_run;
+    settings.force = force;
     settings.limits.connect_seconds = 5;
     settings.limits.stall_seconds = 3;
     settings.now = kNow;
     Updater updater(settings);
     Run run;
     run.fetched = updater.fetch();
-    run.ok = run.fetched.ok;
+    run.ok = run.fetched.ok();
     run.error = run.fetched.error;
-    if (run.ok) {
+    for (const BookFiles& book : run.fetched.books) run.error += book.error;
+    if (run.fetched.error.empty()) {
       run.applied = updater.apply(run.fetched, Appliers{import("us"), import("canada")});
-      run.ok = run.applied.ok;
+      EXPECT_EQ(run.applied.books.size(), run.fetched.books.size());
+      run.ok = run.ok && run.applied.ok;
       for (const auto& entry : run.applied.books) {
         for (const Refusal& refusal : entry.import.refusals) run.error += refusal.message;
         for (const std::string& failure : entry.import.failures) run.error += failure;
@@ -132,7 +142,9 @@ struct World {
       }
       if (!run.applied.books.empty()) run.us = run.applied.books[0].state;
     }
-    for (const std::string& request : site.requests()) {
+    const std::vector<std::string> requests = site.requests();
+    run.requests = requests.size();
+    for (const std::string& request : requests) {
       if (!request.starts_with("GET /")) continue;
       const std::string rest = request.substr(5);
       run.gets.push_back(rest.substr(0, rest.rfind(' ')));
@@ -263,21 +275,34 @@ TEST(Update, TableOfCases) {
        [](World& w) { w.site.stop(); }, false, {}, {}, "Couldn't connect"},
       {"a slow server is given up", true, [](World& w) { w.site.fault("*", "stall"); }, false,
        {}, {}, "bytes a second for 3 seconds, so it was abandoned"},
-      {"a weekly file the server lacks is an error", false,
-       [](World& w) { w.site.remove("complete/l_amat.zip"); }, false, {}, {},
-       "the server has no complete/l_amat.zip"},
       {"an import that fails is tried again without fetching", false,
        [](World& w) { w.imports_end = World::Imports::kFail; }, false,
        {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
         "canada/amateur_delim.zip 200"},
-       {kFirstUs}, "the import failed (a stand-in)",
+       {kFirstUs, kCanada}, "the import failed (a stand-in)",
        [](World& w) { w.imports_end = World::Imports::kWrite; }, {}, {kFirstUs, kCanada}},
       {"files an import refuses are not recorded: the next update imports them again",
        false, [](World& w) { w.imports_end = World::Imports::kRefuse; }, false,
        {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
         "canada/amateur_delim.zip 200"},
-       {kFirstUs}, "the import refused (a stand-in)",
+       {kFirstUs, kCanada}, "the import refused (a stand-in)",
        [](World& w) { w.imports_end = World::Imports::kWrite; }, {}, {kFirstUs, kCanada}},
+      // Eight files make a record longer than a line of a record file.
+      {"a whole week of daily files is recorded: the update after imports nothing", true,
+       [](World& w) {
+         const char* days[] = {"wed", "thu", "fri", "sat", "sun"};
+         for (int i = 0; i < 5; ++i) {
+           w.site.put(std::string("daily/l_am_") + days[i] + ".zip",
+                      test_site::uls_zip(w.dir.path, static_cast<char>('0' + i), 2),
+                      kSunday + (3 + i) * kDay);
+         }
+       },
+       true,
+       {"daily/l_am_wed.zip 200", "daily/l_am_thu.zip 200", "daily/l_am_fri.zip 200",
+        "daily/l_am_sat.zip 200", "daily/l_am_sun.zip 200"},
+       {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip l_am_thu.zip l_am_fri.zip "
+        "l_am_sat.zip l_am_sun.zip"},
+       "", [](World&) {}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -332,6 +357,172 @@ TEST(Update, TableOfCases) {
     for (const auto& [path, contents] : testing::snapshot_files(w.root + "/cache")) {
       EXPECT_EQ(path.find(".part"), std::string::npos) << path;
     }
+  }
+}
+
+// A book written since the last update (a build, an import by hand, a
+// copy) is imported again from the cache, without a download, and the
+// report says which file differs and how; a book as it was switched in is
+// left alone.  After the import the record holds the new book, so the
+// update after it imports nothing.
+TEST(Update, ABookWrittenSinceIsImportedAgain) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  const auto set_time = [](const std::string& path, int64_t seconds) {
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(World&)> change;
+    Strings imports;
+    const char* why;  // in the book's report; "" for none
+  };
+  const Case cases[] = {
+      {"read by lookups only", [](World&) {}, {}, ""},
+      {"another US book built", [](World& w) {
+         testing::write_file(w.root + "/CALLBK/CALLBKC.DAT", "K 3ABC,A BOOK BUILT BY HAND\n");
+       }, {kFirstUs}, "CALLBK/CALLBKC.DAT holds 28 bytes, not 41"},
+      {"the same bytes written again", [](World& w) {
+         testing::write_file(w.root + "/CALLBK/CALLBKC.DAT", kFirstUs + "\n");
+       }, {kFirstUs}, "CALLBK/CALLBKC.DAT was modified since"},
+      {"other bytes of the same size, its time put back", [&](World& w) {
+         const std::string book = w.root + "/CALLBK/CALLBKC.DAT";
+         struct stat st;
+         ASSERT_EQ(stat(book.c_str(), &st), 0);
+         std::string other = kFirstUs + "\n";
+         other[0] = 'X';
+         testing::write_file(book, other);
+         timespec times[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, book.c_str(), times, 0), 0);
+       }, {kFirstUs}, "CALLBK/CALLBKC.DAT holds other bytes"},
+      {"the index removed", [](World& w) {
+         std::filesystem::remove(w.root + "/CALLBK/CALLBKC.IDX");
+       }, {kFirstUs}, "CALLBK/CALLBKC.IDX is missing"},
+      {"the Canada book copied over, its time kept", [&](World& w) {
+         testing::write_file(w.root + "/DXBOOKS/CANADA.CBK", "VE3AAA,ANOTHER LIST\n");
+         set_time(w.root + "/DXBOOKS/CANADA.CBK", kSunday);
+       }, {kCanada}, "DXBOOKS/CANADA.CBK holds 20 bytes, not 26"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    ASSERT_TRUE(w.site.running());
+    ASSERT_TRUE(w.update().ok);
+    w.imports.clear();
+    w.site.requests();
+    c.change(w);
+    const World::Run run = w.update();
+    EXPECT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.gets, Strings{});
+    EXPECT_EQ(w.imports, c.imports);
+    std::string whys;
+    for (const BookFiles& book : run.fetched.books) {
+      EXPECT_FALSE(book.new_files) << book.book;
+      whys += book.book_changed;
+    }
+    EXPECT_EQ(whys, c.why);
+    w.imports.clear();
+    EXPECT_TRUE(w.update().ok);
+    EXPECT_EQ(w.imports, Strings{});
+  }
+}
+
+// --force imports every book again from the downloads held, asking no
+// server at all; a book whose files are not held fails alone, and a dry
+// run says what it would import and writes nothing.
+TEST(Update, ForceImportsAgainFromTheCache) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  World w;
+  ASSERT_TRUE(w.site.running());
+  ASSERT_TRUE(w.update().ok);
+  w.imports.clear();
+
+  World::Run run = w.update(false, true);
+  EXPECT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.requests, 0u);
+  EXPECT_EQ(w.imports, (Strings{kFirstUs, kCanada}));
+  std::map<std::string, UpdateFile::State> states;
+  for (const UpdateFile& file : run.fetched.files) states[file.path] = file.state;
+  using State = UpdateFile::State;
+  EXPECT_EQ(states["complete/l_amat.zip"], State::kHeld);
+  EXPECT_EQ(states["daily/l_am_wed.zip"], State::kAbsent);
+
+  const auto before = files_below(w.root);
+  w.imports.clear();
+  run = w.update(true, true);
+  EXPECT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(run.requests, 0u);
+  EXPECT_TRUE(w.imports.empty());
+  ASSERT_EQ(run.applied.books.size(), 2u);
+  EXPECT_EQ(run.applied.books[1].state, ApplyReport::State::kWouldApply);
+  EXPECT_EQ(files_below(w.root), before);
+
+  std::filesystem::remove(w.root + "/cache/amateur_delim.zip");
+  w.site.stop();
+  run = w.update(false, true);
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(w.imports, (Strings{kFirstUs}));
+  ASSERT_EQ(run.applied.books.size(), 2u);
+  EXPECT_EQ(run.applied.books[0].state, ApplyReport::State::kApplied);
+  EXPECT_EQ(run.applied.books[1].state, ApplyReport::State::kNotFetched);
+  EXPECT_NE(run.error.find("no canada/amateur_delim.zip is held in " + w.root + "/cache"),
+            std::string::npos)
+      << run.error;
+}
+
+// Each book is fetched and imported on its own: a failure of one book's
+// site, download or import leaves the other book to be brought up to date,
+// and names itself.
+TEST(Update, EachBookOnItsOwn) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  using State = ApplyReport::State;
+  struct Case {
+    const char* name;
+    std::function<void(World&)> then;
+    Strings imports;
+    State us;
+    State canada;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Canada's file missing on its server",
+       [](World& w) { w.site.remove("canada/amateur_delim.zip"); }, {kFirstUs},
+       State::kApplied, State::kNotFetched, "the server has no canada/amateur_delim.zip"},
+      {"the US weekly file missing", [](World& w) { w.site.remove("complete/l_amat.zip"); },
+       {kCanada}, State::kNotFetched, State::kApplied, "the server has no complete/l_amat.zip"},
+      {"a US download cut short", [](World& w) { w.site.fault("daily/l_am_mon.zip", "cut"); },
+       {kCanada}, State::kNotFetched, State::kApplied, "cut short"},
+      {"the US import refused", [](World& w) {
+         w.imports_end = World::Imports::kRefuse;
+         w.ends_only = "us";
+       }, {kFirstUs, kCanada}, State::kRefused, State::kApplied, "the import refused"},
+      {"the Canada import failed", [](World& w) {
+         w.imports_end = World::Imports::kFail;
+         w.ends_only = "canada";
+       }, {kFirstUs, kCanada}, State::kApplied, State::kFailed, "the import failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    ASSERT_TRUE(w.site.running());
+    c.then(w);
+    const World::Run run = w.update();
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(w.imports, c.imports);
+    ASSERT_EQ(run.applied.books.size(), 2u);
+    EXPECT_EQ(run.applied.books[0].state, c.us);
+    EXPECT_EQ(run.applied.books[1].state, c.canada);
+    EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+    // The book that failed is as it was; the other is the new one.
+    const std::string us = testing::read_file(w.root + "/CALLBK/CALLBKC.DAT");
+    EXPECT_EQ(us, c.us == State::kApplied ? kFirstUs + "\n" : "the book before\n");
+    EXPECT_EQ(testing::read_file(w.root + "/DXBOOKS/CANADA.CBK"),
+              c.canada == State::kApplied ? kCanada + "\n" : "");
   }
 }
 

@@ -1,0 +1,111 @@
+// The status command: what the books of an installation were made from,
+// and how its last update ended, for a person or a monitor.
+#include <time.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "base/text.h"
+#include "cli/command.h"
+#include "update/status.h"
+#include "update/update.h"
+
+namespace talven::tools {
+
+namespace {
+
+constexpr const char* kStatusDescription =
+    "Shows what talven-book update put in place under ROOT and how its last\n"
+    "run ended.  For each book (the US callbook, and the Canada book when\n"
+    "ROOT/update.conf asks for it or an update made it): its record count,\n"
+    "when update switched it in, the downloads it was made from with the\n"
+    "server's dates, whether the cache holds newer files (which the next\n"
+    "update imports: after a refusal, say), and whether the book in place is\n"
+    "still the one update switched in (a book written since by build or an\n"
+    "import by hand is imported again by the next update).  Then the last\n"
+    "update's end: its time, its result (succeeded, failed or refused) and,\n"
+    "when it did not succeed, its messages.  Times are in UTC.  Nothing is\n"
+    "written.\n";
+
+constexpr const char* kStatusExit =
+    "Exit status: 0 when the last update succeeded; 1 when it failed or\n"
+    "refused its files, when no update is recorded, or when ROOT is not a\n"
+    "directory; 2 on a usage error.  A monitor can run it after the timer.\n";
+
+const char* kName = "status";
+
+// "2024-01-08 10:31:02 UTC"
+std::string time_text(int64_t seconds) {
+  const time_t time = static_cast<time_t>(seconds);
+  struct tm utc;
+  char text[32];
+  if (gmtime_r(&time, &utc) == nullptr || strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc) == 0) {
+    return std::to_string(seconds) + " s after 1970";
+  }
+  return text;
+}
+
+// "  LABEL            TEXT": one line of a part, the label column 19 wide;
+// an empty label continues the line above.
+void line(const char* label, const std::string& text) {
+  std::printf("  %-17s%s\n", label, text.c_str());
+}
+
+std::string source_text(const SourceFile& source) {
+  return source.path +
+         (source.stamp.last_modified.empty() ? "" : " (modified " + source.stamp.last_modified + ")");
+}
+
+void print_book(const BookStatus& book) {
+  std::printf("%s\n", book_title(book.book));
+  if (!book.record) {
+    line("", "not switched in by an update yet");
+  } else {
+    const BookRecord& record = *book.record;
+    line("records", record.records < 0 ? "unknown" : with_commas(record.records));
+    line("switched in", time_text(record.switched));
+    for (size_t i = 0; i < record.sources.size(); ++i) {
+      line(i == 0 ? "made from" : "", source_text(record.sources[i]));
+    }
+    if (!book.changed.empty()) {
+      line("changed", "since it was switched in: " + book.changed);
+      line("", "(written by something else: the next update imports the book again)");
+    }
+  }
+  for (size_t i = 0; i < book.newer.size(); ++i) {
+    line(i == 0 ? "newer in cache" : "", source_text(book.newer[i]));
+  }
+  if (!book.newer.empty()) line("", "(the next update imports them)");
+}
+
+}  // namespace
+
+int run_status(const Args& args) {
+  const Command command{kName, {"ROOT"}, kStatusDescription, {}, "", kStatusExit};
+  int parsed;
+  const std::optional<std::string> given = parse_root_command(command, args, parsed);
+  if (!given) return parsed;
+  const std::string& root = *given;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    return failure(kName, root + " is not a directory");
+  }
+  const InstallationStatus status = installation_status(root);
+  if (!status.settings_error.empty()) failure(kName, status.settings_error);
+  for (const BookStatus& book : status.books) print_book(book);
+  std::printf("Last update\n");
+  if (!status.last) {
+    line("", "none recorded (talven-book update ROOT makes one)");
+  } else {
+    line("ended", time_text(status.last->ended));
+    line("result", result_word(status.last->result));
+    for (size_t i = 0; i < status.last->messages.size(); ++i) {
+      line(i == 0 ? "message" : "", status.last->messages[i]);
+    }
+  }
+  return status.ok() ? kToolOk : kToolProblems;
+}
+
+}  // namespace talven::tools

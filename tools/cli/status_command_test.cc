@@ -1,0 +1,169 @@
+// The status command after the updates a timer makes, against a site on
+// 127.0.0.1: what each book was made from, and how the last run ended, in
+// the exit status too.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/test_site.h"
+#include "testing/installation.h"
+#include "update/http_client.h"
+
+namespace talven::tools {
+namespace {
+
+using talven::testing::RunResult;
+using talven::testing::run_book_tool;
+
+constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
+constexpr int64_t kDay = 86400;
+
+int64_t now() { return static_cast<int64_t>(time(nullptr)); }
+
+// "2024-01-08 10:31:02 UTC" for `seconds` since 1970.
+std::string utc_text(int64_t seconds) {
+  const time_t time = static_cast<time_t>(seconds);
+  struct tm utc;
+  char text[32];
+  gmtime_r(&time, &utc);
+  strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return text;
+}
+
+// The output with every time (as utc_text writes them) replaced by TIME,
+// after checking that each is a time from `from` to `to`.
+std::string with_times_hidden(std::string out, int64_t from, int64_t to) {
+  const size_t length = utc_text(0).size();
+  // Each pass replaces the time that ends with the first " UTC" left.
+  for (size_t end; (end = out.find(" UTC")) != std::string::npos;) {
+    EXPECT_GE(end + 4, length) << out;
+    if (end + 4 < length) break;
+    const std::string time = out.substr(end + 4 - length, length);
+    bool known = false;
+    for (int64_t t = from; t <= to; ++t) known = known || utc_text(t) == time;
+    EXPECT_TRUE(known) << time << " is not from " << utc_text(from) << " to " << utc_text(to);
+    out.replace(end + 4 - length, length, "TIME");
+  }
+  return out;
+}
+
+TEST(StatusCommand, RefusesWhatItCannotUse) {
+  testing::TempDir dir;
+  EXPECT_EQ(run_book_tool({"status"}).status, 2);
+  EXPECT_EQ(run_book_tool({"status", dir.path, dir.path}).status, 2);
+  EXPECT_EQ(run_book_tool({"status", dir.path, "--all"}).status, 2);
+  const RunResult none = run_book_tool({"status", dir.path + "/none"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("none is not a directory"), std::string::npos) << none.err;
+}
+
+// A new installation, then the updates of a few weeks: a good one, one
+// whose new weekly file the import refuses, a US book built by hand, and
+// one with Canada's file missing on its server.
+TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  const std::string& root = w.root;
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
+  const std::vector<std::string> status = {"status", root};
+
+  const RunResult fresh = run_book_tool(status);
+  EXPECT_EQ(fresh.status, 1);
+  EXPECT_EQ(fresh.out,
+            "US callbook\n"
+            "                   not switched in by an update yet\n"
+            "Last update\n"
+            "                   none recorded (talven-book update ROOT makes one)\n");
+
+  const std::vector<std::string> update = w.update();
+  int64_t from = now();
+  ASSERT_EQ(run_book_tool(update).status, 0);
+  int64_t to = now();
+  const std::string us_part =
+      "US callbook\n"
+      "  records          30\n"
+      "  switched in      TIME\n"
+      "  made from        complete/l_amat.zip (modified Sun, 07 Jan 2024 00:00:00 GMT)\n"
+      "                   daily/l_am_mon.zip (modified Mon, 08 Jan 2024 00:00:00 GMT)\n";
+  RunResult run = run_book_tool(status);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(with_times_hidden(run.out, from, to),
+            us_part +
+                "Last update\n"
+                "  ended            TIME\n"
+                "  result           succeeded\n");
+
+  // A weekly file of 20 licences: fewer than 90 % of the book's 30.
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 20), kSunday + 7 * kDay);
+  ASSERT_EQ(run_book_tool(update).status, 3);
+  to = now();
+  run = run_book_tool(status);
+  EXPECT_EQ(run.status, 1);
+  const std::string out = with_times_hidden(run.out, from, to);
+  EXPECT_EQ(out.substr(0, out.find("Last update\n")),
+            us_part +
+                "  newer in cache   complete/l_amat.zip (modified Sun, 14 Jan 2024 00:00:00 GMT)\n"
+                "                   (the next update imports them)\n");
+  EXPECT_NE(out.find("Last update\n"
+                     "  ended            TIME\n"
+                     "  result           refused\n"
+                     "  message          US callbook: " + root + "/CALLBK/CALLBKC.DAT: the new book "
+                     "would hold 20 records, fewer than 90 % of the 30 it replaces"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("talven-book update " + root + " --source " + w.site.base() +
+                     " --timeout 5 --allow-shrink lets them through"),
+            std::string::npos)
+      << out;
+
+  testing::write_file(w.dir.path + "/my-us.txt", "K3ABC,BY HAND\n");
+  ASSERT_EQ(run_book_tool({"build", root, "--us", w.dir.path + "/my-us.txt", "--allow-shrink"}).status,
+            0);
+  run = run_book_tool(status);
+  EXPECT_NE(run.out.find("  changed          since it was switched in: CALLBK/CALLBKC.DAT holds "
+                         "15 bytes, not "),
+            std::string::npos)
+      << run.out;
+
+  // Canada's list asked for in the settings, and missing on its server.
+  testing::write_file(root + "/update.conf", "canada = yes\n");
+  from = now();
+  ASSERT_EQ(run_book_tool({"update", root, "--source", w.site.base(), "--allow-shrink"}).status, 1);
+  to = now();
+  run = run_book_tool(status);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(with_times_hidden(run.out, from, to),
+            "US callbook\n"
+            "  records          20\n"
+            "  switched in      TIME\n"
+            "  made from        complete/l_amat.zip (modified Sun, 14 Jan 2024 00:00:00 GMT)\n"
+            "Canada book\n"
+            "                   not switched in by an update yet\n"
+            "Last update\n"
+            "  ended            TIME\n"
+            "  result           failed\n"
+            "  message          Canada book: the server has no canada/amateur_delim.zip (" +
+                w.site.base() + "canada/amateur_delim.zip answered 404); the book is as it was, "
+                "and the next update tries again\n");
+
+  // Settings that cannot be read fail every update, and say so here too.
+  testing::write_file(root + "/update.conf", "canada = perhaps\n");
+  EXPECT_EQ(run_book_tool(update).status, 1);
+  run = run_book_tool(status);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("talven-book status: " + root + "/update.conf:1: canada takes yes or no"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("  result           failed\n"
+                         "  message          " + root + "/update.conf:1: canada takes yes or no\n"),
+            std::string::npos)
+      << run.out;
+}
+
+}  // namespace
+}  // namespace talven::tools

@@ -1,0 +1,107 @@
+// The records an update keeps in the cache, read back as they were
+// written, whatever their values hold.
+#include "update/book_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/installation.h"
+
+namespace talven::tools {
+namespace {
+
+BookRecord record_of(const std::string& book, int sources) {
+  BookRecord record;
+  record.book = book;
+  for (int i = 0; i < sources; ++i) {
+    const std::string name = "l_am_" + std::to_string(i) + ".zip";
+    // An ETag with a tab and a line feed in it, as a server may send.
+    record.sources.push_back({"daily/" + name, name,
+                              {"http://127.0.0.1:1/daily/" + name, "\"a\tb\nc\"",
+                               "Mon, 08 Jan 2024 00:00:00 GMT", 1704672000 + i, 1000 + i}});
+  }
+  record.files = {{"CALLBK/CALLBKC.DAT", 2220, -4639483174745060597, 0x8f20e1cc67c8e47fu},
+                  {"CALLBK/CALLBKC.IDX", -1, 0, 0}};
+  record.records = 30;
+  record.switched = 1798180825;
+  return record;
+}
+
+void expect_same(const BookRecord& a, const BookRecord& b) {
+  EXPECT_EQ(a.book, b.book);
+  ASSERT_EQ(a.sources.size(), b.sources.size());
+  for (size_t i = 0; i < a.sources.size(); ++i) {
+    const FileStamp& x = a.sources[i].stamp;
+    const FileStamp& y = b.sources[i].stamp;
+    EXPECT_EQ(a.sources[i].path, b.sources[i].path);
+    EXPECT_EQ(a.sources[i].name, b.sources[i].name);
+    EXPECT_EQ(x.last_modified, y.last_modified);
+    EXPECT_EQ(x.url, y.url);
+    EXPECT_EQ(x.modified, y.modified);
+    EXPECT_EQ(x.size, y.size);
+  }
+  EXPECT_EQ(a.files, b.files);
+  EXPECT_EQ(a.records, b.records);
+  EXPECT_EQ(a.switched, b.switched);
+}
+
+TEST(BookRecord, ReadBackAsWritten) {
+  testing::TempDir dir;
+  DownloadCache cache(dir.path);
+  std::string error;
+  // Eight downloads, as a whole week makes: more than one line of a record
+  // file holds.
+  const BookRecord us = record_of("us", 8);
+  const BookRecord canada = record_of("canada", 1);
+  ASSERT_TRUE(write_book_record(cache, us, &error)) << error;
+  ASSERT_TRUE(write_book_record(cache, canada, &error)) << error;
+  BookRecord newer = record_of("us", 2);
+  newer.switched += 86400;
+  ASSERT_TRUE(write_book_record(cache, newer, &error)) << error;
+  std::vector<BookRecord> read = read_book_records(cache);
+  ASSERT_EQ(read.size(), 2u);
+  expect_same(read[0], newer);
+  expect_same(read[1], canada);
+  // The values went in as one field each: the ETag's tab and line feed
+  // became spaces.
+  EXPECT_EQ(read[0].sources[0].stamp.etag, "\"a b c\"");
+
+  RunRecord run{1798180825, RunRecord::Result::kRefused,
+                {std::string(600, 'x'), "US callbook: refused\ttoo small"}};
+  ASSERT_TRUE(write_run_record(cache, run, &error)) << error;
+  const std::optional<RunRecord> last = read_run_record(cache);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->ended, run.ended);
+  EXPECT_EQ(last->result, RunRecord::Result::kRefused);
+  EXPECT_EQ(last->messages, (std::vector<std::string>{std::string(600, 'x'),
+                                                      "US callbook: refused too small"}));
+}
+
+// A record of another form (an older talven-book's "BOOK<tab>SIGNATURE"
+// lines), or one that lacks its parts, is taken as none, so the book is
+// imported once more and recorded anew.
+TEST(BookRecord, WhatIsNotARecordIsNone) {
+  const char* texts[] = {
+      "us\tl_amat.zip \"6e0-1\" 1704585600 1760 l_am_mon.zip \"1f5-1\" 1704672000 501\n",
+      "book\tus\t1798180825\t30\n",  // no sources, no files
+      "book\tus\t1798180825\t30\nsource\tus\tcomplete/l_amat.zip\tl_amat.zip\t\t\t1\t2\tu\n",
+      // The lines of another book than the one before them.
+      ("book\tus\t1798180825\t30\nsource\tcanada\tc\tc.zip\t\t\t1\t2\tu\n"
+       "file\tcanada\tDXBOOKS/CANADA.CBK\t1\t2\tff\n"),
+      "book\tus\tlater\t30\nsource\tus\tc\tc.zip\t\t\t1\t2\tu\nfile\tus\tX\t1\t2\tff\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    testing::TempDir dir;
+    testing::write_file(dir.path + "/applied", text);
+    testing::write_file(dir.path + "/last-update", "ended\tsoon\nresult\tsucceeded\n");
+    const DownloadCache cache(dir.path);
+    EXPECT_TRUE(read_book_records(cache).empty());
+    EXPECT_FALSE(read_run_record(cache));
+  }
+}
+
+}  // namespace
+}  // namespace talven::tools
