@@ -359,9 +359,9 @@ TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
 }
 
 // A build of three books killed at its Nth file operation, for every N:
-// the next command (here the check) puts back what the killed build had
-// switched in and says so, and afterwards the books are all old or all
-// new.
+// the next command (the check, or the status, by turns) puts back what the
+// killed build had switched in and says so, and afterwards the books are
+// all old or all new.
 TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
   TempDir dir;
   const ThreeBooks books = make_three_books(dir.path);
@@ -378,8 +378,12 @@ TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
     }
     ASSERT_EQ(killed.status, -1) << killed.err;
     ++kills;
-    const RunResult checked = run_book_tool({"check", install.root});
-    EXPECT_EQ(checked.status, 0) << checked.out;
+    const bool by_status = step % 2 == 0;
+    const RunResult checked = run_book_tool({by_status ? "status" : "check", install.root});
+    // No update is recorded here, so the status is 1 whatever it rolled back.
+    if (!by_status) {
+      EXPECT_EQ(checked.status, 0) << checked.out;
+    }
     const std::string held = versions_held(install);
     EXPECT_TRUE(held == "AAA" || held == "BBB") << held << "\n" << checked.err;
     if (checked.err.find("was rolled back") != std::string::npos) {

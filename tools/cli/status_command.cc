@@ -27,7 +27,8 @@ constexpr const char* kStatusDescription =
     "import by hand is imported again by the next update).  Then the last\n"
     "update's end: its time, its result (succeeded, failed or refused) and,\n"
     "when it did not succeed, its messages.  Times are in UTC.  Nothing is\n"
-    "written.\n";
+    "written, but a write stopped among its switches is first put back, as\n"
+    "every command does, and said so.\n";
 
 constexpr const char* kStatusExit =
     "Exit status: 0 when the last update succeeded; 1 when it failed or\n"
@@ -92,6 +93,9 @@ int run_status(const Args& args) {
   if (!std::filesystem::is_directory(root, ec)) {
     return failure(kName, root + " is not a directory");
   }
+  // A write stopped among its switches is put back first, so the status
+  // tells of the books a finished write leaves.
+  finish_stopped_writes(kName, root);
   const InstallationStatus status = installation_status(root);
   if (!status.settings_error.empty()) failure(kName, status.settings_error);
   for (const BookStatus& book : status.books) print_book(book);
