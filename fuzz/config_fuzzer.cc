@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::run_in_work_dir([&] {
     TextFile config;
     std::string config_path, station, root, chosen;
-    if (!open_configuration(fuzz::work_dir() + "talven.EXE", "", config,
-                            config_path)) {
+    const EnvironmentReader no_environment = [](const char*) -> const char* {
+      return nullptr;
+    };
+    if (!open_configuration(fuzz::work_dir() + "talven.EXE", no_environment,
+                            config, config_path)) {
       return;
     }
     read_config_value(config, station);

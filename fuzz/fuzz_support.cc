@@ -53,8 +53,11 @@ void set_up() {
     close(null_fd);
   }
   // A configuration that is not beside the program is looked for along
-  // PATH; the fuzzers keep that search to the current directory.
+  // PATH and then in the user's default directory; the fuzzers keep that
+  // search to the current directory.
   setenv("PATH", "", 1);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
   work_dir();
 }
 

@@ -44,13 +44,25 @@ TEST(Run, FewerThanFiveArgumentsPrintTheBannerAndOpenNothing) {
   }
 }
 
+// The system's default place is looked at last by every run; a machine
+// with the package installed has a configuration there.
+bool system_default_there() {
+  return std::filesystem::exists("/etc/talven/talven.CFG");
+}
+
 TEST(Run, NoConfigurationAnywhere) {
+  if (system_default_there()) GTEST_SKIP() << "/etc/talven/talven.CFG is there";
   LoneProgram lone;
-  RunResult r = run_process(lone.program, {"A", "B", "C", "D", "K3ABC"},
-                            lone.dir.path, "/nonexistent:/also-not");
-  EXPECT_EQ(r.out, " Config file cannot be opened.\n\n");
-  EXPECT_EQ(r.status, kStatusFailure);
-  EXPECT_EQ(r.err, "");
+  TempDir home;  // the user's default directories, empty
+  for (const std::vector<std::string>& env :
+       {std::vector<std::string>{},
+        {"HOME=" + home.path, "XDG_CONFIG_HOME=" + home.path + "/xdg"}}) {
+    RunResult r = run_process(lone.program, {"A", "B", "C", "D", "K3ABC"},
+                              lone.dir.path, "/nonexistent:/also-not", 10, env);
+    EXPECT_EQ(r.out, " Config file cannot be opened.\n\n");
+    EXPECT_EQ(r.status, kStatusFailure);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 // The heading is printed after the station file is read, so its codes
@@ -89,6 +101,90 @@ TEST(Run, ConfigurationFoundInCurrentDirectoryOrAlongPath) {
                               c.cwd, c.path_env);
     EXPECT_EQ(r.out.substr(0, 12), "HEAD N0CALL\n");
   }
+}
+
+// Where neither the program's directory, the current directory nor PATH
+// holds the configuration, the user's default directory does: a host
+// program started anywhere finds the installation.  The bare name is
+// looked for there, so a copy named otherwise looks for its own name.
+TEST(Run, ConfigurationFoundInTheUsersDefaultDirectoryLast) {
+  if (system_default_there()) GTEST_SKIP() << "/etc/talven/talven.CFG is there";
+  Installation inst;  // its talven.CFG, STATION.DAT and MSG.TXT are used
+  const std::string cfg = testing::read_file(inst.path("talven.CFG"));
+  TempDir home;
+  const std::string xdg = home.path + "/xdg";
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    std::string placed;   // where the configuration is put
+    std::string program;  // the copy's name
+    bool found;
+  } cases[] = {
+      {"XDG_CONFIG_HOME", {"HOME=/nonexistent", "XDG_CONFIG_HOME=" + xdg},
+       xdg + "/talven/talven.CFG", "talven", true},
+      {"XDG_CONFIG_HOME with a trailing slash", {"XDG_CONFIG_HOME=" + xdg + "/"},
+       xdg + "/talven/talven.CFG", "talven", true},
+      {"HOME when XDG_CONFIG_HOME is unset", {"HOME=" + home.path},
+       home.path + "/.config/talven/talven.CFG", "talven", true},
+      {"HOME when XDG_CONFIG_HOME is empty", {"HOME=" + home.path, "XDG_CONFIG_HOME="},
+       home.path + "/.config/talven/talven.CFG", "talven", true},
+      {"HOME when XDG_CONFIG_HOME is relative", {"HOME=" + home.path, "XDG_CONFIG_HOME=xdg"},
+       home.path + "/.config/talven/talven.CFG", "talven", true},
+      {"not below HOME when XDG_CONFIG_HOME is set", {"HOME=" + home.path, "XDG_CONFIG_HOME=" + xdg},
+       home.path + "/.config/talven/talven.CFG", "talven", false},
+      {"the name in other case", {"XDG_CONFIG_HOME=" + xdg},
+       xdg + "/TALVEN/TALVEN.cfg", "talven", true},
+      {"a copy named LOOKUP.EXE looks for LOOKUP.CFG", {"XDG_CONFIG_HOME=" + xdg},
+       xdg + "/talven/LOOKUP.CFG", "LOOKUP.EXE", true},
+      {"and not for talven.CFG", {"XDG_CONFIG_HOME=" + xdg},
+       xdg + "/talven/talven.CFG", "LOOKUP.EXE", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(xdg);
+    std::filesystem::remove_all(home.path + "/.config");
+    write_file(c.placed, cfg);
+    TempDir elsewhere;  // the host program's directory
+    const std::string program = elsewhere.path + "/" + c.program;
+    std::filesystem::copy_file(TALVEN_BINARY, program);
+    chmod(program.c_str(), 0755);
+    RunResult r = run_process(program, {"A", "B", "C", "D", "K3ABC"},
+                              elsewhere.path, "/nonexistent", 10, c.env);
+    if (c.found) {
+      EXPECT_EQ(r.out.substr(0, 12), "HEAD N0CALL\n") << r.out;
+    } else {
+      EXPECT_EQ(r.out, " Config file cannot be opened.\n\n");
+    }
+  }
+}
+
+// The places the program has always looked at come first: a configuration
+// there wins over the user's default.
+TEST(Run, EarlierPlacesWinOverTheUsersDefault) {
+  Installation inst;
+  Installation other;  // the default names another installation
+  other.write("STATION.DAT", "D3FLT\n\n\nTEXT C\n" + other.root + "\n");
+  TempDir xdg;
+  write_file(xdg.path + "/talven/talven.CFG", testing::read_file(other.path("talven.CFG")));
+  LoneProgram lone;
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + xdg.path};
+  struct Case {
+    const char* name;
+    std::string program, cwd, path_env;
+  } cases[] = {
+      {"beside the program", inst.root + "talven", lone.dir.path, "/nonexistent"},
+      {"current directory", lone.program, inst.root, "/nonexistent"},
+      {"PATH", lone.program, lone.dir.path, "/nonexistent:" + inst.root},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunResult r = run_process(c.program, {"A", "B", "C", "D", "K3ABC"}, c.cwd,
+                              c.path_env, 10, env);
+    EXPECT_EQ(r.out.substr(0, 12), "HEAD N0CALL\n") << r.out;
+  }
+  RunResult r = run_process(lone.program, {"A", "B", "C", "D", "K3ABC"},
+                            lone.dir.path, "/nonexistent", 10, env);
+  EXPECT_EQ(r.out.substr(0, 11), "HEAD D3FLT\n") << r.out;
 }
 
 TEST(Run, FailureNoticesOfStartUp) {

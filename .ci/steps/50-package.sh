@@ -1,64 +1,142 @@
 #!/usr/bin/env bash
-# The Debian package: built from a Release build with cpack, its control
-# data and contents checked, then unpacked into a temporary directory with
-# dpkg-deb -x, where its talven-book makes an installation (init, then
-# books from a few record files) and its talven looks calls up there.
+# The Debian package, as a system installation: built from a Release build
+# with cpack, checked with lintian, then installed with apt on this machine
+# (which runs no systemd: the maintainer scripts must cope), where it must
+# have made the system user talven, the installation in /var/lib/talven with
+# the call debconf was given, /etc/talven/talven.CFG pointing at it and the
+# enabled timer; a host program in another directory looks calls up through
+# it, and the service's own command updates it as talven from a local
+# download site.  Then apt remove (units gone, data kept) and apt purge
+# (all gone), and once more without a call (the placeholder check warns of).
+# Needs root, lintian, systemd-analyze and python3 (.ci/install-deps).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
+fail() { echo "50-package: $*" >&2; exit 1; }
+[ "$(id -u)" = 0 ] || fail "installs the package, so it runs as root"
+export DEBIAN_FRONTEND=noninteractive
+
 dir=build-ci-package
 rm -rf "$dir"
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTALVEN_TESTS=OFF -DTALVEN_WERROR=ON >/dev/null
-cmake --build "$dir" -j 8
+# -g: the debugging symbols package gets the debugging information too.
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DTALVEN_TESTS=OFF \
+  -DTALVEN_WERROR=ON >/dev/null
+cmake --build "$dir" -j "${TALVEN_CI_JOBS:-8}"
 cmake --build "$dir" --target deb
 deb=$(ls "$dir"/talven_*.deb)
+ddeb=$(ls "$dir"/talven-dbgsym_*.ddeb)
 echo "=== $deb"
 dpkg-deb --info "$deb"
 contents=$(dpkg-deb --contents "$deb")
 echo "$contents"
 
-fail() { echo "50-package: $*" >&2; exit 1; }
-
 depends=$(dpkg-deb --field "$deb" Depends)
-for library in libc6 libstdc++6 libzip4 libcurl4; do
+for library in adduser debconf libc6 libstdc++6 libzip4 libcurl4; do
   [[ "$depends" == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
-for file in usr/bin/talven usr/bin/talven-book usr/share/man/man1/talven.1 \
-            usr/share/man/man1/talven-book.1 usr/share/talven/MESSAGES.TXT \
-            usr/share/talven/talven-update.service usr/share/talven/talven-update.timer; do
+for file in usr/bin/talven usr/bin/talven-book usr/share/man/man1/talven.1.gz \
+            usr/share/man/man1/talven-book.1.gz usr/share/talven/MESSAGES.TXT \
+            usr/share/doc/talven/copyright usr/share/doc/talven/changelog.Debian.gz \
+            lib/systemd/system/talven-update.service lib/systemd/system/talven-update.timer; do
   grep -q " \./$file\$" <<<"$contents" || fail "the package lacks /$file"
 done
+[[ "$(dpkg-deb --contents "$ddeb")" == *"/usr/lib/debug/.build-id/"*".debug"* ]] ||
+  fail "the debugging symbols package holds no symbols"
+echo "=== lintian"
+lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb" "$ddeb" ||
+  fail "lintian found errors"
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-dpkg-deb -x "$deb" "$scratch/pkg"
-bin="$scratch/pkg/usr/bin"
-grep -qx "ExecStart=/usr/bin/talven-book update \${TALVEN_ROOT} \$TALVEN_UPDATE_OPTIONS" \
-  "$scratch/pkg/usr/share/talven/talven-update.service" || fail "the service does not start /usr/bin/talven-book"
+server=
+cleanup() {
+  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+# A machine where an earlier run left the package behind starts clean.
+if dpkg -s talven >/dev/null 2>&1; then apt-get purge -y talven >/dev/null; fi
 
-# An installation made with the package's talven-book: init (which takes
-# the package's message file), books from a few record files, the WP text.
-root="$scratch/calls"
-printf 'K3ABC,PUBLIC,,JOHN,Q,,95032,27031,12 ELM ST,SPRINGFIELD,MA,01101,EXTRA\nKA3XYZ,K3ABC\n' >"$scratch/us.txt"
+echo "=== apt install, the call given by debconf"
+echo "talven talven/call string k3abc" | debconf-set-selections
+apt-get install -y "./$deb"
+dpkg -V talven || fail "the installed files differ from the package's md5sums"
+root=/var/lib/talven
+getent passwd talven >/dev/null || fail "no system user talven"
+[ "$(stat -c %U "$root" "$root/talven.CFG" "$root/CALLBK/CALLBKC.DAT" | sort -u)" = talven ] ||
+  fail "$root is not the talven user's"
+[ "$(readlink /etc/talven/talven.CFG)" = "$root/talven.CFG" ] ||
+  fail "/etc/talven/talven.CFG does not point at $root/talven.CFG"
+[ -L /etc/systemd/system/timers.target.wants/talven-update.timer ] ||
+  fail "the timer is not enabled"
+systemd-analyze verify /lib/systemd/system/talven-update.timer \
+  /lib/systemd/system/talven-update.service || fail "systemd refuses the units"
+grep -qx 'User=talven' /lib/systemd/system/talven-update.service ||
+  fail "the service does not run as talven"
+runuser -u talven -- talven-book check --config /etc/talven/talven.CFG
+[[ "$(runuser -u talven -- talven-book check --config /etc/talven/talven.CFG)" == \
+   *'line 0, the own call ($O): "K3ABC"'* ]] || fail "the call from debconf did not reach the station file"
+
+# Records written as the owner, looked up by another user in a directory
+# that holds no installation, with nothing in its environment to help.
+printf 'K3ABC,PUBLIC,,JOHN,Q,,95032,27031,12 ELM ST,SPRINGFIELD,MA,01101,EXTRA\nKA3XYZ,K3ABC\n' \
+  >"$scratch/us.txt"
 printf 'VE3AAA,ROY,,ANNE,,,,,1 BAY ST,TORONTO,ON,M5J 2N8,BASIC\n' >"$scratch/canada.txt"
 printf 'K3ABC,On 40 m most mornings.\n' >"$scratch/wp.txt"
-"$bin/talven-book" init "$root" --call W1XYZ --text-c "Package check"
-cmp "$root/MESSAGES.TXT" "$scratch/pkg/usr/share/talven/MESSAGES.TXT" ||
-  fail "init did not install the package's message file"
-"$bin/talven-book" build "$root" --us "$scratch/us.txt" --uk /dev/null --italy /dev/null \
-  --canada "$scratch/canada.txt"
-"$bin/talven-book" wp "$root" --from "$scratch/wp.txt"
-"$bin/talven-book" check --config "$root/talven.CFG"
-
-# The program finds talven.CFG in the current directory.
-for lookup in K3ABC:SPRINGFIELD KA3XYZ:SPRINGFIELD VE3AAA:TORONTO; do
-  call=${lookup%%:*}
-  out=$(cd "$root" && "$bin/talven" - - - - "$call") || fail "talven $call ended with $?"
+chmod -R a+rX "$scratch"
+runuser -u talven -- talven-book build "$root" --us "$scratch/us.txt" --canada "$scratch/canada.txt"
+runuser -u talven -- talven-book wp "$root" --from "$scratch/wp.txt"
+lookup() {
+  (cd / && runuser -u nobody -- env -i PATH=/usr/bin:/bin HOME=/nonexistent talven - - - - "$1")
+}
+for case in K3ABC:SPRINGFIELD KA3XYZ:SPRINGFIELD VE3AAA:TORONTO "K3ABC:On 40 m most mornings."; do
+  call=${case%%:*}
+  out=$(lookup "$call") || fail "talven $call ended with $?"
   echo "$out"
-  [[ "$out" == *"${lookup#*:}"* ]] || fail "talven $call did not print the record"
+  [[ "$out" == *"${case#*:}"* ]] || fail "talven $call did not print ${case#*:}"
 done
-[[ $(cd "$root" && "$bin/talven" - - - - K3ABC) == *"On 40 m most mornings."* ]] ||
-  fail "talven K3ABC printed no WP text"
-"$bin/talven-book" update --help | grep -q '^Usage: talven-book update ROOT' ||
-  fail "the package's talven-book has no update"
-echo "50-package: the package builds, and its programs run"
+
+# The service's command, as the service runs it, from a download site on
+# this machine standing in for the public one.
+echo "=== the daily update, as talven"
+mkdir -p "$scratch/dump" "$scratch/site/complete"
+talven-book import-uls --write-synthetic-dump "$scratch/dump" 200
+(cd "$scratch/dump" && zip -q -X "$scratch/site/complete/l_amat.zip" HD.dat EN.dat AM.dat)
+python3 tools/fixtures/test_server.py --root "$scratch/site" --port-file "$scratch/port" \
+  --log "$scratch/requests" --faults "$scratch/faults" --lifetime 120 &
+server=$!
+for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+[ -s "$scratch/port" ] || fail "the download site did not start"
+printf 'source = http://127.0.0.1:%s/\n' "$(cat "$scratch/port")" >"$root/update.conf"
+exec_start=$(sed -n 's/^ExecStart=//p' /lib/systemd/system/talven-update.service)
+# The whole weekly file replaces the book of two records: let it shrink.
+runuser -u talven -- $exec_start --allow-shrink
+# A record the import wrote (not a cross-reference), whose call is its own
+# key (no space in field 0).
+call=$(awk -F, 'NF > 2 && $1 !~ / / { print $1; exit }' "$root/CALLBK/CALLBKC.DAT")
+[ -n "$call" ] || fail "the update wrote no record"
+out=$(lookup "$call") || fail "talven $call ended with $?"
+echo "$out"
+[[ "$out" == *"$call"* && "$out" != *"not found"* ]] || fail "the update did not bring $call"
+[[ "$(lookup K3ABC)" == *"not found"* ]] || fail "the update did not replace the book"
+kill "$server"; server=
+
+echo "=== apt remove"
+apt-get remove -y talven
+[ ! -e /lib/systemd/system/talven-update.timer ] || fail "remove left the timer unit"
+[ ! -e /usr/bin/talven ] || fail "remove left the program"
+[ -e "$root/CALLBK/CALLBKC.DAT" ] || fail "remove took the installation's data"
+echo "=== apt purge"
+apt-get purge -y talven
+[ ! -e "$root" ] || fail "purge left $root"
+[ ! -e /etc/talven ] || fail "purge left /etc/talven"
+[ ! -e /etc/systemd/system/timers.target.wants/talven-update.timer ] || fail "purge left the timer enabled"
+
+echo "=== apt install without a call: the placeholder, which check warns of"
+apt-get install -y "./$deb" >/dev/null
+[[ "$(runuser -u talven -- talven-book check --config /etc/talven/talven.CFG)" == \
+   *"warning: $root/STATION.DAT: the own call is NOCALL"* ]] ||
+  fail "check does not warn of the placeholder call"
+[[ "$(lookup K3ABC)" == "Callbook lookup at NOCALL"* ]] || fail "no lookup with the placeholder"
+apt-get purge -y talven >/dev/null
+[ ! -e "$root" ] || fail "purge left $root"
+echo "50-package: the package installs a whole system installation, and removes it again"

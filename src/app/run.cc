@@ -98,9 +98,10 @@ int run(int argc, char** argv) {
   {
     // Both readings of the configuration read the one open file.
     TextFile config;
-    const char* path_list = std::getenv("PATH");
-    if (!open_configuration(program_path(argv[0]),
-                            path_list != nullptr ? path_list : "", config,
+    const EnvironmentReader environment = [](const char* name) -> const char* {
+      return std::getenv(name);
+    };
+    if (!open_configuration(program_path(argv[0]), environment, config,
                             settings.config_path)) {
       std::printf("%s Config file cannot be opened.\n\n",
                   settings.config_path.c_str());

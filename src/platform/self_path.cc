@@ -46,7 +46,13 @@ std::string find_on_search_path(const std::string& name,
     if (colon > pos) dirs.emplace_back(path_list.substr(pos, colon - pos));
     pos = colon + 1;
   }
+  return find_in_directories(name, dirs);
+}
+
+std::string find_in_directories(const std::string& name,
+                                const std::vector<std::string>& dirs) {
   for (const std::string& dir : dirs) {
+    if (dir.empty()) continue;
     std::string candidate = join(dir, name);
     if (is_regular_file(candidate)) return candidate;
   }

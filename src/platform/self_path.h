@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talven {
 
@@ -18,6 +19,12 @@ std::string program_path(const char* argv0);
 // string when no directory holds it.
 std::string find_on_search_path(const std::string& name,
                                 std::string_view path_list);
+
+// Looks for `name` in each directory of `dirs` in order, skipping empty
+// entries.  Returns the full path of the first regular file found, formed
+// as `find_on_search_path` forms it; or the empty string when none holds it.
+std::string find_in_directories(const std::string& name,
+                                const std::vector<std::string>& dirs);
 
 }  // namespace talven
 

@@ -33,11 +33,19 @@ std::string bare_config_name(std::string_view config_path) {
 }
 
 bool open_configuration(std::string_view program_path,
-                        std::string_view path_list, TextFile& config,
+                        EnvironmentReader environment, TextFile& config,
                         std::string& config_path) {
   config_path = make_config_name(program_path);
   if (config.open(config_path)) return true;
-  config_path = find_on_search_path(bare_config_name(config_path), path_list);
+  const std::string bare = bare_config_name(config_path);
+  const char* path_list = environment("PATH");
+  config_path = find_on_search_path(bare, path_list != nullptr ? path_list : "");
+  if (config_path.empty()) {
+    // Found nowhere the program has always looked: the defaults that init
+    // and the package make, by the same bare name.
+    const DefaultConfigDirs dirs = default_config_dirs(environment);
+    config_path = find_in_directories(bare, {dirs.user, dirs.system});
+  }
   return config.open(config_path);
 }
 

@@ -3,7 +3,8 @@
 //
 // The file is named after the program with the extension ".CFG" and is
 // looked for beside the program, then by its bare name in the current
-// directory and along PATH.  It is read twice from one open file: once in
+// directory and along PATH, and last in the user's and the system's default
+// directories.  It is read twice from one open file: once in
 // pieces of 80 characters for values 1 and 2 (station file, book root), and
 // once in pieces of 255 characters to choose the message file among the
 // value lines from the third on.  The two readings judge lines by different
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/config_places.h"
 #include "platform/text_file.h"
 #include "settings/settings.h"
 
@@ -36,12 +38,14 @@ std::string bare_config_name(std::string_view config_path);
 
 // Opens the configuration file of `program_path` into `config`: the name
 // beside the program, or else its bare name found in the current directory
-// or along `path_list` (entries separated by ':').  Sets `config_path` to
-// the path it was opened by (the name beside the program, or the full path
-// the search found, empty when it found nothing).  Returns false when it
-// opens neither way.
+// or along the PATH that `environment` gives (entries separated by ':'),
+// or else, when none of these holds it, in the default directories of
+// platform/config_places.h (the user's, then the system's), which are only
+// then asked for.  Sets `config_path` to the path it was opened by (the
+// name beside the program, or the full path a search found; empty when no
+// search found it).  Returns false when it opens none of these ways.
 bool open_configuration(std::string_view program_path,
-                        std::string_view path_list, TextFile& config,
+                        EnvironmentReader environment, TextFile& config,
                         std::string& config_path);
 
 // Reads pieces of at most 80 characters until one cleans to a non-empty

@@ -145,7 +145,7 @@ std::string make_book(BookKind kind) {
                      "ROOT ") +
          build_flag(kind) + " FILE" +
          (kind == BookKind::BOOK_US ? " (or talven-book import-uls)" : "") +
-         ", or make an empty one with talven-book init ROOT";
+         ", or make an empty one with talven-book init ROOT --call CALL";
 }
 
 constexpr const char* kRebuildIndex =
@@ -158,7 +158,7 @@ constexpr const char* kRebuildWp =
     "build the WP files again with talven-book wp ROOT --from FILE";
 constexpr const char* kMakeWp =
     "build the WP files with talven-book wp ROOT --from FILE, or make empty "
-    "ones with talven-book init ROOT";
+    "ones with talven-book init ROOT --call CALL";
 
 struct BookScan {
   bool present = false;
@@ -553,10 +553,13 @@ CheckResult check_files(const InstallationFiles& files,
   progress.enabled = options.progress;
   BookScans books;
   for (BookKind kind : kBookKinds) {
+    if (files.books[book_index(kind)].empty()) continue;
     scan_book(files.books[book_index(kind)], kind, books[book_index(kind)],
               report, progress);
   }
-  check_index(files.index, books[book_index(BookKind::BOOK_US)], report);
+  if (!files.index.empty()) {
+    check_index(files.index, books[book_index(BookKind::BOOK_US)], report);
+  }
   check_cross_references(books, report);
   if (!files.wp_index.empty()) {
     check_wp(files.wp_index, files.wp_records, report);

@@ -31,6 +31,8 @@ struct CheckOptions {
 // mapping (DOS separators, drive letters, names matched without regard to
 // case), so a path the program composes can stand here as it is.
 struct InstallationFiles {
+  // A book or the index whose path is empty is not checked (there is no
+  // book root to look below).
   std::array<std::string, kBookKindCount> books;  // by book_index(kind)
   std::string index;                              // the US block index
   // The WP files; both empty when there is no WP home to look below (they

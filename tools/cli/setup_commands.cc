@@ -1,16 +1,22 @@
 // The commands that lay an installation out and check it: init and check.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "base/ascii.h"
 #include "book/check.h"
 #include "cli/command.h"
+#include "cli/schedule_command.h"
+#include "platform/config_places.h"
 #include "platform/path.h"
 #include "platform/self_path.h"
 #include "setup/config_check.h"
 #include "setup/init.h"
 #include "setup/message_file.h"
+#include "setup/shell_word.h"
+#include "update/update.h"
+#include "update/update_conf.h"
 
 namespace talven::tools {
 
@@ -38,16 +44,33 @@ constexpr const char* kInitDescription =
     "directory there in other case than CALLBK, DXBOOKS or wp (the new files\n"
     "would hide it from the program), a call of other characters than\n"
     "letters and digits, a text with ';', '#' or a control character or of\n"
-    "more than 80 characters, and a message file that cannot be read.\n";
+    "more than 80 characters, and a message file that cannot be read.  The\n"
+    "default heading reads \"Callbook lookup at $O, $c\": without --text-c,\n"
+    "init leaves \", $c\" out of the copy it writes.\n"
+    "\n"
+    "The user's default configuration, ~/.config/talven/talven.CFG (or\n"
+    "$XDG_CONFIG_HOME/talven/talven.CFG), is made a link to ROOT/talven.CFG\n"
+    "when there is none (or the one there leads nowhere), so that talven\n"
+    "started in any directory finds this installation; one that points at\n"
+    "another installation is kept and named.\n"
+    "\n"
+    "On an installation whose talven.CFG or STATION.DAT names another place\n"
+    "than ROOT (it was moved or copied), init names each such value and\n"
+    "fails, changing nothing; --repair rewrites the two files for ROOT.\n"
+    "\n"
+    "The next steps it prints are quoted for the shell.\n";
 
 constexpr const char* kInitAfter =
-    "A talven.CFG beside the program wins over the one in ROOT: the program\n"
-    "looks beside itself first, then in the directory it runs in, then\n"
-    "along PATH.\n";
+    "talven looks for its configuration beside itself first, then in the\n"
+    "directory it runs in, then along PATH, then in the user's default\n"
+    "directory (~/.config/talven) and last in /etc/talven: a talven.CFG\n"
+    "beside the program wins over the one in ROOT.\n";
 
 constexpr const char* kInitExit =
-    "Exit status: 0 when the installation is complete, 1 when it was\n"
-    "refused or a file could not be written or made, 2 on a usage error.\n";
+    "Exit status: 0 when the installation is complete (and, with --update,\n"
+    "its update scheduled), 1 when it was refused, its files name another\n"
+    "place, a file could not be written or made or the update could not be\n"
+    "scheduled, 2 on a usage error.\n";
 
 constexpr const char* kCheckDescription =
     "Checks an installation against everything the program relies on and\n"
@@ -79,7 +102,10 @@ constexpr const char* kCheckDescription =
     "block holding one of message lines 1 to 18), the books and the index\n"
     "below the book root and the WP files below the station's WP home, each\n"
     "by the path the program composes for it.  Relative paths are taken\n"
-    "from the current directory, as the program takes them.\n";
+    "from the current directory, as the program takes them.  A value that\n"
+    "leads into no directory (the installation was moved, say) is named once,\n"
+    "with the repair (talven-book init ROOT --repair), and the package's\n"
+    "placeholder call NOCALL is warned of.\n";
 
 constexpr const char* kCheckExit =
     "Exit status: 0 when no problem was found, 1 when problems were found or\n"
@@ -105,46 +131,38 @@ int print_check(const std::string& subject, const CheckResult& result) {
   return kToolProblems;
 }
 
-}  // namespace
+const char* read_environment(const char* name) { return std::getenv(name); }
 
-int run_init(const Args& args) {
-  InitRequest request;
-  bool have_call = false;
-  const Command command{
-      "init",
-      {"ROOT --call [--text-c] [--text-v] [--messages]"},
-      kInitDescription,
-      {{"call", "CALL", "the station's own call, printed by $O",
-        [&](const std::string& value) {
-          request.own_call = value;
-          have_call = true;
-          return std::string();
-        }},
-       text_option("text-c", "TEXT",
-                   "printed by $c (the default heading: after the call; a place, say); empty "
-                   "by default",
-                   request.text_c),
-       text_option("text-v", "TEXT",
-                   "printed by $V (the default heading: the next line); empty by default",
-                   request.text_v),
-       text_option("messages", "FILE",
-                   "the message file to copy instead of the default, which is installed with "
-                   "the tool under share/talven/MESSAGES.TXT",
-                   request.message_source)},
-      kInitAfter,
-      kInitExit};
-  int status;
-  const std::optional<std::string> given_root = parse_root_command(command, args, status);
-  if (!given_root) return status;
-  request.root = *given_root;
-  if (!have_call) return usage_error(command, "no --call CALL given");
-  finish_stopped_writes(command.name, request.root);
-  if (request.message_source.empty()) {
-    request.message_source = default_message_file(program_path(nullptr));
+// What became of the user's default configuration, one line; "" for none.
+std::string default_line(const InitResult& result) {
+  using State = DefaultConfig::State;
+  const DefaultConfig& d = result.user_default;
+  const std::string config = result.config;
+  switch (d.state) {
+    case State::kMade:
+      return "made " + d.path + " a link to " + config +
+             ", so talven started in any directory finds this installation";
+    case State::kReplaced:
+      return "made " + d.path + " a link to " + config + " in place of " + d.before +
+             ", so talven started in any directory finds this installation";
+    case State::kAlready:
+      return d.path + " points at " + config + " already, so talven started in any "
+             "directory finds this installation";
+    case State::kKept:
+      return "kept " + d.path + ", which points at " + d.before +
+             ": talven started elsewhere than in this installation finds that one "
+             "(--default makes it point here)";
+    case State::kLeft:
+    case State::kFailed:
+      break;
   }
-  const InitResult result = init_installation(request);
+  return "";
+}
+
+// Prints what init did; returns whether the installation is complete.
+bool print_init(const InitResult& result) {
   for (const std::string& refusal : result.refusals) failure("init", refusal);
-  if (!result.refusals.empty()) return kToolProblems;
+  if (!result.refusals.empty()) return false;
   for (const std::string& path : result.written) {
     std::printf("wrote %s\n", path.c_str());
   }
@@ -152,14 +170,168 @@ int run_init(const Args& args) {
     std::printf("kept %s: it is there, and init never overwrites a file\n",
                 kept.c_str());
   }
+  if (result.heading_without_text_c) {
+    std::printf("the heading reads \"Callbook lookup at %s\": without --text-c, "
+                "\", $c\" was left out of it\n",
+                result.own_call.c_str());
+  }
+  for (const std::string& path : result.repaired) {
+    std::printf("rewrote %s for %s (--repair)\n", path.c_str(), result.root.c_str());
+  }
   for (const std::string& message : result.failures) failure("init", message);
-  if (!result.ok()) return kToolProblems;
-  const char* root = result.root.c_str();
-  std::printf(
-      "Look a call up with the installed program:  cd %s && talven - - - - %s\n"
-      "Check the installation:  talven-book check --config %s/%s\n",
-      root, ascii_upper(request.own_call).c_str(), root, kConfigFileName);
-  return kToolOk;
+  const std::string root = shell_word(result.root);
+  if (!result.elsewhere.empty() && result.repaired.empty() && result.failures.empty()) {
+    std::string lines;
+    for (const std::string& line : result.elsewhere) lines += "\n  " + line;
+    failure("init",
+            "the installation's files name another place than " + result.root +
+                " (was it moved or copied?), so a run that reads them does not read "
+                "this installation:" + lines + "\ntalven-book init " + root +
+                " --repair rewrites them for " + result.root +
+                ", keeping the station's call and texts");
+  }
+  if (result.user_default.state == DefaultConfig::State::kFailed) {
+    failure("init", result.user_default.error);
+  }
+  if (!result.ok()) return false;
+  if (const std::string line = default_line(result); !line.empty()) {
+    std::printf("%s\n", line.c_str());
+  }
+  return true;
+}
+
+// The commands to go on with, ready to paste.
+void print_next_steps(const InitResult& result, bool scheduled) {
+  const std::string root = shell_word(result.root);
+  const auto state = result.user_default.state;
+  const bool found_anywhere = state == DefaultConfig::State::kMade ||
+                              state == DefaultConfig::State::kReplaced ||
+                              state == DefaultConfig::State::kAlready;
+  const std::string lookup = "talven - - - - " + result.own_call;
+  std::printf("Look a call up with the installed program:  %s\n",
+              (found_anywhere ? lookup : "cd " + root + " && " + lookup).c_str());
+  std::printf("Bring it up to date now:  talven-book update %s\n", root.c_str());
+  if (!scheduled) std::printf("Update it every day:  talven-book schedule %s\n", root.c_str());
+  std::printf("Check the installation:  talven-book check --config %s\n",
+              shell_word(result.config).c_str());
+}
+
+}  // namespace
+
+int run_init(const Args& args) {
+  InitRequest request;
+  std::optional<std::string> source;
+  bool canada = false;
+  bool update = false;
+  bool replace_default = false;
+  bool no_default = false;
+  std::optional<DailyTime> time;
+  const auto text = [](const char* name, const char* value, const char* help,
+                       std::optional<std::string>& into) {
+    return Option{name, value, help, [&into](const std::string& given) {
+                    into = given;
+                    return std::string();
+                  }};
+  };
+  const Command command{
+      "init",
+      {"ROOT --call [--text-c] [--text-v] [--messages] [--default | --no-default] [--source] "
+       "[--canada] [--update] [--time]",
+       "ROOT --repair [--call] [--text-c] [--text-v]"},
+      kInitDescription,
+      {text("call", "CALL", "the station's own call, printed by $O; needed unless --repair "
+                            "finds a station file to keep it from",
+            request.own_call),
+       text("text-c", "TEXT",
+            "printed by $c (the default heading: after the call; a place, say); empty by "
+            "default",
+            request.text_c),
+       text("text-v", "TEXT", "printed by $V (the default heading: the next line); empty by "
+                              "default",
+            request.text_v),
+       text_option("messages", "FILE",
+                   "the message file to copy instead of the default, which is installed with "
+                   "the tool under share/talven/MESSAGES.TXT",
+                   request.message_source),
+       flag_option("default",
+                   "make the user's default configuration point at this installation even "
+                   "when it points at another one",
+                   replace_default),
+       flag_option("no-default", "leave the user's default configuration as it is", no_default),
+       flag_option("repair",
+                   "rewrite talven.CFG and STATION.DAT where they name another place than "
+                   "ROOT, and STATION.DAT where --call, --text-c or --text-v gives another "
+                   "text; the station's call and texts are kept unless given",
+                   request.repair),
+       {"source", "URL",
+        "write ROOT/update.conf (when there is none) with this mirror to take the files "
+        "from, as update --source takes it",
+        [&source](const std::string& value) {
+          UpdateSettings scratch;
+          std::string error;
+          if (!set_update_source(scratch, value, &error)) return error;
+          source = scratch.uls_base;
+          return std::string();
+        }},
+       flag_option("canada",
+                   "write ROOT/update.conf (when there is none) with Canada's list taken too",
+                   canada),
+       flag_option("update",
+                   "at the end, schedule the daily update of ROOT as talven-book schedule "
+                   "does",
+                   update),
+       {"time", "HH:MM", std::string(kTimeHelp) + " (with --update)",
+        [&time](const std::string& value) {
+          time = parse_daily_time(value);
+          return time ? std::string() : "--time takes a time of day as HH:MM (00:00 to 23:59)";
+        }}},
+      kInitAfter,
+      kInitExit};
+  int status;
+  const std::optional<std::string> given_root = parse_root_command(command, args, status);
+  if (!given_root) return status;
+  request.root = *given_root;
+  if (!request.own_call && !request.repair) return usage_error(command, "no --call CALL given");
+  if (replace_default && no_default) {
+    return usage_error(command, "--default and --no-default cannot both be given");
+  }
+  if (time && !update) return usage_error(command, "--time goes with --update");
+  request.default_wish = replace_default ? DefaultWish::kReplace
+                         : no_default    ? DefaultWish::kLeave
+                                         : DefaultWish::kIfNone;
+  const std::string user_dir = default_config_dirs(read_environment).user;
+  if (!user_dir.empty()) request.user_default = user_dir + "/" + kConfigFileName;
+  if (request.message_source.empty()) {
+    request.message_source = default_message_file(program_path(nullptr));
+    request.default_messages = true;
+  }
+  finish_stopped_writes(command.name, request.root);
+  const InitResult result = init_installation(request);
+  if (!print_init(result)) return kToolProblems;
+  status = kToolOk;
+  if (source || canada) {
+    std::string error;
+    switch (write_update_settings(result.root, source.value_or(""), canada, &error)) {
+      case NewFile::kCreated:
+        std::printf("wrote %s/%s\n", result.root.c_str(), kUpdateSettingsFile);
+        break;
+      case NewFile::kExists:
+        std::printf("kept %s/%s: it is there, and init never overwrites a file\n",
+                    result.root.c_str(), kUpdateSettingsFile);
+        break;
+      case NewFile::kFailed:
+        status = failure(command.name, error);
+        break;
+    }
+  }
+  if (update && status == kToolOk) {
+    std::string error;
+    const std::optional<ScheduleRequest> schedule = schedule_request(result.root, time, &error);
+    status = schedule ? schedule_and_say(command.name, *schedule, false)
+                      : failure(command.name, error);
+  }
+  print_next_steps(result, update);
+  return status;
 }
 
 int run_check(const Args& args) {

@@ -3,7 +3,7 @@
 // follow.
 //
 // The owner is the user and group of the installation's directory, ROOT.
-// When root runs the tool (the update timer may), every file and directory
+// When root runs the tool (a job of root's may), every file and directory
 // it makes in the installation is given to that user and group, so the
 // owner's own runs can replace them later; any other user makes them as
 // its own, as every program does (a replaced file keeps its group where

@@ -1,5 +1,7 @@
 #include "setup/config_check.h"
 
+#include <filesystem>
+
 #include "base/text.h"
 #include "commit/switch_plan.h"
 #include "platform/path.h"
@@ -8,11 +10,41 @@
 #include "settings/config.h"
 #include "settings/settings.h"
 #include "settings/station.h"
+#include "setup/init.h"
 #include "setup/message_file.h"
+#include "setup/shell_word.h"
 
 namespace talven::tools {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// How a moved installation is mended: init in the directory of its
+// configuration file, where init keeps it.
+std::string moved_hint(const std::string& config_path) {
+  const std::string root = fs::absolute(config_path).parent_path().lexically_normal().string();
+  return "was the installation moved? talven-book init " + shell_word(root) +
+         " --repair rewrites the configuration and station files for the installation there";
+}
+
+// The directory a path value leads into, as a run maps it: the host form up
+// to its last '/' (the value itself for a book root, which ends with one);
+// "" for a value without one, which leads into the current directory.
+std::string directory_of_value(const std::string& value) {
+  const std::string host = host_form(value);
+  const size_t slash = host.rfind('/');
+  return slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
+}
+
+// The directory that `value` leads into when there is no such directory,
+// else "".
+std::string missing_directory(const std::string& value) {
+  const std::string dir = directory_of_value(value);
+  std::error_code ec;
+  if (dir.empty() || fs::is_directory(map_path(dir), ec)) return std::string();
+  return dir;
+}
 
 void check_messages(const std::string& config_path, const std::string& path,
                     CheckResult& result) {
@@ -26,10 +58,14 @@ void check_messages(const std::string& config_path, const std::string& path,
   }
   TextFile messages;
   if (!messages.open(path)) {
+    const std::string nowhere = missing_directory(path);
     result.add(path, "cannot be opened (value 3 of " + config_path +
-                         "), so every run ends on \"Cannot open " + path +
-                         "\"; put a message file there (the default one is " +
-                         standard + ") or correct value 3");
+                         "), so every run ends on \"Cannot open " + path + "\"; " +
+                         (nowhere.empty()
+                              ? "put a message file there (the default one is " +
+                                    standard + ") or correct value 3"
+                              : "there is no directory " + nowhere + ": correct value 3; " +
+                                    moved_hint(config_path)));
     return;
   }
   const std::vector<std::string> problems = message_file_problems(messages);
@@ -53,10 +89,14 @@ bool check_station(const std::string& config_path, Settings& settings,
     return false;
   }
   if (!load_station_file(path, settings)) {
+    const std::string nowhere = missing_directory(path);
     result.add(path, "cannot be opened (value 1 of " + config_path +
-                         "), so every run ends before the heading; put the "
-                         "station file there (talven-book init writes one) "
-                         "or correct value 1");
+                         "), so every run ends before the heading; " +
+                         (nowhere.empty()
+                              ? std::string("put the station file there (talven-book init "
+                                            "ROOT --call CALL writes one) or correct value 1")
+                              : "there is no directory " + nowhere + ": correct value 1; " +
+                                    moved_hint(config_path)));
     return false;
   }
   if (settings.texts.own_call.empty()) {
@@ -64,8 +104,27 @@ bool check_station(const std::string& config_path, Settings& settings,
                "counted line 0 gives no own call, so $O prints nothing; "
                "write the call at the start of the first line that does not "
                "begin with '#'");
+  } else if (settings.texts.own_call == kPlaceholderCall) {
+    result.warnings.push_back(
+        path + ": the own call is " + kPlaceholderCall +
+        ", which the package writes until it is told the station's call; "
+        "dpkg-reconfigure talven asks for it, or talven-book init ROOT --repair "
+        "--call CALL writes it");
   }
   return true;
+}
+
+// True when the book root leads into a directory; else adds the one
+// problem that stands for all the books.
+bool check_book_root(const std::string& config_path, const std::string& book_root,
+                     CheckResult& result) {
+  const std::string nowhere = missing_directory(book_root);
+  if (nowhere.empty()) return true;
+  result.add(config_path, "value 2, the book root, " + in_quotes(book_root) +
+                              ", leads into " + nowhere +
+                              ", which is no directory, so every lookup ends in a failure "
+                              "notice; correct value 2; " + moved_hint(config_path));
+  return false;
 }
 
 }  // namespace
@@ -121,7 +180,21 @@ ConfigCheck check_configuration(const std::string& config_path,
   }
   InstallationFiles files =
       files_as_composed(settings.book_root, settings.wp_home);
-  if (!station) {
+  if (!settings.book_root.empty() &&
+      !check_book_root(config_path, settings.book_root, result)) {
+    // No book is there to be looked at.
+    for (std::string& book : files.books) book.clear();
+    files.index.clear();
+  }
+  const std::string wp_nowhere =
+      station && !settings.wp_home.empty() ? missing_directory(settings.wp_home + "\\") : "";
+  if (!wp_nowhere.empty()) {
+    result.add(settings.station_path,
+               "line 4, the WP home, " + in_quotes(settings.wp_home) + ", leads into " +
+                   wp_nowhere + ", which is no directory, so every record found is "
+                   "followed by a failure notice; correct line 4; " + moved_hint(config_path));
+  }
+  if (!station || !wp_nowhere.empty()) {
     // Without the station file there is no WP home to look below.
     files.wp_index.clear();
     files.wp_records.clear();

@@ -55,8 +55,12 @@ struct Laid {
   TempDir dir;
   std::string root = dir.path + "/calls";
   Laid() {
-    InitRequest request{root, "K3ABC", "Springfield", "Weekly data",
-                        default_message_file(TALVEN_BUILD_DIR "/tools/talven-book")};
+    InitRequest request;
+    request.root = root;
+    request.own_call = "K3ABC";
+    request.text_c = "Springfield";
+    request.text_v = "Weekly data";
+    request.message_source = default_message_file(TALVEN_BUILD_DIR "/tools/talven-book");
     const InitResult init = init_installation(request);
     EXPECT_TRUE(init.ok()) << ::testing::PrintToString(init.failures);
     BookLines books;
@@ -126,7 +130,7 @@ TEST(CheckConfig, SaysWhatARunReadsAndNamesEachProblemByItsComposedPath) {
         "Italian book ends in a failure notice",
         "{root}/DXBOOKS\\ITALY.CBK: to mend it, build it from a record file with "
         "talven-book build ROOT --italy FILE, or make an empty one with "
-        "talven-book init ROOT"}},
+        "talven-book init ROOT --call CALL"}},
       {"a WP home whose files are missing",
        [](const std::string& root) {
          fs::create_directories(root + "/elsewhere");
@@ -172,6 +176,22 @@ TEST(CheckConfig, SaysWhatARunReadsAndNamesEachProblemByItsComposedPath) {
         "book does not hold",
         "{dos}\\wp\\WP.SYS: cannot be opened",
         "{root}/talven.CFG: 3 problems found"}},
+      {"a WP home that is no directory",
+       [](const std::string& root) {
+         set_line(root + "/STATION.DAT", "\n" + root + "\n", "\n" + root + "/gone\n");
+       },
+       1,
+       {"{root}/STATION.DAT: line 4, the WP home, \"{root}/gone\", leads into {root}/gone/, "
+        "which is no directory, so every record found is followed by a failure notice; "
+        "correct line 4; was the installation moved? talven-book init {root} --repair",
+        "{root}/talven.CFG: 1 problem found"}},
+      {"the package's placeholder call",
+       [](const std::string& root) { set_line(root + "/STATION.DAT", "K3ABC\n", "NOCALL\n"); },
+       0,
+       {"warning: {root}/STATION.DAT: the own call is NOCALL, which the package writes "
+        "until it is told the station's call; dpkg-reconfigure talven asks for it, or "
+        "talven-book init ROOT --repair --call CALL writes it",
+        "{root}/talven.CFG: no problems found"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -185,6 +205,33 @@ TEST(CheckConfig, SaysWhatARunReadsAndNamesEachProblemByItsComposedPath) {
           << with_root(line, laid.root) << "\nin\n" << run.out;
     }
   }
+}
+
+// A configuration whose installation was moved away names each value that
+// leads nowhere, with the repair, and no book as missing one by one.
+TEST(CheckConfig, AMovedInstallationNamesTheValuesThatLeadNowhere) {
+  Laid laid;
+  const std::string moved = laid.dir.path + "/moved here";
+  fs::rename(laid.root, moved);
+  const RunResult run = run_book_tool({"check", "--config", moved + "/talven.CFG"});
+  EXPECT_EQ(run.status, 1);
+  const std::string repair = "was the installation moved? talven-book init '" + moved +
+                             "' --repair rewrites the configuration and station files";
+  for (const std::string& line :
+       {laid.root + "/MESSAGES.TXT: cannot be opened (value 3 of " + moved +
+            "/talven.CFG), so every run ends on \"Cannot open " + laid.root +
+            "/MESSAGES.TXT\"; there is no directory " + laid.root + "/: correct value 3; " +
+            repair,
+        laid.root + "/STATION.DAT: cannot be opened (value 1 of " + moved +
+            "/talven.CFG), so every run ends before the heading; there is no directory " +
+            laid.root + "/: correct value 1; " + repair,
+        moved + "/talven.CFG: value 2, the book root, \"" + laid.root + "/\", leads into " +
+            laid.root + "/, which is no directory, so every lookup ends in a failure notice; "
+            "correct value 2; " + repair,
+        moved + "/talven.CFG: 3 problems found\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
+  }
+  EXPECT_EQ(run.out.find("build it"), std::string::npos) << run.out;
 }
 
 }  // namespace

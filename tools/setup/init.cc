@@ -10,11 +10,14 @@
 #include "base/text.h"
 #include "book/build.h"
 #include "book/check.h"
-#include "commit/owner.h"
 #include "book/wp_build.h"
 #include "commit/new_file.h"
+#include "commit/owner.h"
+#include "commit/pending_files.h"
 #include "platform/path.h"
 #include "settings/config.h"
+#include "platform/text_file.h"
+#include "settings/settings.h"
 #include "settings/station.h"
 #include "setup/message_file.h"
 
@@ -147,7 +150,14 @@ std::string config_text(const std::string& station,
          station + "\n" + book_root + "\n" + messages + "\n";
 }
 
-std::string station_text(const InitRequest& request, const std::string& root) {
+// The station's own texts as they go into the station file.
+struct StationValues {
+  std::string own_call;
+  std::string text_c;
+  std::string text_v;
+};
+
+std::string station_text(const StationValues& values, const std::string& root) {
   // Lines beginning with '#' are not counted; every other line is.
   std::string text =
       "# Station file, written by talven-book init.  Counted lines (comment\n"
@@ -156,10 +166,10 @@ std::string station_text(const InitRequest& request, const std::string& root) {
       "# text of $V; the others are not used.\n";
   for (int line = 0; line <= 10; ++line) {
     switch (line) {
-      case 0: text += ascii_upper(request.own_call); break;
-      case 3: text += request.text_c; break;
+      case 0: text += ascii_upper(values.own_call); break;
+      case 3: text += values.text_c; break;
       case 4: text += root; break;
-      case 10: text += request.text_v; break;
+      case 10: text += values.text_v; break;
       default: text += "line " + std::to_string(line) + " (not used)"; break;
     }
     text += '\n';
@@ -261,13 +271,19 @@ struct Layout {
 };
 
 // Everything in the request that the program could not read, into
-// `refusals`; the message file to copy into `message_bytes`.
+// `refusals`; the message file to copy into `message_bytes`, and whether
+// its heading was changed for a station without a text of $c.
 void check_request(const InitRequest& request, const std::string& root,
                    const Layout& layout, std::string& message_bytes,
-                   std::vector<std::string>& refusals) {
-  check_call(request.own_call, refusals);
-  check_text("the text of $c", request.text_c, refusals);
-  check_text("the text of $V", request.text_v, refusals);
+                   bool& heading_changed, std::vector<std::string>& refusals) {
+  if (request.own_call) {
+    check_call(*request.own_call, refusals);
+  } else if (!existing(layout.station)) {
+    refusals.push_back(layout.station + " is not there, and init needs the own call to "
+                       "write it; give --call CALL");
+  }
+  check_text("the text of $c", request.text_c.value_or(""), refusals);
+  check_text("the text of $V", request.text_v.value_or(""), refusals);
   // The configuration's values 1 and 2 are read in pieces of 80
   // characters, value 3 in pieces of 255; a value that fills its piece is
   // still whole, as the line feed after it reads as an empty piece.  A
@@ -292,6 +308,9 @@ void check_request(const InitRequest& request, const std::string& root,
   std::ifstream in(request.message_source, std::ios::binary);
   if (fs::is_regular_file(request.message_source, ec) && in) {
     message_bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (request.default_messages && request.text_c.value_or("").empty()) {
+    message_bytes = heading_without_text_c(message_bytes, heading_changed);
   }
   if (!fs::is_regular_file(request.message_source, ec) || !in || in.bad()) {
     refusals.push_back(
@@ -341,6 +360,113 @@ Builds plan_builds(const InstallationFiles& files, InitResult& result) {
   return builds;
 }
 
+// True when `value`, as a run maps it, names the file or directory
+// `expected`.
+bool names(const std::string& value, const std::string& expected) {
+  if (value == expected) return true;
+  std::error_code ec;
+  return !value.empty() && fs::equivalent(map_path(value), expected, ec);
+}
+
+// True when the book root `value`, which is put directly in front of the
+// book names, names the directory `root` with a separator after it.
+bool names_book_root(const std::string& value, const std::string& root) {
+  if (value == root || value.empty()) return value == root;
+  const char last = value.back();
+  return (last == '/' || last == '\\') && names(value.substr(0, value.size() - 1), root);
+}
+
+// What the configuration and station files there say, as a run reads them.
+struct Kept {
+  Settings config;          // values 1 and 2 of the configuration file
+  std::string messages;     // its value 3
+  Settings station;         // the station file's values
+  bool config_read = false;
+  bool station_read = false;
+};
+
+// Notes each value of the files there that names another place than
+// ROOT's own files in `result.elsewhere`.
+Kept find_elsewhere(const std::string& config, const std::string& station,
+                    const Layout& layout, const std::string& root,
+                    InitResult& result) {
+  Kept kept;
+  const auto note = [&](const std::string& path, const std::string& what,
+                        const std::string& value, const std::string& expected) {
+    result.elsewhere.push_back(path + ": " + what + ", is " + in_quotes(value) +
+                               ", not " + expected);
+  };
+  TextFile file;
+  if (!config.empty() && file.open(config)) {
+    kept.config_read = true;
+    kept.messages = read_configuration(file, kept.config);
+    if (!names(kept.config.station_path, station)) {
+      note(config, "value 1, the station file", kept.config.station_path, layout.station);
+    }
+    if (!names_book_root(kept.config.book_root, root)) {
+      note(config, "value 2, the book root", kept.config.book_root, layout.book_root);
+    }
+    if (std::optional<std::string> messages = existing(layout.messages);
+        !messages || !names(kept.messages, *messages)) {
+      note(config, "value 3, the message file", kept.messages, layout.messages);
+    }
+  }
+  if (!station.empty() && load_station_file(station, kept.station)) {
+    kept.station_read = true;
+    if (!names(kept.station.wp_home, root)) {
+      note(station, "line 4, the WP home", kept.station.wp_home, root);
+    }
+  }
+  return kept;
+}
+
+// Rewrites the station file (when it names another WP home, or a given
+// text differs from the kept one) and the configuration file (when it
+// names another place), in that order, each switched in by one rename.
+void repair(const InitRequest& request, const Layout& layout,
+            const std::string& config, const std::string& station,
+            const Kept& kept, InitResult& result) {
+  const auto is_station = [&](const std::string& line) {
+    return line.compare(0, station.size() + 1, station + ":") == 0;
+  };
+  const bool station_elsewhere =
+      std::any_of(result.elsewhere.begin(), result.elsewhere.end(), is_station);
+  const bool config_elsewhere =
+      !std::all_of(result.elsewhere.begin(), result.elsewhere.end(), is_station);
+  const StationValues values{
+      request.own_call.value_or(kept.station.texts.own_call),
+      request.text_c.value_or(kept.station.texts.text_c),
+      request.text_v.value_or(kept.station.texts.text_v)};
+  const bool texts_differ = ascii_upper(values.own_call) != kept.station.texts.own_call ||
+                            values.text_c != kept.station.texts.text_c ||
+                            values.text_v != kept.station.texts.text_v;
+  std::vector<std::pair<std::string, std::string>> rewrites;
+  if (kept.station_read && (station_elsewhere || texts_differ)) {
+    rewrites.emplace_back(station, station_text(values, result.root));
+  }
+  if (kept.config_read && config_elsewhere) {
+    rewrites.emplace_back(config, config_text(layout.station, layout.book_root,
+                                              layout.messages));
+  }
+  if (rewrites.empty()) return;
+  PendingFiles pending({}, installation_owner(result.root));
+  std::string error;
+  for (const auto& [path, text] : rewrites) {
+    PendingFile* file = pending.open(path, &error);
+    if (file == nullptr) {
+      result.failures.push_back(error);
+      return;
+    }
+    PendingFiles::write(*file, text);
+  }
+  std::vector<std::string> errors;
+  if (!pending.commit(errors)) {
+    result.failures.insert(result.failures.end(), errors.begin(), errors.end());
+    return;
+  }
+  for (const auto& rewrite : rewrites) result.repaired.push_back(rewrite.first);
+}
+
 }  // namespace
 
 InitResult init_installation(const InitRequest& request) {
@@ -349,7 +475,8 @@ InitResult init_installation(const InitRequest& request) {
   const std::string& root = result.root;
   const Layout layout(root);
   std::string message_bytes;
-  check_request(request, root, layout, message_bytes, result.refusals);
+  check_request(request, root, layout, message_bytes,
+                result.heading_without_text_c, result.refusals);
   Builds builds = plan_builds(files_below(root), result);
   if (!result.refusals.empty()) return result;
 
@@ -369,13 +496,32 @@ InitResult init_installation(const InitRequest& request) {
     std::vector<WpLine> none;
     note_build(build_wp(root, none, options), result);
   }
+  // A message file there is kept as it is.
+  if (existing(layout.messages)) result.heading_without_text_c = false;
   const Owner owner = installation_owner(root);
   write_new(layout.messages, message_bytes, owner, result);
-  write_new(layout.station, station_text(request, root), owner, result);
+  const std::optional<std::string> config_there = existing(layout.config);
+  write_new(layout.station,
+            station_text({request.own_call.value_or(""), request.text_c.value_or(""),
+                          request.text_v.value_or("")},
+                         root),
+            owner, result);
+  const std::string station = existing(layout.station).value_or("");
+  result.config = config_there.value_or(layout.config);
+  const Kept kept = find_elsewhere(config_there.value_or(""), station, layout, root, result);
+  if (request.repair && result.failures.empty()) {
+    repair(request, layout, result.config, station, kept, result);
+  }
   // Last, and only when everything it names is in place.
-  if (result.failures.empty()) {
+  if (result.failures.empty() && !config_there) {
     write_new(layout.config, config_text(layout.station, layout.book_root, layout.messages),
               owner, result);
+  }
+  Settings now;
+  if (load_station_file(station, now)) result.own_call = now.texts.own_call;
+  if (result.ok()) {
+    result.user_default =
+        point_default_config(request.user_default, result.config, request.default_wish);
   }
   return result;
 }

@@ -15,8 +15,11 @@
 #ifndef TALVEN_TOOLS_SETUP_INIT_H_
 #define TALVEN_TOOLS_SETUP_INIT_H_
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "setup/default_config.h"
 
 namespace talven::tools {
 
@@ -25,33 +28,67 @@ namespace talven::tools {
 // stands beside the program, which wins.
 inline constexpr const char* kConfigFileName = "talven.CFG";
 inline constexpr const char* kStationFileName = "STATION.DAT";
+// The own call the Debian package writes until it is told the station's;
+// `check --config` warns of it.
+inline constexpr const char* kPlaceholderCall = "NOCALL";
 
 // The station's own texts hold at most 80 characters.
 constexpr size_t kStationTextWidth = 80;
 
 struct InitRequest {
-  std::string root;       // the installation's directory, made if missing
-  std::string own_call;   // letters and digits; written in capitals
-  std::string text_c;     // printed by $c (the sample's heading: a place)
-  std::string text_v;     // printed by $V (the sample's: a note on the data)
+  std::string root;  // the installation's directory, made if missing
+  // Letters and digits, written in capitals.  Needed for a station file
+  // that is not there; with `repair`, the kept station file's when not
+  // given.
+  std::optional<std::string> own_call;
+  // Printed by $c (the default heading: a place) and by $V (the next line);
+  // empty when not given, or with `repair` the kept station file's.
+  std::optional<std::string> text_c;
+  std::optional<std::string> text_v;
   std::string message_source;  // the message file copied into ROOT
+  // The source is the default message file installed with the tool, whose
+  // heading reads "... at $O, $c": without a text of $c, ", $c" is left
+  // out of the copy, so the heading does not end in ", ".
+  bool default_messages = false;
+  // Rewrite the configuration and station files where they name another
+  // place than ROOT (an installation that was moved or copied), keeping
+  // the station's call and texts unless others are given.
+  bool repair = false;
+  // The user's default configuration file (setup/default_config.h), ""
+  // for none, and what to do with it once the installation is complete.
+  std::string user_default;
+  DefaultWish default_wish = DefaultWish::kIfNone;
 };
 
 struct InitResult {
   std::string root;  // ROOT as an absolute path, as the files name it
+  std::string config;  // ROOT's configuration file, as it is named there
+  std::string own_call;  // the call the station file there gives
   // Why nothing was written: the request cannot make an installation the
   // program reads (a bad call or text, a path that the configuration or
   // station file cannot hold, ROOT not a directory, no message file to
-  // copy).  Each says what to do instead.
+  // copy, no call for a new station file).  Each says what to do instead.
   std::vector<std::string> refusals;
   std::vector<std::string> written;  // the paths written, in order
   std::vector<std::string> kept;     // the paths of the files kept
+  // Where the configuration or station file there names another place
+  // than ROOT: one line each, "PATH: value N, what, is "VALUE", not
+  // EXPECTED".  Without `repair` they are left so, and init fails.
+  std::vector<std::string> elsewhere;
+  std::vector<std::string> repaired;  // the files rewritten by `repair`
   // What could not be done once writing began: a write failed, or a file
   // is missing that is made only together with one that is kept (the US
   // book and its index, the two WP files).  The configuration file is then
   // not written.
   std::vector<std::string> failures;
-  bool ok() const { return refusals.empty() && failures.empty(); }
+  // Whether the message file's heading was copied without ", $c".
+  bool heading_without_text_c = false;
+  DefaultConfig user_default;  // kLeft unless the installation is complete
+  bool ok() const {
+    return refusals.empty() && failures.empty() &&
+           (elsewhere.empty() || !repaired.empty()) &&
+           user_default.state != DefaultConfig::State::kFailed;
+  }
 };
 
 // Lays out the installation of `request`, as above.  ROOT is made absolute

@@ -73,7 +73,7 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
   } cases[] = {
       {"an empty directory", {}, 0, all, {}, ""},
       {"some files there, one in other case",
-       {{"/STATION.DAT", "W1AW\n"}, {"/DXBOOKS/uk.cbk", "G3AAA,BROWN\n"}},
+       {{"/STATION.DAT", "W1AW\n\n\n\n{root}\n"}, {"/DXBOOKS/uk.cbk", "G3AAA,BROWN\n"}},
        0,
        all_but({"/STATION.DAT", "/DXBOOKS/UK.CBK"}),
        {"/DXBOOKS/uk.cbk", "/STATION.DAT"},
@@ -97,7 +97,11 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const std::string root = dir.path + "/calls";
-    for (const auto& [file, contents] : c.before) write_file(root + file, contents);
+    const auto with_root = [&](std::string text) {
+      if (const size_t at = text.find("{root}"); at != std::string::npos) text.replace(at, 6, root);
+      return text;
+    };
+    for (const auto& [file, contents] : c.before) write_file(root + file, with_root(contents));
     const RunResult run =
         run_book_tool({"init", root, "--call", "k3abc", "--text-c",
                        "Springfield, MA", "--text-v", "Weekly data"});
@@ -113,7 +117,7 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
     // but what init says it wrote.
     std::map<std::string, std::string> files = snapshot_files(dir.path);
     for (const auto& [file, contents] : c.before) {
-      EXPECT_EQ(files[root + file], contents) << file;
+      EXPECT_EQ(files[root + file], with_root(contents)) << file;
       files.erase(root + file);
     }
     EXPECT_EQ(files.size(), c.written.size());
@@ -135,7 +139,9 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
     } else {
       EXPECT_EQ(found.settings.texts.own_call, "W1AW");
     }
-    EXPECT_NE(run.out.find("cd " + root + " && talven - - - - K3ABC\n"), std::string::npos);
+    const std::string call = c.before.empty() ? "K3ABC" : "W1AW";
+    EXPECT_NE(run.out.find("cd " + root + " && talven - - - - " + call + "\n"),
+              std::string::npos);
   }
 }
 
@@ -225,6 +231,180 @@ TEST(Init, TheInstalledToolAndProgramWorkTogether) {
                                     prefix + "/bin");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kNewLookup);
+}
+
+// A copy of the built program alone in `dir`/bin, with no configuration
+// beside it.
+std::string lone_program(const std::string& dir) {
+  fs::create_directories(dir + "/bin");
+  fs::copy_file(TALVEN_BINARY, dir + "/bin/talven", fs::copy_options::overwrite_existing);
+  return dir + "/bin/talven";
+}
+
+// An installation moved to another directory still names the old place.
+// init there names every such value and fails, changing nothing; with
+// --repair it rewrites the configuration and station files for the new
+// place, keeping the station's call and texts unless others are given.
+TEST(Init, AMovedInstallationIsNamedAndRepaired) {
+  TempDir dir;
+  const std::string old_root = dir.path + "/calls";
+  const std::string root = dir.path + "/moved";
+  ASSERT_EQ(run_book_tool({"init", old_root, "--call", "K3ABC", "--text-c", "Springfield",
+                           "--text-v", "Weekly data"})
+                .status,
+            0);
+  fs::rename(old_root, root);
+  const auto before = snapshot_files(dir.path);
+  RunResult run = run_book_tool({"init", root, "--call", "K3ABC"});
+  EXPECT_EQ(run.status, 1);
+  for (const std::string& line :
+       {root + "/talven.CFG: value 1, the station file, is \"" + old_root +
+            "/STATION.DAT\", not " + root + "/STATION.DAT",
+        root + "/talven.CFG: value 2, the book root, is \"" + old_root + "/\", not " + root + "/",
+        root + "/talven.CFG: value 3, the message file, is \"" + old_root +
+            "/MESSAGES.TXT\", not " + root + "/MESSAGES.TXT",
+        root + "/STATION.DAT: line 4, the WP home, is \"" + old_root + "\", not " + root,
+        "talven-book init " + root + " --repair rewrites them for " + root +
+            ", keeping the station's call and texts"}) {
+    EXPECT_NE(run.err.find(line), std::string::npos) << line << "\nin\n" << run.err;
+  }
+  EXPECT_EQ(run.out.find("Look a call up"), std::string::npos) << run.out;
+  EXPECT_EQ(snapshot_files(dir.path), before);
+
+  run = run_book_tool({"init", root, "--repair"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("rewrote " + root + "/STATION.DAT for " + root + " (--repair)\n"
+                         "rewrote " + root + "/talven.CFG for " + root + " (--repair)\n"),
+            std::string::npos)
+      << run.out;
+  Found found = found_through(root + "/talven.CFG");
+  EXPECT_EQ(found.settings.station_path, root + "/STATION.DAT");
+  EXPECT_EQ(found.settings.book_root, root + "/");
+  EXPECT_EQ(found.message_file, root + "/MESSAGES.TXT");
+  EXPECT_EQ(found.settings.wp_home, root);
+  EXPECT_EQ(found.settings.texts.own_call, "K3ABC");
+  EXPECT_EQ(found.settings.texts.text_c, "Springfield");
+  EXPECT_EQ(found.settings.texts.text_v, "Weekly data");
+  const std::string program = lone_program(dir.path);
+  EXPECT_EQ(run_process(program, {"-", "-", "-", "-", "K3ABC"}, root, "/nonexistent").out,
+            kNewLookup);
+
+  // Nothing is left to repair; a new call is written, the texts kept.
+  run = run_book_tool({"init", root, "--repair"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("rewrote"), std::string::npos) << run.out;
+  run = run_book_tool({"init", root, "--repair", "--call", "w1aw"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("rewrote " + root + "/STATION.DAT"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("rewrote " + root + "/talven.CFG"), std::string::npos) << run.out;
+  found = found_through(root + "/talven.CFG");
+  EXPECT_EQ(found.settings.texts.own_call, "W1AW");
+  EXPECT_EQ(found.settings.texts.text_c, "Springfield");
+
+  // With no station file there, --repair needs the call to write one.
+  fs::remove(root + "/STATION.DAT");
+  run = run_book_tool({"init", root, "--repair"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find(root + "/STATION.DAT is not there, and init needs the own call to "
+                                "write it; give --call CALL"),
+            std::string::npos)
+      << run.err;
+}
+
+// init points the user's default configuration at the installation when
+// there is none, so the program started in any directory finds it; it
+// keeps one that points elsewhere unless told, and leaves it alone with
+// --no-default.
+TEST(Init, PointsTheUsersDefaultAtTheInstallation) {
+  TempDir dir;
+  const std::string program = lone_program(dir.path);
+  const std::string home = dir.path + "/home";
+  const std::string link = home + "/.config/talven/talven.CFG";
+  const std::vector<std::string> env = {"HOME=" + home};
+  const auto init = [&](const std::string& name, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"init", dir.path + "/" + name, "--call", "K3ABC",
+                                     "--text-c", name};
+    args.insert(args.end(), more.begin(), more.end());
+    return run_book_tool(args, "/", env);
+  };
+  // The heading of a lookup from a directory that holds no installation.
+  const auto heading = [&] {
+    const RunResult run =
+        run_process(program, {"-", "-", "-", "-", "K3ABC"}, dir.path, "/nonexistent", 10, env);
+    return run.out.substr(0, run.out.find('\n'));
+  };
+
+  RunResult run = init("a");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("made " + link + " a link to " + dir.path + "/a/talven.CFG, so "
+                         "talven started in any directory finds this installation\n"
+                         "Look a call up with the installed program:  talven - - - - K3ABC\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(heading(), "Callbook lookup at K3ABC, a");
+
+  run = init("b");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("kept " + link + ", which points at " + dir.path +
+                         "/a/talven.CFG: talven started elsewhere than in this installation "
+                         "finds that one (--default makes it point here)\n"
+                         "Look a call up with the installed program:  cd " + dir.path +
+                         "/b && talven - - - - K3ABC\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(heading(), "Callbook lookup at K3ABC, a");
+
+  run = init("b", {"--default"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("made " + link + " a link to " + dir.path + "/b/talven.CFG in place of " +
+                         dir.path + "/a/talven.CFG"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(heading(), "Callbook lookup at K3ABC, b");
+
+  run = init("c", {"--no-default"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find(link), std::string::npos) << run.out;
+  EXPECT_EQ(heading(), "Callbook lookup at K3ABC, b");
+
+  // Without a home, there is no default place to make.
+  run = run_book_tool({"init", dir.path + "/d", "--call", "K3ABC"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find(".config"), std::string::npos) << run.out;
+}
+
+// The steps init prints for its ROOT run as they are pasted into a shell,
+// whatever ROOT holds; and without --text-c the heading does not end in
+// ", ".
+TEST(Init, PrintedStepsRunAsPastedAndTheHeadingReadsWhole) {
+  TempDir dir;
+  const std::string program = lone_program(dir.path);
+  const std::string root = dir.path + "/my 'calls' $HOME";
+  const RunResult run = run_book_tool({"init", root, "--call", "K3ABC"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string lookup = "Look a call up with the installed program:  ";
+  const size_t at = run.out.find(lookup);
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string command =
+      run.out.substr(at + lookup.size(), run.out.find('\n', at) - at - lookup.size());
+  EXPECT_EQ(command, "cd '" + dir.path + "/my '\\''calls'\\'' $HOME' && talven - - - - K3ABC");
+  RunResult lookup_run = run_process("/bin/sh", {"-c", command}, "/", dir.path + "/bin");
+  EXPECT_EQ(lookup_run.status, 0) << lookup_run.err;
+  EXPECT_EQ(lookup_run.out, "Callbook lookup at K3ABC\n\nCall not found in the callbook.\n");
+  EXPECT_NE(run.out.find("the heading reads \"Callbook lookup at K3ABC\": without --text-c, "
+                         "\", $c\" was left out of it\n"),
+            std::string::npos)
+      << run.out;
+  const std::string check = "Check the installation:  ";
+  const size_t check_at = run.out.find(check);
+  ASSERT_NE(check_at, std::string::npos) << run.out;
+  const RunResult check_run = run_process(
+      "/bin/sh",
+      {"-c", "PATH=" + std::string(TALVEN_BUILD_DIR) + "/tools:$PATH; " +
+                 run.out.substr(check_at + check.size(),
+                                run.out.find('\n', check_at) - check_at - check.size())},
+      "/", "/usr/bin:/bin");
+  EXPECT_EQ(check_run.status, 0) << check_run.out << check_run.err;
 }
 
 }  // namespace

@@ -137,4 +137,32 @@ std::vector<std::string> message_file_problems(TextFile& file) {
   return problems;
 }
 
+std::string heading_without_text_c(const std::string& bytes, bool& changed) {
+  changed = false;
+  std::string out;
+  int block = 0;
+  bool in_block = false;
+  size_t start = 0;
+  // Each pass takes one line, with its line feed when it has one.
+  while (start < bytes.size()) {
+    const size_t feed = bytes.find('\n', start);
+    const size_t end = feed == std::string::npos ? bytes.size() : feed + 1;
+    std::string line = bytes.substr(start, end - start);
+    start = end;
+    if (is_separator(line.c_str())) {
+      in_block = false;
+    } else {
+      if (!in_block) ++block;
+      in_block = true;
+      const size_t at = line.find(", $c");
+      if (block == number_of(MessageBlock::kHeading) && at != std::string::npos) {
+        line.erase(at, 4);
+        changed = true;
+      }
+    }
+    out += line;
+  }
+  return out;
+}
+
 }  // namespace talven::tools

@@ -43,6 +43,14 @@ std::string default_message_file(const std::string& tool_path);
 // comment.  Empty when the file serves every number in use.
 std::vector<std::string> message_file_problems(TextFile& file);
 
+// The message file `bytes` with ", $c" left out of the lines of its
+// heading (block 10), for a station that has no text of $c: the default
+// heading "Callbook lookup at $O, $c" would otherwise end in ", ".  Blocks
+// are counted as the program counts them, for a file whose lines are each
+// one piece (shorter than 255 characters), as the default one's are; the
+// other bytes are kept as they are.  `changed` says whether it was there.
+std::string heading_without_text_c(const std::string& bytes, bool& changed);
+
 }  // namespace talven::tools
 
 #endif  // TALVEN_TOOLS_SETUP_MESSAGE_FILE_H_

@@ -1,0 +1,51 @@
+// The user's default configuration: a link to an installation's talven.CFG.
+//
+// A run that finds its configuration file neither beside the program, nor
+// in the current directory, nor along PATH reads the one in the user's
+// default directory (platform/config_places.h).  `init` makes that a
+// symbolic link to the configuration file of the installation it lays out,
+// so a host program started anywhere finds it, and a later repair of the
+// installation's file is what every run reads.  A default that is there
+// (by its name in any case, as the program takes it) is kept unless the
+// user asks for it to be replaced; one that leads nowhere (a link to an
+// installation that was removed) is no default, and is replaced.
+#ifndef TALVEN_TOOLS_SETUP_DEFAULT_CONFIG_H_
+#define TALVEN_TOOLS_SETUP_DEFAULT_CONFIG_H_
+
+#include <string>
+
+namespace talven::tools {
+
+enum class DefaultWish {
+  kIfNone,   // make it when there is none (init's default)
+  kReplace,  // make it, replacing one that is there (--default)
+  kLeave,    // leave the default place as it is (--no-default)
+};
+
+struct DefaultConfig {
+  enum class State {
+    kMade,      // there was none; now it points at the installation
+    kReplaced,  // it pointed elsewhere (`before`); now at the installation
+    kAlready,   // it pointed at the installation already
+    kKept,      // it points elsewhere (`before`), and was kept
+    kLeft,      // not looked at (kLeave, or no default place: `path` "")
+    kFailed,    // see `error`; the default place is as it was
+  };
+  State state = State::kLeft;
+  std::string path;    // the default configuration file, as found or made
+  std::string before;  // kReplaced, kKept: what it named before (a link's
+                       // target, or the file itself), with " (gone)" when
+                       // that is not there
+  std::string error;
+};
+
+// Points the default configuration file `default_path` (the user's default
+// directory and kConfigFileName; "" when the environment names no default
+// directory) at the configuration file `config`, an absolute path, as
+// `wish` says; makes the default directory when it is missing.
+DefaultConfig point_default_config(const std::string& default_path,
+                                   const std::string& config, DefaultWish wish);
+
+}  // namespace talven::tools
+
+#endif  // TALVEN_TOOLS_SETUP_DEFAULT_CONFIG_H_
