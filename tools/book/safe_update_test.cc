@@ -298,6 +298,11 @@ std::string versions_held(const Installation& install) {
 RunResult build_under_strace(const Installation& install, const ThreeBooks& books,
                              const std::string& traced, const std::string& inject,
                              std::string* skip) {
+  if (!talven::testing::emulator_command().empty()) {
+    // strace would see and count the emulator's own system calls.
+    *skip = "strace cannot trace a tool run under an emulator";
+    return {};
+  }
   std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=" + traced, "-e",
                                    "inject=" + inject, TALVEN_BOOK_BINARY};
   for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
@@ -542,9 +547,16 @@ TEST(SafeUpdate, RecordsWithoutEndAreRefusedAtTheBooksLimitInBoundedMemory) {
     close(fd);
   });
   const auto saved = std::signal(SIGPIPE, SIG_IGN);
-  const std::string limit = talven::testing::built_with_sanitizers() ? "" : "ulimit -v 524288; ";
+  // The limit would bound an emulator as well as the tool, and it cannot
+  // even reserve its translation buffer in it: in a cross build the bound
+  // is left to the native builds' runs of this test.
+  const bool limited = !talven::testing::built_with_sanitizers() &&
+                       talven::testing::emulator_command().empty();
+  const std::string limit = limited ? "ulimit -v 524288; " : "";
   const RunResult run = talven::testing::run_process(
-      "/bin/sh", {"-c", limit + "exec " TALVEN_BOOK_BINARY " build " + install.root + " --us " + fifo},
+      "/bin/sh",
+      {"-c", limit + "exec " + talven::testing::shell_start(TALVEN_BOOK_BINARY) + " build " +
+                 install.root + " --us " + fifo},
       "/", "/usr/bin:/bin", talven::testing::hang_limit(120));
   done = true;
   writer.join();

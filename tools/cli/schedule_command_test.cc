@@ -94,6 +94,9 @@ TEST(ScheduleCommand, WithoutAUserManagerItPrintsACrontabLine) {
   EXPECT_EQ(line, "5 23 * * * " + tool + " update " + root + " >" + root +
                       "/update.log 2>&1\n");
   EXPECT_FALSE(fs::exists(dir.path + "/.config/systemd"));
+  if (!talven::testing::shell_starts_built_programs()) {
+    GTEST_SKIP() << "a shell cannot start the built programs of this cross build by their paths";
+  }
   // update.conf names a server that is not there: the run fails at once.
   talven::testing::write_file(root + "/update.conf", "source = http://127.0.0.1:9/\n");
   const RunResult cron = run_process("/usr/bin/env", {"-i", "/bin/sh", "-c", line.substr(11)},

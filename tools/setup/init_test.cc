@@ -388,6 +388,9 @@ TEST(Init, PrintedStepsRunAsPastedAndTheHeadingReadsWhole) {
   const std::string command =
       run.out.substr(at + lookup.size(), run.out.find('\n', at) - at - lookup.size());
   EXPECT_EQ(command, "cd '" + dir.path + "/my '\\''calls'\\'' $HOME' && talven - - - - K3ABC");
+  if (!talven::testing::shell_starts_built_programs()) {
+    GTEST_SKIP() << "a shell cannot start the built programs of this cross build by their paths";
+  }
   RunResult lookup_run = run_process("/bin/sh", {"-c", command}, "/", dir.path + "/bin");
   EXPECT_EQ(lookup_run.status, 0) << lookup_run.err;
   EXPECT_EQ(lookup_run.out, "Callbook lookup at K3ABC\n\nCall not found in the callbook.\n");
