@@ -260,7 +260,9 @@ int run_init(const Args& args) {
        flag_option("repair",
                    "rewrite talven.CFG and STATION.DAT where they name another place than "
                    "ROOT, and STATION.DAT where --call, --text-c or --text-v gives another "
-                   "text; the station's call and texts are kept unless given",
+                   "text; the station's call and texts are kept unless given; with "
+                   "--text-c, the copy of the default message file init made without "
+                   "\", $c\" gets it back",
                    request.repair),
        {"source", "URL",
         "write ROOT/update.conf (when there is none) with this mirror to take the files "
