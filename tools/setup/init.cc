@@ -404,6 +404,10 @@ Kept find_elsewhere(const std::string& config, const std::string& station,
     }
     if (!names_book_root(kept.config.book_root, root)) {
       note(config, "value 2, the book root", kept.config.book_root, layout.book_root);
+      result.moved_from = host_form(kept.config.book_root);
+      while (result.moved_from.size() > 1 && result.moved_from.back() == '/') {
+        result.moved_from.pop_back();
+      }
     }
     if (std::optional<std::string> messages = existing(layout.messages);
         !messages || !names(kept.messages, *messages)) {
