@@ -75,6 +75,36 @@ TEST(ScheduleCommand, InitUpdateWritesTheSettingsAndEnablesTheTimer) {
   EXPECT_EQ(run.out, "no timer of '" + root + "' was there\n");
 }
 
+// The timer of a moved installation's old place still runs update there,
+// which fails every day: init --repair names it, with the command that
+// removes it, where it is there.
+TEST(ScheduleCommand, RepairNamesTheTimerOfTheOldPlace) {
+  TempDir dir;
+  const std::string old_root = dir.path + "/calls";
+  const std::string root = dir.path + "/moved";
+  FakeSystemctl systemctl(0, 0);
+  const std::vector<std::string> env = {"HOME=" + dir.path + "/home", systemctl.setting()};
+  ASSERT_EQ(run_book_tool({"init", old_root, "--call", "K3ABC", "--update"}, "/", env).status, 0);
+  fs::rename(old_root, root);
+  RunResult run = run_book_tool({"init", root, "--repair"}, "/", env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string timer = unit_base_name(old_root) + ".timer";
+  EXPECT_NE(run.out.find(timer + " still updates " + old_root + ", where the installation was, "
+                         "and fails there: talven-book schedule " + old_root +
+                         " --off removes it\n"),
+            std::string::npos)
+      << run.out;
+  ASSERT_EQ(run_book_tool({"schedule", old_root, "--off"}, "/", env).status, 0);
+  EXPECT_FALSE(fs::exists(dir.path + "/home/.config/systemd/user/" + timer));
+
+  // Moved again, from a place that has no timer: nothing to name.
+  fs::rename(root, old_root);
+  run = run_book_tool({"init", old_root, "--repair"}, "/", env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("rewrote " + old_root + "/talven.CFG"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still updates"), std::string::npos) << run.out;
+}
+
 // Without a user manager, schedule prints a crontab line, which cron's bare
 // environment runs as it stands (here with a ROOT whose update fails fast:
 // the line's own exit status shows the tool ran).

@@ -56,7 +56,9 @@ constexpr const char* kInitDescription =
     "\n"
     "On an installation whose talven.CFG or STATION.DAT names another place\n"
     "than ROOT (it was moved or copied), init names each such value and\n"
-    "fails, changing nothing; --repair rewrites the two files for ROOT.\n"
+    "fails, changing nothing; --repair rewrites the two files for ROOT, and\n"
+    "names the timer that schedule left for the old place, if any, which\n"
+    "fails there every day.\n"
     "\n"
     "The next steps it prints are quoted for the shell.\n";
 
@@ -197,6 +199,15 @@ bool print_init(const InitResult& result) {
   if (const std::string line = default_line(result); !line.empty()) {
     std::printf("%s\n", line.c_str());
   }
+  // A moved installation's daily update still runs for the old place, and
+  // fails there every day.
+  if (!result.repaired.empty() && !result.moved_from.empty()) {
+    if (const std::string timer = scheduled_timer(result.moved_from); !timer.empty()) {
+      std::printf("%s still updates %s, where the installation was, and fails there: "
+                  "talven-book schedule %s --off removes it\n",
+                  timer.c_str(), result.moved_from.c_str(), shell_word(result.moved_from).c_str());
+    }
+  }
   return true;
 }
 
@@ -261,7 +272,9 @@ int run_init(const Args& args) {
        flag_option("repair",
                    "rewrite talven.CFG and STATION.DAT where they name another place than "
                    "ROOT, and STATION.DAT where --call, --text-c or --text-v gives another "
-                   "text; the station's call and texts are kept unless given",
+                   "text; the station's call and texts are kept unless given; with "
+                   "--text-c, the copy of the default message file init made without "
+                   "\", $c\" gets it back",
                    request.repair),
        {"source", "URL",
         "write ROOT/update.conf (when there is none) with this mirror to take the files "

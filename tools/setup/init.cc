@@ -405,6 +405,10 @@ Kept find_elsewhere(const std::string& config, const std::string& station,
     }
     if (!names_book_root(kept.config.book_root, root)) {
       note(config, "value 2, the book root", kept.config.book_root, layout.book_root);
+      result.moved_from = host_form(kept.config.book_root);
+      while (result.moved_from.size() > 1 && result.moved_from.back() == '/') {
+        result.moved_from.pop_back();
+      }
     }
     if (std::optional<std::string> messages = existing(layout.messages);
         !messages || !names(kept.messages, *messages)) {
@@ -420,12 +424,27 @@ Kept find_elsewhere(const std::string& config, const std::string& station,
   return kept;
 }
 
+// True when the message file at `path` is the copy init makes of the
+// default message file `default_bytes` for a station without a text of $c:
+// the default with ", $c" left out of its heading, and nothing else changed.
+bool is_copy_without_text_c(const std::string& path, const std::string& default_bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  bool changed = false;
+  const std::string copy = heading_without_text_c(default_bytes, changed);
+  return changed && !in.bad() && bytes == copy;
+}
+
 // Rewrites the station file (when it names another WP home, or a given
-// text differs from the kept one) and the configuration file (when it
-// names another place), in that order, each switched in by one rename.
+// text differs from the kept one), the message file (when a text of $c is
+// written into a station whose message file init copied without ", $c":
+// the default one, `default_bytes`, takes its place, so the heading shows
+// the text) and the configuration file (when it names another place), in
+// that order, each switched in by one rename.
 void repair(const InitRequest& request, const Layout& layout,
             const std::string& config, const std::string& station,
-            const Kept& kept, InitResult& result) {
+            const Kept& kept, const std::string& default_bytes, InitResult& result) {
   const auto is_station = [&](const std::string& line) {
     return line.compare(0, station.size() + 1, station + ":") == 0;
   };
@@ -443,6 +462,11 @@ void repair(const InitRequest& request, const Layout& layout,
   std::vector<std::pair<std::string, std::string>> rewrites;
   if (kept.station_read && (station_elsewhere || texts_differ)) {
     rewrites.emplace_back(station, station_text(values, result.root));
+  }
+  if (const std::optional<std::string> messages = existing(layout.messages);
+      messages && request.default_messages && !request.text_c.value_or("").empty() &&
+      is_copy_without_text_c(*messages, default_bytes)) {
+    rewrites.emplace_back(*messages, default_bytes);
   }
   if (kept.config_read && config_elsewhere) {
     rewrites.emplace_back(config, config_text(layout.station, layout.book_root,
@@ -510,7 +534,7 @@ InitResult init_installation(const InitRequest& request) {
   result.config = config_there.value_or(layout.config);
   const Kept kept = find_elsewhere(config_there.value_or(""), station, layout, root, result);
   if (request.repair && result.failures.empty()) {
-    repair(request, layout, result.config, station, kept, result);
+    repair(request, layout, result.config, station, kept, message_bytes, result);
   }
   // Last, and only when everything it names is in place.
   if (result.failures.empty() && !config_there) {
