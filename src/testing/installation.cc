@@ -60,9 +60,26 @@ std::map<std::string, std::string> snapshot_files(const std::string& dir) {
 std::vector<std::string> output_to(const std::string& device, const std::string& program,
                                    const std::vector<std::string>& args) {
   std::vector<std::string> shell = {"-c", "exec >\"$1\" && shift && exec \"$@\"", "sh",
-                                    device, program};
+                                    device};
+  const std::vector<std::string> emulator = emulator_command();
+  shell.insert(shell.end(), emulator.begin(), emulator.end());
+  shell.push_back(program);
   shell.insert(shell.end(), args.begin(), args.end());
   return shell;
+}
+
+std::string shell_start(const std::string& program) {
+  std::string start;
+  for (const std::string& word : emulator_command()) start += word + " ";
+  return start + program;
+}
+
+bool shell_starts_built_programs() {
+  if (emulator_command().empty()) return true;
+  // The shell's status is 126 when the kernel refuses the program's format.
+  const RunResult tried = run_process("/bin/sh", {"-c", "exec \"$0\" >/dev/null 2>&1", TALVEN_BINARY},
+                                      "/", "/usr/bin:/bin", hang_limit(10));
+  return tried.status != 126 && tried.status != 127 && tried.status != -1;
 }
 
 RunResult run_book_tool(const std::vector<std::string>& args,

@@ -139,10 +139,23 @@ std::string tool_search_path();
 // Arguments for /bin/sh that run `program` with `args` with its standard
 // output on `device` (such as /dev/full, on which every write fails)
 // instead of the pipe run_process reads: the shell sends its own output
-// there and then becomes `program`, so the status is the program's.
+// there and then becomes `program` (through the emulator in a cross build),
+// so the status is the program's.
 //   run_process("/bin/sh", output_to("/dev/full", program, args), ...)
 std::vector<std::string> output_to(const std::string& device, const std::string& program,
                                    const std::vector<std::string>& args);
+
+// The start of a shell command line that runs the built `program`: its
+// path, after the emulator's words in a cross build (see emulator_command),
+// since a shell hands a program of another processor to the kernel, which
+// runs it only where it has been told of the emulator.
+std::string shell_start(const std::string& program);
+
+// True when a shell starts the built programs by their paths alone, as a
+// line the user pastes or a crontab line does: always in a native build;
+// in a cross build only where the kernel itself hands such programs to the
+// emulator.  Found by trying it.
+bool shell_starts_built_programs();
 
 // Runs the built talven-book with `args` in `cwd`, as a user would, with
 // PATH set to tool_search_path() and the variables of `extra_env`.

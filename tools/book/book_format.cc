@@ -111,6 +111,16 @@ CallKey call_key_of(BookKind kind, std::string_view line) {
                          : call_field(line).substr(0, kCallFieldLength));
 }
 
+SortKey book_sort_key(BookKind kind, std::string_view line) {
+  const CallKey call = call_key_of(kind, line);
+  SortKey key{};
+  for (int i = 0; i < kCallFieldLength; ++i) {
+    key[static_cast<size_t>(i)] =
+        call.bytes[static_cast<size_t>(kind == BookKind::BOOK_US ? kUsSortPlaces[i] : i)];
+  }
+  return key;
+}
+
 int64_t choose_block_size(int64_t last_line_start) {
   int64_t block_size = 4096;
   while (index_entries_needed(last_line_start, block_size) > kMaxEntryCount) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "format/call_key.h"
+#include "records/line_sorter.h"
 
 namespace talven::tools {
 
@@ -55,6 +56,18 @@ std::string dx_call_problem(BookKind kind, std::string_view field);
 // first six bytes for the US book, else the field up to its comma (at most
 // six characters).
 CallKey call_key_of(BookKind kind, std::string_view line);
+
+// The places of a US key's bytes in the order compare_call takes them:
+// the suffix, the digit, the prefix.
+inline constexpr int kUsSortPlaces[kCallFieldLength] = {3, 4, 5, 2, 0, 1};
+
+// The key a build sorts a book's `line` by: the bytes compare_call
+// compares, in the order it compares them (for the US book the suffix,
+// the digit, then the prefix of the key; for the others the call up to its
+// comma, filled up with zero bytes), so that comparing two keys as
+// unsigned bytes orders their lines as the program searches them.  The
+// last two bytes are zero.
+SortKey book_sort_key(BookKind kind, std::string_view line);
 
 // The smallest power of two from 4096 up for which a book whose last line
 // starts at `last_line_start` needs at most 32,767 entries.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -12,6 +13,7 @@
 #include "format/block_index.h"
 #include "format/book_limits.h"
 #include "io/progress.h"
+#include "records/line_sorter.h"
 #include "records/record_file.h"
 
 namespace talven::tools {
@@ -20,116 +22,167 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string origin_of(const std::string& origin, const std::string& what,
-                      size_t i) {
-  if (!origin.empty()) return origin;
-  return what + " record " + std::to_string(i + 1);
+// The call key of a sort key (book_sort_key).
+CallKey call_key_of_sort_key(BookKind kind, const SortKey& key) {
+  CallKey call;
+  for (int i = 0; i < kCallFieldLength; ++i) {
+    call.bytes[static_cast<size_t>(kind == BookKind::BOOK_US ? kUsSortPlaces[i] : i)] =
+        key[static_cast<size_t>(i)];
+  }
+  return call;
 }
 
-// Brings field 0 of every line into the book's search form and collects
-// what the program could not search.  Empty lines are dropped.
-void prepare_book(BookKind kind, RecordLines& lines, Outcome& outcome) {
-  const std::string label = std::string(book_label(kind)) + " book";
-  std::vector<bool> empty(lines.size(), false);
-  lines.for_each([&](size_t i, std::string_view text) {
-    if (text.empty()) {
-      empty[i] = true;
-      return;
+// One book as its lines come in: each brought into the form the program
+// searches, or refused, and sorted (records/line_sorter.h), so that the
+// memory a build takes does not grow with the book.  The reading stops
+// once the book passes what its format holds.
+class BookIntake {
+ public:
+  BookIntake(BookKind kind, const std::string& root, Outcome& outcome)
+      : kind_(kind), outcome_(outcome),
+        refusals_(outcome, std::string(book_label(kind)) + " book") {
+    sorter_.spill_in(root);
+    names_.emplace_back();
+  }
+
+  BookKind kind() const { return kind_; }
+  LineSorter& sorter() { return sorter_; }
+  const LineSorter& sorter() const { return sorter_; }
+
+  // Numbers the file `name` lines come from, for `take` (0 is none).
+  uint16_t file(const std::string& name) {
+    names_.push_back(name);
+    return static_cast<uint16_t>(names_.size() - 1);
+  }
+
+  // Takes the line `text` of `file`, line `line` (of no file: its place in
+  // the book's lines, counted from 1).  An empty line is skipped.  Returns
+  // false once the lines pass what a book can hold, which is refused: the
+  // reading ends there.
+  bool take(std::string_view text, uint16_t file, uint32_t line) {
+    if (text.empty()) return true;
+    // The search form never makes a line shorter: what the lines hold as
+    // given is the least the book would.
+    bytes_ += static_cast<int64_t>(text.size()) + 1;
+    if (bytes_ > kMaxBookBytes) {
+      outcome_.refuse(Refusal::Kind::kSize,
+                      (file == 0 ? std::string(book_label(kind_)) + " book" : names_[file]) +
+                          ": the records pass " + with_commas(kMaxBookBytes) +
+                          " bytes, more than a book holds (the program's positions reach "
+                          "only that far), so the reading stopped there");
+      return false;
     }
     std::vector<std::string> found;
     byte_problems(text, found);
+    std::string changed;
     if (found.empty()) {
       const std::string_view field = call_field(text);
       const std::string_view rest = text.substr(field.size());
       std::string why;
       std::string form;
-      if (kind == BookKind::BOOK_US) {
+      if (kind_ == BookKind::BOOK_US) {
         if (std::optional<std::string> key = us_key_field(field, &why)) form = *key;
       } else {
         form = ascii_upper(field);
-        why = dx_call_problem(kind, form);
+        why = dx_call_problem(kind_, form);
       }
       if (!why.empty()) {
         found.push_back(why);
       } else if (form != field) {
-        std::string line = form + std::string(rest);
+        changed = form + std::string(rest);
         // The key form can make a line longer (K3A becomes "K 3A  ").
-        byte_problems(line, found);
-        // `text` (and `field`, `rest`) are not valid past this.
-        lines.set_text(i, line);
+        byte_problems(changed, found);
       }
     }
     if (!found.empty()) {
-      std::string origin = lines.origin(i);
-      if (origin.empty()) origin = origin_of("", label, i);
       for (const std::string& message : found) {
-        outcome.refuse(Refusal::Kind::kRecord, origin + ": " + message);
+        refusals_.refuse(Refusal::Kind::kRecord, origin(file, line) + ": " + message);
       }
+      return true;
     }
-  });
-  lines.keep_if([&](size_t i) { return !empty[i]; });
-}
-
-// The origin of line i for messages: where it came from, or its place.
-std::string origin_or_place(const RecordLines& lines, size_t i, BookKind kind) {
-  std::string origin = lines.origin(i);
-  return origin.empty() ? origin_of("", std::string(book_label(kind)) + " book", i)
-                        : origin;
-}
-
-// Sorts a prepared book the way the program searches it, keeping the order
-// of lines with equal keys, and lists those unless they are allowed.
-void sort_book(BookKind kind, RecordLines& lines, bool allow_duplicates, Outcome& outcome) {
-  struct Keyed {
-    CallKey key;
-    uint32_t line;
-  };
-  std::vector<Keyed> keyed(lines.size());
-  lines.for_each([&](size_t i, std::string_view text) {
-    keyed[i] = {call_key_of(kind, text), static_cast<uint32_t>(i)};
-  });
-  auto before = [kind](const Keyed& a, const Keyed& b) {
-    return compare_call(kind, a.key, b.key.bytes.data()) < 0;
-  };
-  std::stable_sort(keyed.begin(), keyed.end(), before);
-  if (!allow_duplicates) {
-    for (size_t i = 1; i < keyed.size(); ++i) {
-      if (!before(keyed[i - 1], keyed[i])) {
-        outcome.refuse(Refusal::Kind::kDuplicate,
-                       origin_or_place(lines, keyed[i].line, kind) + ": the key " +
-                           in_quotes(keyed[i - 1].key.text()) +
-                           " is already held by the record at " +
-                           origin_or_place(lines, keyed[i - 1].line, kind),
-                       Override::kAllowDuplicates);
-      }
-    }
+    const std::string_view line_text = changed.empty() ? text : std::string_view(changed);
+    sorter_.add(book_sort_key(kind_, line_text), line_text, file, line);
+    return true;
   }
-  std::vector<uint32_t> order(keyed.size());
-  for (size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].line;
-  lines.reorder(order);
+
+  LineRefusals& refusals() { return refusals_; }
+
+  // Ends the reading: the lines held are sorted, and the refusals not
+  // listed are counted in one more.
+  void finish() {
+    sorter_.finish();
+    refusals_.count_unlisted();
+  }
+
+  // Where line `line` of `file` came from: "FILE:N", "FILE", or "US book
+  // record N" for a line of no file.
+  std::string origin(uint16_t file, uint32_t line) const {
+    if (file == 0) return std::string(book_label(kind_)) + " book record " + std::to_string(line);
+    if (line == 0) return names_[file];
+    return names_[file] + ":" + std::to_string(line);
+  }
+
+ private:
+  BookKind kind_;
+  Outcome& outcome_;
+  LineSorter sorter_;
+  LineRefusals refusals_;
+  std::vector<std::string> names_;
+  int64_t bytes_ = 0;
+};
+
+// Takes the lines of `lines` into `intake`; false when the reading stopped.
+bool take_lines(const RecordLines& lines, BookIntake& intake) {
+  std::vector<uint16_t> files;  // the intake's number of each file of `lines`
+  bool going = true;
+  lines.for_each_record([&](size_t i, std::string_view text, uint16_t file, uint32_t line) {
+    if (!going) return;
+    if (file != 0 && file >= files.size()) files.resize(file + 1, 0);
+    if (file != 0 && files[file] == 0) files[file] = intake.file(lines.file_name(file));
+    going = file == 0 ? intake.take(text, 0, static_cast<uint32_t>(i + 1))
+                      : intake.take(text, files[file], line);
+  });
+  return going;
 }
 
-// The size of a book and where its last line starts.
+// The size of a sorted book, where its last line starts and how many
+// records it holds; the duplicates are refused on the way.
 struct BookSize {
   int64_t bytes = 0;
   int64_t last_line_start = 0;
+  int64_t records = 0;
 };
 
-BookSize book_size(const RecordLines& lines) {
+BookSize measure_book(BookIntake& intake, bool allow_duplicates) {
   BookSize size;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  SortKey previous{};
+  uint16_t previous_file = 0;
+  uint32_t previous_line = 0;
+  intake.sorter().merge([&](const SortedLine& line) {
+    if (size.records > 0 && !allow_duplicates && compare_keys(previous, line.key) == 0) {
+      const CallKey key = call_key_of_sort_key(intake.kind(), line.key);
+      intake.refusals().refuse(Refusal::Kind::kDuplicate,
+                    intake.origin(line.file, line.line) + ": the key " + in_quotes(key.text()) +
+                        " is already held by the record at " +
+                        intake.origin(previous_file, previous_line),
+                    Override::kAllowDuplicates);
+    }
+    previous = line.key;
+    previous_file = line.file;
+    previous_line = line.line;
     size.last_line_start = size.bytes;
-    size.bytes += static_cast<int64_t>(lines.length(i)) + 1;
-  }
+    size.bytes += static_cast<int64_t>(line.text.size()) + 1;
+    ++size.records;
+  });
+  intake.refusals().count_unlisted();
   return size;
 }
 
-// Checks that a sorted book fits the program's positions and the floors
-// and, for the US book, chooses the block size and entry count into
-// `result`.  Returns the book's size.
-BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& lines,
-                   const BuildOptions& options, Outcome& result) {
-  const BookSize size = book_size(lines);
+// Checks that a sorted book of `size` fits the program's positions and the
+// floors and, for the US book, chooses the block size and entry count
+// into `result`.
+void plan_book(BookKind kind, const std::string& root, const BookSize& size,
+               const BuildOptions& options, Outcome& result) {
   const std::string path = book_host_path(root, book_file_name(kind));
   std::string error;
   const std::optional<int64_t> old_records = records_in_book(path, &error);
@@ -138,10 +191,10 @@ BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& li
     // being replaced by a much smaller one.
     result.fail(error + "; the book it replaces cannot be read to count its records, so "
                 "nothing was written");
-    return size;
+    return;
   }
-  if (std::optional<Refusal> shrunk = shrink_refusal(
-          path, *old_records, static_cast<int64_t>(lines.size()), options.allow_shrink)) {
+  if (std::optional<Refusal> shrunk =
+          shrink_refusal(path, *old_records, size.records, options.allow_shrink)) {
     result.refusals.push_back(std::move(*shrunk));
   }
   if (size.bytes > kMaxBookBytes) {
@@ -149,16 +202,16 @@ BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& li
                   path + ": the book would hold " + with_commas(size.bytes) +
                       " bytes; the program's positions reach only " +
                       with_commas(kMaxBookBytes));
-    return size;
+    return;
   }
-  if (kind != BookKind::BOOK_US) return size;
+  if (kind != BookKind::BOOK_US) return;
   int64_t block_size = options.block_size;
   if (block_size == 0) {
     block_size = choose_block_size(size.last_line_start);
   } else if (block_size < 1 || block_size > kMaxWrittenBlockSize) {
     result.refuse(Refusal::Kind::kSize,
                   "block size " + std::to_string(block_size) + " is outside 1 to 99,999,999");
-    return size;
+    return;
   }
   const int64_t entries = index_entries_needed(size.last_line_start, block_size);
   if (entries > kMaxEntryCount) {
@@ -166,15 +219,14 @@ BookSize plan_book(BookKind kind, const std::string& root, const RecordLines& li
                   "block size " + std::to_string(block_size) + " needs " +
                       with_commas(entries) + " index entries; the index holds at most " +
                       "32,767 (leave --block-size out to choose one that fits)");
-    return size;
+    return;
   }
   result.block_size = block_size;
   result.entry_count = entries;
-  return size;
 }
 
 // Writes one sorted book, and for the US book its index, into `pending`.
-bool write_book(BookKind kind, const std::string& root, const RecordLines& lines,
+bool write_book(BookKind kind, const std::string& root, const LineSorter& lines,
                 int64_t total, PendingFiles& pending, Progress& progress,
                 Outcome& result) {
   std::string error;
@@ -185,7 +237,7 @@ bool write_book(BookKind kind, const std::string& root, const RecordLines& lines
   PendingFile* book = kind == BookKind::BOOK_US
                           ? pending.open_in_set(place.parent_path().string(),
                                                 place.filename().string(), &error)
-                          : pending.open(path, &error);
+                          : pending.open(path, &error, Links::kFollowOwners);
   if (!book) {
     result.fail(error);
     return false;
@@ -196,25 +248,26 @@ bool write_book(BookKind kind, const std::string& root, const RecordLines& lines
   std::string entries;
   int64_t next_block = 1;
   int64_t position = 0;
+  int64_t i = 0;
   progress.start("writing " + path);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string text = lines.text(i);
+  lines.merge([&](const SortedLine& line) {
+    const std::string_view text = line.text;
     if (kind == BookKind::BOOK_US) {
-      if (i == 0) entries.append(text, 0, kCallFieldLength);
+      if (i == 0) entries.append(text.substr(0, kCallFieldLength));
       while (next_block < result.entry_count &&
              next_block * result.block_size < position) {
-        entries.append(text, 0, kCallFieldLength);
+        entries.append(text.substr(0, kCallFieldLength));
         ++next_block;
       }
     }
     PendingFiles::write(*book, text);
     PendingFiles::write(*book, "\n");
     position += static_cast<int64_t>(text.size()) + 1;
-    if ((i & 0xffff) == 0) progress.update(position, total);
-  }
+    if ((i++ & 0xffff) == 0) progress.update(position, total);
+  });
   progress.finish();
   if (kind != BookKind::BOOK_US) return true;
-  if (lines.empty()) entries.assign(kCallFieldLength, ' ');
+  if (lines.size() == 0) entries.assign(kCallFieldLength, ' ');
   const std::string index_path = book_host_path(root, kIndexFileName);
   PendingFile* index = pending.open_in_set(
       place.parent_path().string(), fs::path(index_path).filename().string(), &error);
@@ -231,45 +284,61 @@ bool write_book(BookKind kind, const std::string& root, const RecordLines& lines
 
 }  // namespace
 
-Outcome build_books(const std::string& root, BookLines& books, const BuildOptions& options) {
-  Outcome result;
-  for (BookKind kind : kBookKinds) {
-    auto& lines = books[book_index(kind)];
-    if (lines) prepare_book(kind, *lines, result);
-  }
-  if (!result.ok()) return result;
+namespace {
 
+// The books whose lines were taken into `intakes` (which refuse into
+// `result`), sorted, checked and written as build_books does.
+void build_taken(const std::string& root, std::vector<std::unique_ptr<BookIntake>>& intakes,
+                 Outcome& result, const BuildOptions& options) {
+  if (!result.ok()) return;
   std::array<int64_t, kBookKindCount> bytes{};
-  for (BookKind kind : kBookKinds) {
-    auto& lines = books[book_index(kind)];
-    if (!lines) continue;
+  for (auto& intake : intakes) {
+    const BookKind kind = intake->kind();
     if (options.progress) {
       std::fprintf(stderr, "talven-book: sorting %s records of the %s book\n",
-                   with_commas(static_cast<int64_t>(lines->size())).c_str(),
-                   book_label(kind));
+                   with_commas(intake->sorter().size()).c_str(), book_label(kind));
     }
-    sort_book(kind, *lines, options.allow_duplicates, result);
-    bytes[book_index(kind)] = plan_book(kind, root, *lines, options, result).bytes;
+    const BookSize size = measure_book(*intake, options.allow_duplicates);
+    plan_book(kind, root, size, options, result);
+    bytes[book_index(kind)] = size.bytes;
   }
-  if (!result.ok()) return result;
+  if (!result.ok()) return;
 
-  PendingFiles pending(options.faults);
+  PendingFiles pending(options.faults, installation_owner(root));
+  pending.plan_in(root);
   Progress progress;
   progress.enabled = options.progress;
-  for (BookKind kind : kBookKinds) {
-    const auto& lines = books[book_index(kind)];
-    if (lines && !write_book(kind, root, *lines, bytes[book_index(kind)], pending,
-                             progress, result)) {
+  for (auto& intake : intakes) {
+    const BookKind kind = intake->kind();
+    if (!write_book(kind, root, intake->sorter(), bytes[book_index(kind)], pending, progress,
+                    result)) {
       result.written.clear();
       result.fail("nothing was switched in: the installation is as it was");
-      return result;
+      return;
     }
   }
   if (!pending.commit(result.failures)) {
     result.written.clear();
+    result.left_changes = pending.left_changes();
   } else {
     result.notes = pending.notes();
   }
+}
+
+}  // namespace
+
+Outcome build_books(const std::string& root, BookLines& books, const BuildOptions& options) {
+  Outcome result;
+  std::vector<std::unique_ptr<BookIntake>> intakes;
+  for (BookKind kind : kBookKinds) {
+    auto& lines = books[book_index(kind)];
+    if (!lines) continue;
+    intakes.push_back(std::make_unique<BookIntake>(kind, root, result));
+    take_lines(*lines, *intakes.back());
+    lines.reset();  // its memory and its spill are not needed any more
+    intakes.back()->finish();
+  }
+  build_taken(root, intakes, result, options);
   return result;
 }
 
@@ -303,19 +372,28 @@ Outcome build_from_record_files(const BuildRequest& request) {
     refused.refusals.push_back(*refusal);
     return refused;
   }
-  BookLines books;
-  for (size_t k = 0; k < request.record_files.size(); ++k) {
-    const std::string& file = request.record_files[k];
-    if (file.empty()) continue;
-    books[k].emplace();
+  Outcome result;
+  std::vector<std::unique_ptr<BookIntake>> intakes;
+  for (BookKind kind : kBookKinds) {
+    const std::string& path = request.record_files[book_index(kind)];
+    if (path.empty()) continue;
+    intakes.push_back(std::make_unique<BookIntake>(kind, request.root, result));
+    BookIntake& intake = *intakes.back();
+    const uint16_t file = intake.file(path);
     std::string error;
-    if (!read_record_file(file, *books[k], &error)) {
+    // Read straight into the intake: the lines are never all held.
+    if (!stream_record_file(
+            path, [&](std::string_view line, uint32_t number) { return intake.take(line, file, number); },
+            &error)) {
       Outcome refused;
       refused.refuse(Refusal::Kind::kSource, error);
       return refused;
     }
+    intake.finish();
+    if (!result.ok() && result.refusals.back().kind == Refusal::Kind::kSize) return result;
   }
-  return build_books(request.root, books, request.options);
+  build_taken(request.root, intakes, result, request.options);
+  return result;
 }
 
 }  // namespace talven::tools

@@ -183,6 +183,11 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
     many_lines += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 26 % 26) +
                   std::string(1, 'A' + i % 26) + "," + std::string(50, 'X') + "\n";
   }
+  std::string bad_lines, bad_texts;
+  for (int i = 0; i < 1500; ++i) {
+    bad_lines += "4X" + std::to_string(i) + ",A\n";
+    bad_texts += "K-" + std::to_string(i) + ",A\n";
+  }
   struct Case {
     const char* name;
     std::string command;  // "build FLAG" or "wp"
@@ -191,6 +196,12 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
     int status;
     std::string message;
   } cases[] = {
+      {"1,500 refused lines: 1,000 listed, the others counted", "--us", bad_lines, {}, 1,
+       "us.txt:1000: call \"4X999\" does not have the US form (one or two letters, a digit, "
+       "one to three letters)\nUS book: 500 more refusals not listed\n"},
+      {"1,500 refused WP texts", "wp", bad_texts, {}, 1,
+       "wp.txt:1000: call \"K-999\" holds a character other than a letter or digit, which the "
+       "program never looks up\nWP texts: 500 more refusals not listed\n"},
       {"not a US call", "--us", "W1AW,A\n4X1AB,B\n", {}, 1,
        "us.txt:2: call \"4X1AB\" does not have the US form"},
       {"more than the key holds", "--us", "K3ABC/P,B\n", {}, 1,
@@ -333,6 +344,58 @@ TEST(Build, EndsInTypedRefusalsOrFailures) {
     } else {
       EXPECT_TRUE(outcome.written.empty());
       EXPECT_EQ(snapshot_files(dir.path), before);
+    }
+  }
+}
+
+// A record file saved with a UTF-8 byte order mark: the mark is not part
+// of the first record, for the books and for the WP texts alike.
+TEST(Build, AByteOrderMarkIsNotPartOfTheFirstRecord) {
+  Installation install;
+  const std::string bom = "\xEF\xBB\xBF";
+  write_file(install.path("us.txt"), bom + "K3ABC,SMITH,,JOHN\r\nW1AW,LEAGUE,,\r\n");
+  write_file(install.path("uk.txt"), bom + "G3ABC,BROWN,,DAVID\n");
+  write_file(install.path("wp.txt"), bom + "K3ABC,QSL VIA BUREAU\n");
+  const RunResult built = run_book_tool({"build", install.root, "--us", install.path("us.txt"),
+                                         "--uk", install.path("uk.txt")});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(read_file(install.path("CALLBK/CALLBKC.DAT")), "K 3ABC,SMITH,,JOHN\nW 1AW ,LEAGUE,,\n");
+  EXPECT_EQ(read_file(install.path("DXBOOKS/UK.CBK")), "G3ABC,BROWN,,DAVID\n");
+  const RunResult wp = run_book_tool({"wp", install.root, "--from", install.path("wp.txt")});
+  ASSERT_EQ(wp.status, 0) << wp.err;
+  EXPECT_EQ(read_file(install.path("wp/WP_SYS.NDX")).substr(0, 6), std::string("K3ABC\0", 6));
+}
+
+// The keys a build sorts by order lines as the search compares them: for
+// random calls of each book (US calls in the key form, DX calls of one to
+// six characters, some shorter than others with the same start), the
+// order of their keys' bytes is compare_call's.
+TEST(Build, SortKeysOrderLinesAsTheSearchDoes) {
+  std::mt19937 random(7);
+  const std::string letters = "ABKNWZ09", digits = "0123456789";
+  for (BookKind kind : kBookKinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400; ++i) {
+      std::string call;
+      if (kind == BOOK_US) {
+        call = std::string(1, "KNWA"[random() % 4]) + (random() % 2 ? std::string(1, "ABK"[random() % 3]) : " ") +
+               digits[random() % 10];
+        for (int j = 0; j < 3; ++j) call += random() % 4 ? letters[random() % 3] : ' ';
+      } else {
+        call = std::string(1, "GIV"[static_cast<int>(kind) - 1]);
+        for (size_t n = random() % 6; n > 0; --n) call += letters[random() % letters.size()];
+      }
+      lines.push_back(call + ",REST");
+    }
+    for (const std::string& a : lines) {
+      for (size_t j = 0; j < 40; ++j) {
+        const std::string& b = lines[random() % lines.size()];
+        const int by_keys = compare_keys(book_sort_key(kind, a), book_sort_key(kind, b));
+        const int by_search = compare_call(kind, call_key_of(kind, a), b.c_str());
+        EXPECT_EQ((by_keys > 0) - (by_keys < 0), (by_search > 0) - (by_search < 0))
+            << a << " against " << b;
+      }
     }
   }
 }

@@ -483,6 +483,9 @@ void CheckResult::append(CheckResult other) {
   messages.insert(messages.end(),
                   std::make_move_iterator(other.messages.begin()),
                   std::make_move_iterator(other.messages.end()));
+  warnings.insert(warnings.end(),
+                  std::make_move_iterator(other.warnings.begin()),
+                  std::make_move_iterator(other.warnings.end()));
   problems += other.problems;
 }
 

@@ -68,7 +68,7 @@ struct CheckResult {
   bool ok() const { return problems == 0; }
   // Adds one problem, "PATH: message".
   void add(const std::string& path, const std::string& message);
-  // Adds the messages and the count of `other` after these.
+  // Adds the messages, the warnings and the count of `other` after these.
   void append(CheckResult other);
 };
 

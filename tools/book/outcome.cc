@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "base/text.h"
+
 namespace talven::tools {
 
 void ListedLines::add(const std::string& file, int64_t line, const std::string& why) {
@@ -18,6 +20,18 @@ void Outcome::add_write(Outcome&& other) {
   block_size = other.block_size;
   entry_count = other.entry_count;
   notes = std::move(other.notes);
+  left_changes = left_changes || other.left_changes;
+}
+
+void LineRefusals::refuse(Refusal::Kind kind, std::string message, Override override) {
+  if (refused_++ < kListed) outcome_.refuse(kind, std::move(message), override);
+}
+
+void LineRefusals::count_unlisted() {
+  if (refused_ <= kListed) return;
+  outcome_.refuse(Refusal::Kind::kRecord,
+                  what_ + ": " + with_commas(refused_ - kListed) + " more refusals not listed");
+  refused_ = kListed;
 }
 
 }  // namespace talven::tools

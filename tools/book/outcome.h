@@ -79,6 +79,9 @@ struct Outcome {
   std::vector<Refusal> refusals;
   // One message each; the last says what is in place then.
   std::vector<std::string> failures;
+  // After a failure: a switch could not be put back, so a new file stays
+  // in place (the failures name it); false when everything is as it was.
+  bool left_changes = false;
 
   // When ok: the host paths of the files switched in, the block size and
   // entry count of a US index written (0 when none), and what the switch
@@ -100,6 +103,35 @@ struct Outcome {
   // Appends what the write `other` ended in (its refusals, failures and
   // what it switched in) to this outcome of reading.
   void add_write(Outcome&& other);
+};
+
+}  // namespace talven::tools
+
+namespace talven::tools {
+
+// The refusals of the lines of one book (or of the WP texts) into an
+// outcome: listed while fewer than kListed are, so that a file of a
+// million bad lines cannot fill the memory, the others counted in one more.
+class LineRefusals {
+ public:
+  static constexpr int64_t kListed = 1000;
+
+  // Refusals go to `outcome`; `what` names the lines in the count of the
+  // others ("US book", "WP texts").
+  LineRefusals(Outcome& outcome, std::string what)
+      : outcome_(outcome), what_(std::move(what)) {}
+
+  // Refuses a line, listed while fewer than kListed are.
+  void refuse(Refusal::Kind kind, std::string message, Override override = Override::kNone);
+
+  // Adds "WHAT: N more refusals not listed" for those not listed since the
+  // last call, when there are.
+  void count_unlisted();
+
+ private:
+  Outcome& outcome_;
+  std::string what_;
+  int64_t refused_ = 0;
 };
 
 }  // namespace talven::tools

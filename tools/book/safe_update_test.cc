@@ -4,8 +4,10 @@
 // and a full disk end in a clear refusal with the installation as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -204,12 +206,26 @@ TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
     if (killed.status == 0) break;
     ASSERT_TRUE(killed.killed) << killed.status << killed.err;  // killed, not refused
     ++kills;
-    for (const std::string& call : {v.calls[0], v.calls[700], v.calls.back()}) {
-      const Shown s = shown(install.lookup(call), call);
-      EXPECT_FALSE(s.record.empty() || s.wp.empty()) << call;
-    }
+    // Where directories cannot be exchanged (Windows), a set is switched
+    // by two renames, and a write killed between them leaves it missing
+    // until the next command rolls the write back: then every lookup is
+    // whole again.
+    const bool two_renames = talven::testing::host_is_windows();
+    bool missing = false;
+    const auto look_up = [&](bool may_be_missing) {
+      for (const std::string& call : {v.calls[0], v.calls[700], v.calls.back()}) {
+        const Shown s = shown(install.lookup(call), call);
+        if (may_be_missing && (s.record.empty() || s.wp.empty())) {
+          missing = true;
+          continue;
+        }
+        EXPECT_FALSE(s.record.empty() || s.wp.empty()) << call;
+      }
+    };
+    look_up(two_renames);
     const RunResult checked = run_book_tool({"check", install.root});
     EXPECT_EQ(checked.status, 0) << checked.out;
+    if (missing) look_up(false);
     warned += checked.out.find("warning: ") != std::string::npos &&
               checked.out.find("left by a write that was stopped") != std::string::npos;
     { const RunResult first = build(install, v, 0); ASSERT_EQ(first.status, 0) << first.err; }
@@ -253,6 +269,229 @@ TEST(SafeUpdate, AFailedSwitchPutsBackWhatWasSwitched) {
   EXPECT_NE(read_file(us) + read_file(index) + read_file(uk), before);  // switched at last
 }
 
+// Three books of two versions, for the writes that switch more than one
+// book at once: the record files us.txt, uk.txt and it.txt of version A
+// and of version B, every record of a version naming it.
+struct ThreeBooks {
+  std::string files[2];
+};
+
+ThreeBooks make_three_books(const std::string& dir) {
+  ThreeBooks books;
+  for (int version = 0; version < 2; ++version) {
+    const std::string name = version == 0 ? "A" : "B";
+    books.files[version] = dir + "/three-" + name;
+    std::string us, uk, it;
+    for (int i = 0; i < 300; ++i) {
+      const std::string suffix = std::string(1, 'A' + i / 26 % 26) + std::string(1, 'A' + i % 26);
+      const std::string filler(version == 0 ? i % 5 : 10 + i % 17, 'f');
+      us += "K" + std::to_string(i % 10) + "A" + suffix + ",NAME-" + name + "," + filler + "\n";
+      if (i < 50) {
+        uk += "G" + std::to_string(i % 10) + suffix + ",NAME-" + name + ",FIRST\n";
+        it += "I" + std::to_string(i % 10) + suffix + ",NAME-" + name + ",FIRST\n";
+      }
+    }
+    write_file(books.files[version] + "/us.txt", us);
+    write_file(books.files[version] + "/uk.txt", uk);
+    write_file(books.files[version] + "/it.txt", it);
+  }
+  write_file(dir + "/wp.txt", "K0AAA,QSL VIA BUREAU\n");
+  return books;
+}
+
+std::vector<std::string> build_three_args(const Installation& install, const ThreeBooks& books,
+                                          int version) {
+  const std::string& files = books.files[version];
+  return {"build", install.root, "--us", files + "/us.txt", "--uk", files + "/uk.txt",
+          "--italy", files + "/it.txt", "--allow-shrink"};
+}
+
+// An installation of version A of the three books, with an empty Canada
+// book and the WP files.
+void lay_out_three(const Installation& install, const ThreeBooks& books, const std::string& dir) {
+  install.write("DXBOOKS/CANADA.CBK", "");
+  ASSERT_EQ(run_book_tool({"wp", install.root, "--from", dir + "/wp.txt"}).status, 0);
+  ASSERT_EQ(run_book_tool(build_three_args(install, books, 0)).status, 0);
+}
+
+// The version each of the three books holds, "A" or "B" ("?" for a book
+// that holds neither whole), US, UK and Italian book in that order.
+std::string versions_held(const Installation& install) {
+  std::string held;
+  for (const char* book : {"CALLBK/CALLBKC.DAT", "DXBOOKS/UK.CBK", "DXBOOKS/ITALY.CBK"}) {
+    const std::string text = read_file(install.path(book));
+    const auto count = [&](const std::string& mark) {
+      size_t n = 0;
+      for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++n;
+      return n;
+    };
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    held += lines > 0 && count(",NAME-A") == lines ? "A"
+            : lines > 0 && count(",NAME-B") == lines ? "B"
+                                                     : "?";
+  }
+  return held;
+}
+
+// A build of version 1 of the three books under strace, which injects
+// `inject` ("rename:signal=TERM:when=3", ...) into the system calls
+// `traced`.  Sets `skip` when strace cannot trace here.
+RunResult build_under_strace(const Installation& install, const ThreeBooks& books,
+                             const std::string& traced, const std::string& inject,
+                             std::string* skip) {
+  if (!talven::testing::emulator_command().empty()) {
+    // strace would see and count the emulator's own system calls.
+    *skip = "strace cannot trace a tool run under an emulator";
+    return {};
+  }
+  std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=" + traced, "-e",
+                                   "inject=" + inject, TALVEN_BOOK_BINARY};
+  for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
+  // The leak sanitizer does not run under a tracer; the rest of the
+  // sanitizers do.
+  RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/", "/usr/bin:/bin",
+                                               talven::testing::hang_limit(120),
+                                               {"ASAN_OPTIONS=detect_leaks=0"});
+  if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
+    *skip = "strace cannot trace here: " + run.err;
+  }
+  return run;
+}
+
+// A signal among the switches of a build of three books (strace sends it
+// at the Nth rename, for every N): the books are all old or all new, never
+// a mix, and the tool says which.
+TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
+  TempDir dir;
+  const ThreeBooks books = make_three_books(dir.path);
+  Installation install;
+  lay_out_three(install, books, dir.path);
+  int put_back = 0, completed = 0;
+  for (int when = 1; when <= 20; ++when) {
+    SCOPED_TRACE(when);
+    std::string skip;
+    const RunResult run = build_under_strace(
+        install, books, "rename", "rename:signal=TERM:when=" + std::to_string(when), &skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(run.timed_out);
+    const std::string held = versions_held(install);
+    if (run.status == 0) {
+      EXPECT_EQ(held, "BBB");
+      break;  // no rename left to signal at
+    }
+    EXPECT_TRUE(held == "AAA" || held == "BBB") << held << "\n" << run.err;
+    if (held == "AAA") {
+      // Before the switches begin, the signal ends the build at once.
+      const bool among = run.err.find("came while the new files were switched in") !=
+                         std::string::npos;
+      put_back += among;
+      if (among) {
+        EXPECT_NE(run.err.find("SIGTERM came while the new files were switched in; what was "
+                               "switched in was put back: the installation is as it was"),
+                  std::string::npos) << run.err;
+      }
+    } else {
+      ++completed;
+      EXPECT_NE(run.err.find("the write had ended"), std::string::npos) << run.err;
+    }
+    const RunResult checked = run_book_tool({"check", install.root});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    ASSERT_EQ(run_book_tool(build_three_args(install, books, 0)).status, 0);
+  }
+  std::cout << "signals: " << put_back << " builds put back, " << completed
+            << " signalled after their last switch\n";
+  EXPECT_GE(put_back, 2);  // at the UK and the Italian switch
+}
+
+// A build of three books killed at its Nth file operation, for every N:
+// the next command (the check, or the status, by turns) puts back what the
+// killed build had switched in and says so, and afterwards the books are
+// all old or all new.
+TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
+  TempDir dir;
+  const ThreeBooks books = make_three_books(dir.path);
+  Installation install;
+  lay_out_three(install, books, dir.path);
+  int kills = 0, rolled_back = 0;
+  for (int64_t step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    const RunResult killed = run_book_tool(build_three_args(install, books, 1), "/",
+                                           {"TALVEN_BOOK_KILL_AT=" + std::to_string(step)});
+    if (killed.status == 0) {
+      EXPECT_EQ(versions_held(install), "BBB");
+      break;
+    }
+    ASSERT_TRUE(killed.killed) << killed.status << killed.err;  // killed, not refused
+    ++kills;
+    const bool by_status = step % 2 == 0;
+    const RunResult checked = run_book_tool({by_status ? "status" : "check", install.root});
+    // No update is recorded here, so the status is 1 whatever it rolled back.
+    if (!by_status) {
+      EXPECT_EQ(checked.status, 0) << checked.out;
+    }
+    const std::string held = versions_held(install);
+    EXPECT_TRUE(held == "AAA" || held == "BBB") << held << "\n" << checked.err;
+    if (checked.err.find("was rolled back") != std::string::npos) {
+      ++rolled_back;
+      EXPECT_EQ(held, "AAA") << checked.err;
+    }
+    // Once rolled back, nothing is left to roll back.
+    EXPECT_EQ(run_book_tool({"check", install.root}).err, "");
+    ASSERT_EQ(run_book_tool(build_three_args(install, books, 0)).status, 0);
+    for (const auto& entry : fs::recursive_directory_iterator(install.root)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_EQ(name.find(".tmp-"), std::string::npos) << entry.path();
+      EXPECT_EQ(name.find(".talven-book-plan"), std::string::npos) << entry.path();
+    }
+  }
+  std::cout << "three-book kills: " << kills << " builds killed, " << rolled_back
+            << " rolled back by the next command\n";
+  EXPECT_GT(kills, 10);
+  EXPECT_GE(rolled_back, 2);
+}
+
+// Every sync of a build of three books failing from the Nth on, for every
+// N (strace injects EIO): the build fails and puts back what it switched,
+// and its messages say so, and what the failed syncs mean, even where the
+// syncs of the putting back fail too; none claims a new book stayed.
+TEST(SafeUpdate, FailedSyncsInARollbackAreToldAsWhatTheyAre) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
+  TempDir dir;
+  const ThreeBooks books = make_three_books(dir.path);
+  Installation install;
+  lay_out_three(install, books, dir.path);
+  int told_durability = 0;
+  for (int when = 1; when <= 40; ++when) {
+    SCOPED_TRACE(when);
+    std::string skip;
+    const RunResult run = build_under_strace(
+        install, books, "fsync", "fsync:error=EIO:when=" + std::to_string(when) + "+", &skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    ASSERT_FALSE(run.timed_out);
+    if (run.status == 0) {
+      EXPECT_EQ(versions_held(install), "BBB");
+      break;  // no sync left to fail
+    }
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(versions_held(install), "AAA") << run.err;
+    EXPECT_NE(run.err.find("the installation is as it was"), std::string::npos) << run.err;
+    for (const char* untrue : {"stays in place", "could not be put back", "not every switch"}) {
+      EXPECT_EQ(run.err.find(untrue), std::string::npos) << run.err;
+    }
+    if (run.err.find("was put back: the installation is as it was (but cannot sync the "
+                     "directory") != std::string::npos) {
+      ++told_durability;
+      EXPECT_NE(run.err.find("a crash could bring back the new files"), std::string::npos)
+          << run.err;
+    }
+    ASSERT_EQ(run_book_tool(build_three_args(install, books, 0)).status, 0);
+  }
+  std::cout << "failed syncs: " << told_durability
+            << " builds put back with a directory they could not sync\n";
+  EXPECT_GE(told_durability, 2);
+}
+
 // Input without end, or far too long lines, is refused while it is read;
 // running out of memory is a failure like any other.  None of them changes
 // the installation or leaves a file behind.
@@ -265,9 +504,10 @@ TEST(SafeUpdate, EndlessInputAndNoMemoryAreRefusedCleanly) {
   talven::testing::write_sparse_file(sparse, int64_t{4} << 30, "");
   std::string big;
   for (int i = 0; i < 200000; ++i) {
-    big += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i / 676 % 26) +
-           std::string(1, 'A' + i / 26 % 26) + std::string(1, 'A' + i % 26) + "," +
-           std::string(150, 'x') + "\n";
+    // 200,000 calls of the US form, KA0AAA on, each once.
+    big += "K" + std::string(1, 'A' + i / 17576 % 26) + std::to_string(i % 10) +
+           std::string(1, 'A' + i / 676 % 26) + std::string(1, 'A' + i / 26 % 26) +
+           std::string(1, 'A' + i % 26) + "," + std::string(150, 'x') + "\n";
   }
   write_file(dir.path + "/big.txt", big);
   const auto before = talven::testing::snapshot_files(install.dir.path);

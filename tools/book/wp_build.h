@@ -23,16 +23,14 @@ struct WpLine {
   std::string origin;  // as for RecordLine; "WP record N" when empty
 };
 
-// Turns the non-empty lines "CALL,TEXT" into WP lines: the call is what
-// stands before the first comma, the text everything after it.  A line
-// without a comma is refused (kRecord) into `outcome`.
-std::vector<WpLine> wp_lines_from_records(const RecordLines& lines, Outcome& outcome);
-
 // Builds ROOT/wp/WP_SYS.NDX and ROOT/wp/WP.SYS (32 spaces, then the text,
 // filled with zero bytes), refusing bad calls and long texts (kRecord),
-// more texts than WP.SYS can hold (kSize) and two texts for one call
-// (kDuplicate).  Same contract for refusals, failures and writing as
-// build_books.
+// more texts than WP.SYS can hold (kSize, as soon as there are more) and
+// two texts for one call (kDuplicate); at most 1,000 refusals are listed,
+// and one more counts the others.  The texts are sorted in runs on a
+// temporary file beside the WP files when there are many (records/
+// line_sorter.h), so the memory the build takes stays within some 100 MB.
+// Same contract for refusals, failures and writing as build_books.
 Outcome build_wp(const std::string& root, std::vector<WpLine>& lines,
                  const BuildOptions& options);
 
@@ -46,8 +44,10 @@ struct WpRequest {
 
 // Refuses a ROOT that is not a directory (root_refusal, book/build.h);
 // reads `from` (records/record_file.h; a file that cannot be read is
-// refused, kSource) and builds the WP files from its lines as
-// `wp_lines_from_records` and `build_wp` do.
+// refused, kSource), its lines "CALL,TEXT" (the call is what stands before
+// the first comma, the text everything after it; empty lines are skipped,
+// a line without a comma is refused, kRecord) one at a time, and builds
+// the WP files from them as `build_wp` does.
 Outcome build_wp_from_file(const WpRequest& request);
 
 }  // namespace talven::tools

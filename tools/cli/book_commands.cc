@@ -26,7 +26,10 @@ constexpr const char* kBuildDescription =
     "\n"
     "A record file holds one record per line, comma-separated fields, field 0\n"
     "the call as written; lines may end with LF or CR LF and come in any\n"
-    "order.  US calls are brought into the six-character key form (K3ABC\n"
+    "order, and a UTF-8 byte order mark before the first is skipped.  It may\n"
+    "be a pipe: the lines are read one at a time and sorted in runs on a\n"
+    "temporary file beside the book, so the build stays within 512 MiB of\n"
+    "memory however many there are.  US calls are brought into the six-character key form (K3ABC\n"
     "becomes \"K 3ABC\"), other calls into capitals; each book is sorted the\n"
     "way the program searches it (records with equal keys keep their order)\n"
     "and written with bare line feeds.  A line of two fields, a call and\n"
@@ -36,12 +39,15 @@ constexpr const char* kBuildDescription =
     "file, a UK/Italian/Canadian call that does not begin with G/I/V, a line\n"
     "of 256 characters or more with its line feed, a NUL, carriage return\n"
     "inside a line or 0x1A byte, two records with the same key, a book over\n"
-    "2147483647 bytes, and a book with fewer than 90 % of the records of the\n"
-    "book it replaces.  Nothing is written then.  Otherwise every file is\n"
-    "written beside its place and synced, then switched in: the US book and\n"
-    "its index together, as the directory CALLBK (a lookup sees the old pair\n"
-    "or the new one), each other book by one rename; a failure puts back\n"
-    "what was switched.\n";
+    "2147483647 bytes (a record file is refused as soon as its records pass\n"
+    "that), and a book with fewer than 90 % of the records of the book it\n"
+    "replaces; at most 1000 refused lines are listed.  Nothing is written\n"
+    "then.  Otherwise every file is written beside its place and synced,\n"
+    "then switched in: the US book and its index together, as the directory\n"
+    "CALLBK (a lookup sees the old pair or the new one), each other book by\n"
+    "one rename.  A failure, or a signal (Ctrl-C, SIGTERM, ...), before the\n"
+    "last switch puts back what was switched; a build killed among its\n"
+    "switches is put back by the next talven-book command on ROOT.\n";
 
 constexpr const char* kBuildExit =
     "Exit status: 0 when the books were written, 1 when ROOT is not a\n"
@@ -58,8 +64,9 @@ constexpr const char* kWpDescription =
     "\n"
     "Refused, with the file and line: a call of more than 6 characters or\n"
     "with other characters, a longer text, a second text for one call, a\n"
-    "line without a comma.  Nothing is written then.  ROOT must be a\n"
-    "directory already (talven-book init ROOT --call CALL makes one).\n";
+    "line without a comma, and more texts than WP.SYS holds (as soon as\n"
+    "there are).  Nothing is written then.  ROOT must be a directory\n"
+    "already (talven-book init ROOT --call CALL makes one).\n";
 
 constexpr const char* kWpExit =
     "Exit status: 0 when the files were written, 1 when ROOT is not a\n"
@@ -102,6 +109,7 @@ int run_build(const Args& args) {
                   [](const std::string& f) { return f.empty(); })) {
     return usage_error(command, "no record file given (--us, --uk, --italy, --canada)");
   }
+  finish_stopped_writes(command.name, request.root);
   const Outcome outcome = build_from_record_files(request);
   print_outcome(outcome, {.subcommand = command.name});
   return outcome_status(outcome);
@@ -121,6 +129,7 @@ int run_wp(const Args& args) {
   if (!root) return status;
   request.root = *root;
   if (request.from.empty()) return usage_error(command, "no --from FILE given");
+  finish_stopped_writes(command.name, request.root);
   const Outcome outcome = build_wp_from_file(request);
   print_outcome(outcome, {.subcommand = command.name});
   return outcome_status(outcome);

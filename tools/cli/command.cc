@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/decimal.h"
+#include "commit/switch_plan.h"
 #include "format/block_index.h"
 #include "io/progress.h"
 
@@ -239,6 +240,12 @@ int failure(const char* subcommand, const std::string& message) {
 }
 
 bool progress_wanted() { return stderr_is_terminal(); }
+
+void finish_stopped_writes(const char* subcommand, const std::string& root) {
+  for (const std::string& message : roll_back_stopped_writes(root)) {
+    std::fprintf(stderr, "talven-book %s: %s\n", subcommand, message.c_str());
+  }
+}
 
 BuildOptions command_build_options() {
   BuildOptions options;

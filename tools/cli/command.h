@@ -106,6 +106,12 @@ int failure(const char* subcommand, const std::string& message);
 // True when standard error is a terminal, so progress may be shown there.
 bool progress_wanted();
 
+// Rolls back every write stopped among its switches whose plan is left in
+// the installation `root` (commit/switch_plan.h) and says so on standard
+// error, "talven-book SUB: ...", one line per write.  Every command that
+// reads or writes an installation calls it before it does anything else.
+void finish_stopped_writes(const char* subcommand, const std::string& root);
+
 // Options for a build as every command starts them: progress when
 // standard error is a terminal, and the test hooks of the environment.
 BuildOptions command_build_options();

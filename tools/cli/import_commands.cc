@@ -83,9 +83,12 @@ constexpr const char* kImportDescription =
     "no well-formed line, when more than 1 % of a file's lines (and more than\n"
     "10) are malformed, when more than 1 % of the active licences (and more\n"
     "than 10) have no EN row of the licensee, when a data file's line feeds\n"
-    "differ from what the source's counts member gives, or when the new book\n"
-    "would hold fewer than 90 % of the records of the book it replaces.  The\n"
-    "book and its index are switched in together, as talven-book build does.\n";
+    "differ from what the source's counts member gives, when the new book\n"
+    "would hold fewer than 90 % of the records of the book it replaces, or\n"
+    "when the dump names more than 3000000 active licences (or its daily\n"
+    "files more system identifiers), so that the import stays within 512 MiB\n"
+    "of memory.  The book and its index are switched in together, as\n"
+    "talven-book build does.\n";
 
 constexpr const char* kImportExit =
     "Exit status: 0 when the book was written, 1 when ROOT or a source is\n"
@@ -139,6 +142,7 @@ int run_import_uls(const Args& args) {
   if (places->size() < 2) return usage_error(command, "needs a SOURCE and ROOT");
   const std::string root = places->back();
   places->pop_back();
+  finish_stopped_writes(command.name, root);
   UlsRequest request{*places, root, options};
   request.today = local_date();
   const Outcome outcome = import_uls(request);
@@ -178,6 +182,7 @@ int run_synth(const Args& args) {
   const std::optional<std::string> only = parse_root_command(command, args, status);
   if (!only) return status;
   const std::string& root = *only;
+  finish_stopped_writes(command.name, root);
 
   const auto start = std::chrono::steady_clock::now();
   SynthData data = synth_generate(records, seed);

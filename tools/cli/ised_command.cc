@@ -17,12 +17,13 @@ namespace {
 constexpr const char* kImportIsedDescription =
     "Builds the Canada book ROOT/DXBOOKS/CANADA.CBK from Canada's public\n"
     "amateur certificate list.  SOURCE is the published zip\n"
-    "(amateur_delim.zip), the list amateur_delim.txt itself, or a directory\n"
-    "holding it; in a zip or a directory the name is matched without regard\n"
-    "to case.  The list is UTF-8 text with one header line (a byte-order\n"
-    "mark before it is ignored) and 18 fields a row separated by ';', found\n"
-    "by their header names; every value is trimmed, and a '\"' is a character\n"
-    "like any other.  The other books and the WP files are left as they are.\n"
+    "(amateur_delim.zip), the list amateur_delim.txt itself (a pipe too), or\n"
+    "a directory holding it; in a zip or a directory the name is matched\n"
+    "without regard to case.  The list is UTF-8 text with one header line\n"
+    "(a byte-order mark before it is ignored) and 18 fields a row separated\n"
+    "by ';', found by their header names; every value is trimmed, and a '\"'\n"
+    "is a character like any other.  The other books and the WP files are\n"
+    "left as they are.\n"
     "ROOT must be a directory already (talven-book init ROOT --call CALL\n"
     "makes an installation).\n"
     "\n"
@@ -39,13 +40,15 @@ constexpr const char* kImportIsedDescription =
     "reason (not as many fields as the header, a call that is not Canadian,\n"
     "a call given by an earlier row, each listed as FILE:LINE) go to standard\n"
     "error, with progress when it is a terminal.  A refused row is skipped;\n"
-    "a source that cannot be read, holds no list or an ambiguous one, or\n"
-    "whose header lacks a column is an error and nothing is written.  The\n"
-    "import is refused, and the book left as it is, when the list has no\n"
-    "well-formed row, when more than 1 % of its rows (and more than 10) are\n"
-    "refused, or when the new book would hold fewer than 90 % of the records\n"
-    "of the book it replaces.  The book is written beside its place and\n"
-    "renamed into it, as talven-book build does.\n";
+    "a source that cannot be read, holds no list or an ambiguous one, whose\n"
+    "header lacks a column, or that has more than 2000000 rows (so that the\n"
+    "import stays within 512 MiB of memory, and a list from a pipe ends) is\n"
+    "an error and nothing is written.  The import is refused, and the book\n"
+    "left as it is, when the list has no well-formed row, when more than 1 %\n"
+    "of its rows (and more than 10) are refused, or when the new book would\n"
+    "hold fewer than 90 % of the records of the book it replaces.  The book\n"
+    "is written beside its place and renamed into it, as talven-book build\n"
+    "does.\n";
 
 constexpr const char* kImportIsedExit =
     "Exit status: 0 when the book was written, 1 when ROOT is not a\n"
@@ -78,6 +81,7 @@ int run_import_ised(const Args& args) {
                                kMaxSyntheticCertificates, write_synthetic_ised_list);
   }
   if (places->size() != 2) return usage_error(command, "needs SOURCE and ROOT");
+  finish_stopped_writes(command.name, (*places)[1]);
   const Outcome outcome = import_ised(IsedRequest{(*places)[0], (*places)[1], options});
   print_outcome(outcome, {.subcommand = command.name,
                           .table = command.name,

@@ -2,12 +2,14 @@
 // the talven program reads.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
 #include <string>
 
 #include "cli/command.h"
+#include "io/progress.h"
 
 namespace {
 
@@ -92,14 +94,12 @@ int run_tool(int argc, char** argv) {
   return talven::tools::kToolUsage;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int status = run_tool(argc, argv);
-  // What a command printed is a report someone reads or a script parses:
-  // when a write of it failed (a full disk, a device that takes nothing),
-  // now at the last flush or earlier, the run fails, whatever the command
-  // did, so the caller does not take a cut report for a whole one.
+// The status of a run that ended in `status`: what a command printed is a
+// report someone reads or a script parses, so when a write of it failed (a
+// full disk, a device that takes nothing), now at the last flush or
+// earlier, the run fails, whatever the command did, and the caller does
+// not take a cut report for a whole one.
+int checked_status(int status) {
   const bool flushed = std::fflush(stdout) == 0;
   const int why = errno;
   if (!flushed || std::ferror(stdout)) {
@@ -109,4 +109,19 @@ int main(int argc, char** argv) {
     return talven::tools::kToolProblems;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Into a file or a pipe the report goes out in pieces of 64 KiB, so that
+  // a help or a short report meets a write that fails at the last flush,
+  // which can tell why; a terminal keeps its lines as they come.  The
+  // buffer lives in this frame, which `exit` does not leave until the
+  // streams are flushed and the process ends.
+  char output_buffer[std::size_t{1} << 16];
+  if (!talven::tools::stdout_is_terminal()) {
+    std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+  }
+  std::exit(checked_status(run_tool(argc, argv)));
 }

@@ -83,7 +83,10 @@ void print_outcome(const Outcome& outcome, const ReportStyle& style) {
     std::fprintf(stderr, "%s\n", failure.c_str());
   }
   if (!outcome.ok()) {
-    if (*style.closing != '\0') {
+    if (outcome.left_changes) {
+      std::fprintf(stderr, "talven-book %s: not every switch could be put back; what stays in "
+                   "place is said above\n", style.subcommand);
+    } else if (*style.closing != '\0') {
       std::fprintf(stderr, "talven-book %s: %s\n", style.subcommand, style.closing);
     }
     return;

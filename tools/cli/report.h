@@ -20,7 +20,8 @@ struct ReportStyle {
   // The title of the table of counts ("import-uls"), when there is one.
   const char* table = "";
   // Printed as "talven-book SUB: CLOSING" after refusals or failures, when
-  // not empty ("the book was left as it is").
+  // not empty ("the book was left as it is"); after a failure that left a
+  // new file in place, a line that says so instead.
   const char* closing = "";
   // Not empty: the refusals come from an update, and their ways past are
   // this command line (as a shell takes it, "talven-book update ROOT

@@ -91,6 +91,13 @@ std::optional<ScheduleRequest> schedule_request(const std::string& root,
   return request;
 }
 
+std::string scheduled_timer(const std::string& root) {
+  const std::string dir = user_unit_dir();
+  const std::string timer = unit_base_name(root) + ".timer";
+  std::error_code ec;
+  return !dir.empty() && fs::exists(dir + "/" + timer, ec) ? timer : std::string();
+}
+
 int schedule_and_say(const char* subcommand, const ScheduleRequest& request, bool off) {
   const ScheduleResult result = off ? unschedule_updates(request) : schedule_updates(request);
   if (result.way == ScheduleResult::Way::kFailed) return failure(subcommand, result.error);

@@ -24,6 +24,11 @@ std::optional<ScheduleRequest> schedule_request(const std::string& root,
                                                 std::optional<DailyTime> time,
                                                 std::string* error);
 
+// The name of the timer that `schedule` wrote for the installation `root`
+// (an absolute path) into the user's unit directory, where it is there;
+// "" where it is not.
+std::string scheduled_timer(const std::string& root);
+
 // Schedules (or with `off` unschedules) `request` and prints what became
 // of it, for the command `subcommand`.  Returns the exit status.
 int schedule_and_say(const char* subcommand, const ScheduleRequest& request, bool off);

@@ -79,6 +79,40 @@ TEST(ScheduleCommand, InitUpdateWritesTheSettingsAndEnablesTheTimer) {
   EXPECT_EQ(run.out, "no timer of '" + root + "' was there\n");
 }
 
+// The timer of a moved installation's old place still runs update there,
+// which fails every day: init --repair names it, with the command that
+// removes it, where it is there.
+TEST(ScheduleCommand, RepairNamesTheTimerOfTheOldPlace) {
+  if (talven::testing::host_is_windows()) {
+    GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
+                    "(its Task Scheduler is not done)";
+  }
+  TempDir dir;
+  const std::string old_root = dir.path + "/calls";
+  const std::string root = dir.path + "/moved";
+  FakeSystemctl systemctl(0, 0);
+  const std::vector<std::string> env = {"HOME=" + dir.path + "/home", systemctl.setting()};
+  ASSERT_EQ(run_book_tool({"init", old_root, "--call", "K3ABC", "--update"}, "/", env).status, 0);
+  fs::rename(old_root, root);
+  RunResult run = run_book_tool({"init", root, "--repair"}, "/", env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string timer = unit_base_name(old_root) + ".timer";
+  EXPECT_NE(run.out.find(timer + " still updates " + old_root + ", where the installation was, "
+                         "and fails there: talven-book schedule " + old_root +
+                         " --off removes it\n"),
+            std::string::npos)
+      << run.out;
+  ASSERT_EQ(run_book_tool({"schedule", old_root, "--off"}, "/", env).status, 0);
+  EXPECT_FALSE(fs::exists(dir.path + "/home/.config/systemd/user/" + timer));
+
+  // Moved again, from a place that has no timer: nothing to name.
+  fs::rename(root, old_root);
+  run = run_book_tool({"init", old_root, "--repair"}, "/", env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("rewrote " + old_root + "/talven.CFG"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("still updates"), std::string::npos) << run.out;
+}
+
 // Without a user manager, schedule prints a crontab line, which cron's bare
 // environment runs as it stands (here with a ROOT whose update fails fast:
 // the line's own exit status shows the tool ran).
@@ -102,6 +136,9 @@ TEST(ScheduleCommand, WithoutAUserManagerItPrintsACrontabLine) {
   EXPECT_EQ(line, "5 23 * * * " + tool + " update " + root + " >" + root +
                       "/update.log 2>&1\n");
   EXPECT_FALSE(fs::exists(dir.path + "/.config/systemd"));
+  if (!talven::testing::shell_starts_built_programs()) {
+    GTEST_SKIP() << "a shell cannot start the built programs of this cross build by their paths";
+  }
   // update.conf names a server that is not there: the run fails at once.
   talven::testing::write_file(root + "/update.conf", "source = http://127.0.0.1:9/\n");
   const RunResult cron = run_process("/usr/bin/env", {"-i", "/bin/sh", "-c", line.substr(11)},

@@ -57,7 +57,9 @@ constexpr const char* kInitDescription =
     "\n"
     "On an installation whose talven.CFG or STATION.DAT names another place\n"
     "than ROOT (it was moved or copied), init names each such value and\n"
-    "fails, changing nothing; --repair rewrites the two files for ROOT.\n"
+    "fails, changing nothing; --repair rewrites the two files for ROOT, and\n"
+    "names the timer that schedule left for the old place, if any, which\n"
+    "fails there every day.\n"
     "\n"
     "The next steps it prints are quoted for the shell.\n";
 
@@ -88,8 +90,9 @@ constexpr const char* kCheckDescription =
     "and missing files.  At most 50 problems are shown for a file, then the\n"
     "number of the others; for each file with problems one line says what\n"
     "mends them, and the last line counts every problem found.  The hidden\n"
-    "files of a write that was killed are listed as warnings.  It never\n"
-    "changes a file.\n"
+    "files of a write that was killed are listed as warnings.  It changes no\n"
+    "file, but first puts back a write stopped among its switches, as every\n"
+    "command does, and says so.\n"
     "\n"
     "check ROOT looks at the books below the directory ROOT and at the WP\n"
     "files in ROOT/wp.\n"
@@ -198,6 +201,15 @@ bool print_init(const InitResult& result) {
   if (const std::string line = default_line(result); !line.empty()) {
     std::printf("%s\n", line.c_str());
   }
+  // A moved installation's daily update still runs for the old place, and
+  // fails there every day.
+  if (!result.repaired.empty() && !result.moved_from.empty()) {
+    if (const std::string timer = scheduled_timer(result.moved_from); !timer.empty()) {
+      std::printf("%s still updates %s, where the installation was, and fails there: "
+                  "talven-book schedule %s --off removes it\n",
+                  timer.c_str(), result.moved_from.c_str(), shell_word(result.moved_from).c_str());
+    }
+  }
   return true;
 }
 
@@ -262,7 +274,9 @@ int run_init(const Args& args) {
        flag_option("repair",
                    "rewrite talven.CFG and STATION.DAT where they name another place than "
                    "ROOT, and STATION.DAT where --call, --text-c or --text-v gives another "
-                   "text; the station's call and texts are kept unless given",
+                   "text; the station's call and texts are kept unless given; with "
+                   "--text-c, the copy of the default message file init made without "
+                   "\", $c\" gets it back",
                    request.repair),
        {"source", "URL",
         "write ROOT/update.conf (when there is none) with this mirror to take the files "
@@ -306,6 +320,7 @@ int run_init(const Args& args) {
     request.message_source = default_message_file(program_path(nullptr));
     request.default_messages = true;
   }
+  finish_stopped_writes(command.name, request.root);
   const InitResult result = init_installation(request);
   if (!print_init(result)) return kToolProblems;
   status = kToolOk;
@@ -358,6 +373,7 @@ int run_check(const Args& args) {
       return usage_error(command, "--config takes exactly one FILE, and no ROOT");
     }
     const ConfigCheck check = check_configuration(*config, options);
+    for (const std::string& message : check.rolled_back) failure("check", message);
     print_lines(check.found);
     return print_check(*config, check.result);
   }
@@ -375,6 +391,7 @@ int run_check(const Args& args) {
                                 "; give the directory that holds CALLBK/, "
                                 "DXBOOKS/ and wp/ (or check --config FILE)");
   }
+  finish_stopped_writes("check", mapped.string());
   return print_check(root, check_files(files_below(root), options));
 }
 

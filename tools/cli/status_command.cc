@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "cli/command.h"
 #include "io/today.h"
+#include "setup/shell_word.h"
 #include "update/status.h"
 #include "update/update.h"
 
@@ -25,10 +26,12 @@ constexpr const char* kStatusDescription =
     "server's dates, whether the cache holds newer files (which the next\n"
     "update imports: after a refusal, say), and whether the book in place is\n"
     "still the one update switched in (a book written since by build or an\n"
-    "import by hand is imported again by the next update).  Then the last\n"
-    "update's end: its time, its result (succeeded, failed or refused) and,\n"
-    "when it did not succeed, its messages.  Times are in UTC.  Nothing is\n"
-    "written.\n";
+    "import by hand is imported again by the next update; a Canada book\n"
+    "that ROOT/update.conf does not ask for, only by update --canada).\n"
+    "Then the last update's end: its time, its result (succeeded, failed or\n"
+    "refused) and, when it did not succeed, its messages.  Times are in UTC.\n"
+    "Nothing is written, but a write stopped among its switches is first put\n"
+    "back, as every command does, and said so.\n";
 
 constexpr const char* kStatusExit =
     "Exit status: 0 when the last update succeeded; 1 when it failed or\n"
@@ -48,7 +51,14 @@ std::string source_text(const SourceFile& source) {
          (source.stamp.last_modified.empty() ? "" : " (modified " + source.stamp.last_modified + ")");
 }
 
-void print_book(const BookStatus& book) {
+void print_book(const BookStatus& book, const std::string& root) {
+  // Who imports what the book is told of: the next update, or for a book
+  // the settings do not take only an update that is told to.
+  const std::string importer =
+      book.taken ? "the next update imports"
+                 : "talven-book update " + shell_word(root) + " --canada imports";
+  const std::string unless_told =
+      book.taken ? "" : ", as " + root + "/update.conf does not take Canada's list";
   std::printf("%s\n", book_title(book.book));
   if (!book.record) {
     line("", "not switched in by an update yet");
@@ -61,13 +71,13 @@ void print_book(const BookStatus& book) {
     }
     if (!book.changed.empty()) {
       line("changed", "since it was switched in: " + book.changed);
-      line("", "(written by something else: the next update imports the book again)");
+      line("", "(written by something else: " + importer + " the book again" + unless_told + ")");
     }
   }
   for (size_t i = 0; i < book.newer.size(); ++i) {
     line(i == 0 ? "newer in cache" : "", source_text(book.newer[i]));
   }
-  if (!book.newer.empty()) line("", "(the next update imports them)");
+  if (!book.newer.empty()) line("", "(" + importer + " them" + unless_told + ")");
 }
 
 }  // namespace
@@ -82,9 +92,12 @@ int run_status(const Args& args) {
   if (!std::filesystem::is_directory(root, ec)) {
     return failure(kName, root + " is not a directory");
   }
+  // A write stopped among its switches is put back first, so the status
+  // tells of the books a finished write leaves.
+  finish_stopped_writes(kName, root);
   const InstallationStatus status = installation_status(root);
   if (!status.settings_error.empty()) failure(kName, status.settings_error);
-  for (const BookStatus& book : status.books) print_book(book);
+  for (const BookStatus& book : status.books) print_book(book, root);
   std::printf("Last update\n");
   if (!status.last) {
     line("", "none recorded (talven-book update ROOT makes one)");

@@ -171,6 +171,26 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
                          "  message          " + root + "/update.conf:1: canada takes yes or no\n"),
             std::string::npos)
       << run.out;
+
+  // A Canada book an update made, built by hand since, where the settings
+  // do not take Canada's list: the next update leaves it alone, and only
+  // one told to imports it again.
+  w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
+  testing::write_file(root + "/update.conf", "canada = no\n");
+  ASSERT_EQ(run_book_tool(w.update({"--canada"})).status, 0);
+  testing::write_file(w.dir.path + "/canada.txt", "VE3ZZZ,BY HAND\n");
+  ASSERT_EQ(run_book_tool({"build", root, "--canada", w.dir.path + "/canada.txt",
+                           "--allow-shrink"})
+                .status,
+            0);
+  run = run_book_tool(status);
+  EXPECT_NE(run.out.find("(written by something else: talven-book update " + root +
+                         " --canada imports the book again, as " + root +
+                         "/update.conf does not take Canada's list)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run_book_tool(update).status, 0);
+  EXPECT_EQ(testing::read_file(root + "/DXBOOKS/CANADA.CBK"), "VE3ZZZ,BY HAND\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // download sites, through the same imports as import-uls and import-ised.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -29,16 +30,20 @@ constexpr const char* kUpdateDescription =
     "https://apc-cap.ic.gc.ca/datafiles/amateur_delim.zip.\n"
     "\n"
     "Downloads are kept in ROOT/cache.  Each file is asked for on condition\n"
-    "that it changed (ETag, If-Modified-Since), so one that is held and has\n"
-    "not changed is not fetched again; a download cut short is resumed where\n"
-    "it ended by the next update; every zip is read whole and checked (its\n"
-    "entries and their CRCs) before it is used.  Then the US book is imported\n"
-    "from the weekly and daily files as import-uls does, and the Canada book\n"
-    "from the list as import-ised does, each when its files are not the ones\n"
-    "it was last made from, or when the book is not the one the last update\n"
-    "switched in (update records the size, time and checksum of every file\n"
-    "it switches in, so a book written since by build or an import by hand\n"
-    "is imported again from the cache, and the output says so).\n"
+    "that it changed (ETag, If-Modified-Since); a download cut short is\n"
+    "resumed by the next update; every zip is read whole and its CRCs\n"
+    "checked before it is used, and a copy held that fails is fetched anew.\n"
+    "A download past a limit below is abandoned.  A Last-Modified date more\n"
+    "than an hour ahead of the clock here is not believed.  No file of the\n"
+    "cache is written through a symbolic link, and what an update makes is\n"
+    "the installation owner's, also when root runs it.  Then the US book is\n"
+    "imported from the weekly and daily files as import-uls does, and the\n"
+    "Canada book from the list as import-ised does, each when its files are\n"
+    "not the ones it was last made from, or when the book is not the one the\n"
+    "last update switched in (update records the size, time and checksum of\n"
+    "every file it switches in, so a book written since by build or an\n"
+    "import by hand is imported again from the cache, and the output says\n"
+    "so).\n"
     "\n"
     "Each book is fetched and imported on its own: a site that fails, a\n"
     "download that is cut short or damaged, or an import that refuses or\n"
@@ -223,7 +228,8 @@ int run_update(const Args& args) {
   bool allow_shrink = false;
   const Command command{
       kName,
-      {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--allow-shrink]"},
+      {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--time-limit] "
+       "[--max-download] [--size-factor] [--allow-shrink]"},
       kUpdateDescription,
       {{"source", "URL",
         "a mirror instead: the US files in the same layout below URL, Canada's as " +
@@ -246,7 +252,8 @@ int run_update(const Args& args) {
                    "ask no server: import every book again from the files held in ROOT/cache",
                    settings.force),
        {"timeout", "SECONDS",
-        "give up on a server that does not connect, or sends nothing, for this long (1 to " +
+        "give up on a server that does not connect, or sends under " +
+            with_commas(kLowSpeedBytes) + " bytes a second, for this long (1 to " +
             std::to_string(kMaxWaitSeconds) + "; default " +
             std::to_string(kDefaultWaitSeconds) + ")",
         [&settings, &timeout](const std::string& value) {
@@ -259,6 +266,42 @@ int run_update(const Args& args) {
           settings.limits.stall_seconds = static_cast<int>(seconds);
           timeout = value;
           return std::string();
+        }},
+       {"time-limit", "SECONDS",
+        "give up when all downloads of the run take longer (1 to " +
+            std::to_string(kMaxTimeLimitSeconds) + "; default " +
+            std::to_string(kDefaultTimeLimitSeconds) + ")",
+        [&settings](const std::string& value) {
+          int64_t seconds = 0;
+          if (!number_option("time-limit", value, 1, kMaxTimeLimitSeconds, seconds).empty()) {
+            return "--time-limit takes a number of seconds from 1 to " +
+                   std::to_string(kMaxTimeLimitSeconds);
+          }
+          settings.limits.time_limit_seconds = static_cast<int>(seconds);
+          return std::string();
+        }},
+       {"max-download", "MIB",
+        "the most MiB a file may have, announced or fetched (1 to " +
+            std::to_string(kMaxDownloadMib) + "; default " +
+            std::to_string(kDefaultMaxDownloadBytes >> 20) + ")",
+        [&settings](const std::string& value) {
+          int64_t mib = 0;
+          if (!number_option("max-download", value, 1, kMaxDownloadMib, mib).empty()) {
+            return "--max-download takes a number of MiB from 1 to " +
+                   std::to_string(kMaxDownloadMib);
+          }
+          settings.limits.max_bytes = mib << 20;
+          return std::string();
+        }},
+       {"size-factor", "N",
+        "a file may grow to N times the size announced when it was asked (1 to " +
+            std::to_string(kMaxSizeFactor) + "; default " +
+            std::to_string(kDefaultSizeFactor) + ")",
+        [&settings](const std::string& value) {
+          int64_t factor = 0;
+          const std::string why = number_option("size-factor", value, 1, kMaxSizeFactor, factor);
+          settings.limits.size_factor = static_cast<int>(factor);
+          return why;
         }},
        flag_option("allow-shrink",
                    "let the imports replace a book even with fewer than 90 % of its records, "
@@ -277,6 +320,7 @@ int run_update(const Args& args) {
                               " is not a directory; make the installation first "
                               "(talven-book init ROOT --call CALL)");
   }
+  finish_stopped_writes(kName, settings.root);
   RunEnd end;
   // A dry run writes nothing, not even the record of the run.
   const auto finish = [&](Updater& updater) {
@@ -292,6 +336,7 @@ int run_update(const Args& args) {
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
   settings.progress = progress_wanted();
+  settings.now = static_cast<int64_t>(std::time(nullptr));
   settings.imports = command_build_options();
   settings.imports.allow_shrink = allow_shrink;
   // The way past a refusal: this update as it was asked for.
@@ -363,10 +408,13 @@ int run_update(const Args& args) {
       case ApplyReport::State::kFailed:
         for (const std::string& message : entry.import.failures) end.keep(title + ": " + message);
         end.fail(title + ": " +
-                 (entry.note.empty()
-                      ? "the import failed, so the book is as it was; the files stay in " +
-                            update_cache_dir(settings) + " and the next update tries again"
-                      : entry.note));
+                 (!entry.note.empty() ? entry.note
+                  : entry.import.left_changes
+                      ? "the import failed, and not every switch could be put back (see "
+                        "above); the files stay in " + update_cache_dir(settings) +
+                            " and the next update tries again"
+                      : "the import failed, so the book is as it was; the files stay in " +
+                            update_cache_dir(settings) + " and the next update tries again"));
         break;
     }
   }

@@ -1,8 +1,10 @@
 // The update command as a user runs it, always with --source at a site on
 // 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -33,6 +35,9 @@ TEST(UpdateCommand, RefusesWhatItCannotUse) {
       {{dir.path, "--source"}, 2, "--source needs a value"},
       {{dir.path, "--source", "ftp://127.0.0.1/"}, 2, "must be an http:// or https:// address"},
       {{dir.path, "--timeout", "0"}, 2, "--timeout takes a number of seconds"},
+      {{dir.path, "--time-limit", "86401"}, 2, "--time-limit takes a number of seconds"},
+      {{dir.path, "--max-download", "0"}, 2, "--max-download takes a number of MiB"},
+      {{dir.path, "--size-factor", "x"}, 2, "--size-factor takes a number from 1 to 100"},
       {{dir.path, "--fast"}, 2, "unknown option --fast"},
       {{dir.path, dir.path}, 2, "more than one ROOT"},
       {{dir.path + "/none"}, 1, "none is not a directory; make the installation first"},
@@ -48,15 +53,30 @@ TEST(UpdateCommand, RefusesWhatItCannotUse) {
   EXPECT_TRUE(testing::snapshot_files(dir.path).empty());
 }
 
-// The default --timeout that the help gives is the one requests are made
-// with, for connecting and for a stalled transfer alike.
-TEST(UpdateCommand, HelpGivesTheDefaultTimeout) {
+// The defaults that the help gives are the ones requests are made with:
+// --timeout for connecting and for a stalled transfer alike, and the
+// limits of a run's downloads.
+TEST(UpdateCommand, HelpGivesTheDefaultLimits) {
   const RunResult run = run_book_tool({"update", "--help"});
   ASSERT_EQ(run.status, 0);
+  // The help as one line: the option list is wrapped where it falls.
+  std::string help;
+  for (char c : run.out) {
+    if ((c == '\n' || c == ' ') && !help.empty() && help.back() == ' ') continue;
+    help += c == '\n' ? ' ' : c;
+  }
   const HttpLimits limits;
+  std::vector<std::string> given;
   for (int seconds : {limits.connect_seconds, limits.stall_seconds}) {
-    const std::string given = "(1 to 3600; default " + std::to_string(seconds) + ")";
-    EXPECT_NE(run.out.find(given), std::string::npos) << given << "\n" << run.out;
+    given.push_back("(1 to 3600; default " + std::to_string(seconds) + ")");
+  }
+  given.push_back("(1 to 86400; default " + std::to_string(limits.time_limit_seconds) + ")");
+  given.push_back("(1 to 65536; default " + std::to_string(limits.max_bytes >> 20) + ")");
+  given.push_back("(1 to 100; default " + std::to_string(limits.size_factor) + ")");
+  EXPECT_EQ(limits.low_speed_bytes, 1024);
+  given.push_back("under 1,024 bytes a second");
+  for (const std::string& text : given) {
+    EXPECT_NE(help.find(text), std::string::npos) << text << "\n" << run.out;
   }
 }
 
@@ -378,6 +398,72 @@ TEST(UpdateCommand, OneSiteDownLeavesTheOtherBookUpdated) {
             std::string::npos)
       << canada_only.err;
   EXPECT_NE(testing::read_file(root + "/DXBOOKS/CANADA.CBK").find("VA3QQQ,"), std::string::npos);
+}
+
+// A hostile server: an endless body with a length or without, one that
+// outgrows what was announced, a trickle of 2 bytes a second, a header
+// cut off.  Each ends the update soon, with a message that names what
+// happened, the books as they were and no more than a few bytes in the
+// cache: a file past its size limit is not kept at all, what a slow one
+// sent is kept for the next update to resume.
+TEST(UpdateCommand, AHostileServerIsGivenUpOnSoon) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  testing::TempDir dir;
+  test_site::TestSite site(dir.path);
+  ASSERT_TRUE(site.running());
+  site.put("complete/l_amat.zip", test_site::uls_zip(dir.path, 'W', 400), kSunday);
+  const std::string size = std::to_string(site.served("complete/l_amat.zip").size());
+  const std::string twice = std::to_string(2 * site.served("complete/l_amat.zip").size());
+  const auto commas = [](std::string n) {
+    for (int at = static_cast<int>(n.size()) - 3; at > 0; at -= 3) n.insert(static_cast<size_t>(at), ",");
+    return n;
+  };
+  const std::string root = dir.path + "/calls";
+  testing::write_file(root + "/CALLBK/CALLBKC.DAT", "K 3ABC,PUBLIC\n");
+  const auto before = testing::snapshot_files(root + "/CALLBK");
+  struct Case {
+    const char* fault;
+    std::vector<std::string> more;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"endless", {"--max-download", "1"},
+       ": the server announces 1,000,000,000,000,000 bytes, more than its size limit of "
+       "1,048,576 bytes (the most a file may have), so it was not downloaded further"},
+      {"unsized", {"--max-download", "1"},
+       ": the file grew past 1,048,576 bytes, more than its size limit of 1,048,576 bytes (the "
+       "most a file may have)"},
+      {"overflow", {},
+       ": the file grew past " + commas(twice) + " bytes, more than its size limit of " +
+           commas(twice) + " bytes (2 times the " + commas(size) + " bytes announced for it)"},
+      {"trickle", {"--timeout", "2"},
+       ": slower than 1,024 bytes a second for 2 seconds, so it was abandoned"},
+      {"trickle", {"--timeout", "60", "--time-limit", "3"},
+       ": the time limit of 3 seconds for all downloads of the run ran out"},
+      {"headcut", {}, ": the server closed the connection in the middle of its answer's header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + (c.more.empty() ? "" : " " + c.more.front()));
+    site.fault("complete/l_amat.zip", c.fault);
+    std::vector<std::string> args = {"update", root, "--source", site.base()};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    const RunResult run = run_book_tool(args, "/", {}, 60);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_LT(run.seconds, 20) << run.err;
+    EXPECT_NE(run.err.find("GET " + site.base() + "complete/l_amat.zip" + c.error),
+              std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("empty file"), std::string::npos) << run.err;
+    EXPECT_EQ(testing::snapshot_files(root + "/CALLBK"), before);
+    size_t cached = 0;
+    for (const auto& [path, bytes] : testing::snapshot_files(root + "/cache")) {
+      cached += bytes.size();
+      if (c.error.find("size limit") != std::string::npos) {
+        EXPECT_EQ(path.find(".l_amat.zip.part"), std::string::npos) << path;
+      }
+    }
+    EXPECT_LT(cached, 4096u);
+  }
 }
 
 TEST(UpdateCommand, ServerGoneIsOneClearFailure) {

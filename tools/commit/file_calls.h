@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <string>
 
+#include "commit/owner.h"
+
 namespace talven::tools {
 
 // Makes a new file from `pattern` (a path whose last six characters are
@@ -40,6 +42,12 @@ bool make_temporary_directory(std::string& pattern);
 void take_mode_and_group(const std::string& path, const std::string& like,
                          unsigned fallback);
 
+// The same for the file open as `fd`, which is also given to `owner`
+// (commit/owner.h: give_to_owner keeps the group of `like`).  Nothing on
+// Windows.
+void take_mode_group_and_owner(int fd, const std::string& like, unsigned fallback,
+                               const Owner& owner);
+
 // Renames `from` to `to`, replacing a file that has that name.  Returns
 // false when it cannot.
 bool rename_replacing(const std::string& from, const std::string& to);
@@ -47,6 +55,20 @@ bool rename_replacing(const std::string& from, const std::string& to);
 // Renames `from` to `to` when nothing has that name.  Returns false when
 // something has (errno EEXIST) or the rename fails.
 bool rename_if_free(const std::string& from, const std::string& to);
+
+// The identity of the file or directory `path` (never a link's target):
+// its device and inode, on Windows its volume's serial number and file
+// index.  Returns false when nothing is there.
+bool identity_of(const std::string& path, uint64_t& device, uint64_t& inode);
+
+// Makes the file `path` anew (mode 0644 less the umask), failing when
+// anything has that name, a link included, and opens it to read and
+// write.  Returns the descriptor, or -1 with errno set.
+int create_file_anew(const std::string& path);
+
+// Opens the existing file `path` to read it, never through a link.
+// Returns the descriptor, or -1 with errno set.
+int open_file_to_read(const std::string& path);
 
 // Exchanges the directories `a` and `b` in one step.  Returns false when
 // it cannot: with errno EINVAL, ENOSYS or ENOTSUP where the file system (or,

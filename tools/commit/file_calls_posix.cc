@@ -79,4 +79,36 @@ void kill_this_process() {
   _exit(137);
 }
 
+void take_mode_group_and_owner(int fd, const std::string& like, unsigned fallback,
+                               const Owner& owner) {
+  struct stat st;
+  if (stat(like.c_str(), &st) == 0) {
+    // Keeping the group can fail for a user who is not in it; the file is
+    // then the user's own, as any new file would be.
+    give_to_owner(fd, owner, static_cast<int64_t>(st.st_gid));
+    fchmod(fd, st.st_mode & 07777);
+    return;
+  }
+  give_to_owner(fd, owner);
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, static_cast<mode_t>(fallback) & ~mask);
+}
+
+bool identity_of(const std::string& path, uint64_t& device, uint64_t& inode) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  device = static_cast<uint64_t>(st.st_dev);
+  inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+int create_file_anew(const std::string& path) {
+  return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+int open_file_to_read(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 }  // namespace talven::tools

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -86,6 +87,8 @@ bool make_temporary_directory(std::string& pattern) {
 
 void take_mode_and_group(const std::string&, const std::string&, unsigned) {}
 
+void take_mode_group_and_owner(int, const std::string&, unsigned, const Owner&) {}
+
 bool rename_replacing(const std::string& from, const std::string& to) {
   return move_file(from, to, MOVEFILE_REPLACE_EXISTING);
 }
@@ -131,6 +134,33 @@ bool make_symbolic_link(const std::string& target, const std::string& path) {
 void kill_this_process() {
   TerminateProcess(GetCurrentProcess(), 137);
   for (;;) Sleep(INFINITE);
+}
+
+bool identity_of(const std::string& path, uint64_t& device, uint64_t& inode) {
+  const NativeHandle file =
+      open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == kNoHandle) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &info);
+  close_handle(file);
+  if (!known) return false;
+  device = info.dwVolumeSerialNumber;
+  inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+int create_file_anew(const std::string& path) {
+  return _wopen(wide_path(path).c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                _S_IREAD | _S_IWRITE);
+}
+
+int open_file_to_read(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    errno = ELOOP;
+    return -1;
+  }
+  return _wopen(wide_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
 }  // namespace talven::tools

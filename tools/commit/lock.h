@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "io/descriptor.h"
 #include "platform/file.h"
 
 namespace talven::tools {
@@ -36,10 +37,10 @@ class Lock {
   // directory DIR: reason".
   Taken lock_directory(const std::string& dir, std::string* error);
 
-  // Locks the file `path`, made empty (mode 0644 before the umask) when
-  // missing.  On kFailed, `error` says "cannot open PATH: reason" or
-  // "cannot lock PATH: reason".
-  Taken lock_file(const std::string& path, std::string* error);
+  // Locks the file open as `fd` (a lock file, which the lock keeps open),
+  // named `path` in messages.  A closed `fd` is kFailed with `error` as it
+  // is.  On kFailed, `error` says "cannot lock PATH: reason".
+  Taken lock_open_file(Descriptor fd, const std::string& path, std::string* error);
 
   // Locks the file or directory that `path` names (never a link's target).
   // On kFailed, `error` says "cannot open PATH: reason" or "cannot lock

@@ -38,10 +38,10 @@ Lock::Taken Lock::lock_directory(const std::string& dir, std::string* error) {
               "cannot open the directory ");
 }
 
-Lock::Taken Lock::lock_file(const std::string& path, std::string* error) {
+Lock::Taken Lock::lock_open_file(Descriptor fd, const std::string& path, std::string* error) {
   release();
-  return take(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644), path, handle_, error,
-              "cannot open ");
+  if (!fd.is_open()) return Taken::kFailed;
+  return take(fd.release(), path, handle_, error, "cannot open ");
 }
 
 Lock::Taken Lock::lock_existing(const std::string& path, std::string* error) {

@@ -2,6 +2,7 @@
 // again when the holder lets go.
 #include "commit/lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +36,11 @@ TEST(Lock, OneHolderAtATime) {
     std::function<Lock::Taken(Lock&)> take;
   } kinds[] = {
       {"directory", [&](Lock& l) { return l.lock_directory(dir.path, &error); }},
-      {"file", [&](Lock& l) { return l.lock_file(file, &error); }},
+      {"file",
+       [&](Lock& l) {
+         return l.lock_open_file(Descriptor(open(file.c_str(), O_RDONLY | O_CREAT, 0644)), file,
+                                 &error);
+       }},
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.what);
@@ -50,8 +55,10 @@ TEST(Lock, OneHolderAtATime) {
   Lock none;
   EXPECT_EQ(none.lock_directory(dir.path + "/none", &error), Lock::Taken::kFailed);
   EXPECT_EQ(error.rfind("cannot open the directory " + dir.path + "/none: ", 0), 0u) << error;
-  EXPECT_EQ(none.lock_file(dir.path + "/none/.lock", &error), Lock::Taken::kFailed);
-  EXPECT_EQ(error.rfind("cannot open " + dir.path + "/none/.lock: ", 0), 0u) << error;
+  error = "as it was";
+  EXPECT_EQ(none.lock_open_file(Descriptor(), dir.path + "/none/.lock", &error),
+            Lock::Taken::kFailed);
+  EXPECT_EQ(error, "as it was");
   EXPECT_FALSE(none.held());
 }
 

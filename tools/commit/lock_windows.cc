@@ -1,5 +1,6 @@
 #include "commit/lock.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -75,18 +76,19 @@ Lock::Taken Lock::lock_directory(const std::string& dir, std::string* error) {
   return take(file, dir, handle_, error);
 }
 
-Lock::Taken Lock::lock_file(const std::string& path, std::string* error) {
+Lock::Taken Lock::lock_open_file(Descriptor fd, const std::string& path, std::string* error) {
   release();
-  // Made empty when missing, as POSIX systems make it.
-  const HANDLE made = CreateFileW(wide_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (made == INVALID_HANDLE_VALUE) {
+  if (!fd.is_open()) return Taken::kFailed;
+  // The lock is the semaphore of the file's identity, which `take` reads
+  // from a handle of its own; the file itself is closed with `fd`.
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(_get_osfhandle(fd.get())),
+                       GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     set_errno_from_system();
-    *error = "cannot open " + path + ": " + std::strerror(errno);
+    *error = "cannot lock " + path + ": " + std::strerror(errno);
     return Taken::kFailed;
   }
-  return take(reinterpret_cast<NativeHandle>(made), path, handle_, error);
+  return take(reinterpret_cast<NativeHandle>(own), path, handle_, error);
 }
 
 Lock::Taken Lock::lock_existing(const std::string& path, std::string* error) {

@@ -5,7 +5,10 @@
 // another process's take would find.
 #include "commit/lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <io.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -24,7 +27,12 @@ TEST(Lock, OneHolderAtATime) {
     std::function<Lock::Taken(Lock&)> take;
   } kinds[] = {
       {"directory", [&](Lock& l) { return l.lock_directory(dir.path, &error); }},
-      {"file", [&](Lock& l) { return l.lock_file(file, &error); }},
+      {"file",
+       [&](Lock& l) {
+         return l.lock_open_file(
+             Descriptor(_open(file.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE)),
+             file, &error);
+       }},
       // The same directory by another spelling of its path.
       {"existing", [&](Lock& l) { return l.lock_existing(dir.path + "/.", &error); }},
   };
@@ -44,8 +52,10 @@ TEST(Lock, OneHolderAtATime) {
   Lock none;
   EXPECT_EQ(none.lock_directory(dir.path + "\\none", &error), Lock::Taken::kFailed);
   EXPECT_EQ(error.rfind("cannot open the directory " + dir.path + "\\none: ", 0), 0u) << error;
-  EXPECT_EQ(none.lock_file(dir.path + "\\none\\.lock", &error), Lock::Taken::kFailed);
-  EXPECT_EQ(error.rfind("cannot open " + dir.path + "\\none\\.lock: ", 0), 0u) << error;
+  error = "as it was";
+  EXPECT_EQ(none.lock_open_file(Descriptor(), dir.path + "\\none\\.lock", &error),
+            Lock::Taken::kFailed);
+  EXPECT_EQ(error, "as it was");
   EXPECT_FALSE(none.held());
 }
 

@@ -39,14 +39,7 @@ std::string failed(const std::string& what, const std::string& path) {
 
 // Writes all of `bytes` to `fd` and syncs it.
 bool write_all(int fd, std::string_view bytes) {
-  // Each pass writes at least one byte or fails, so the loop ends.
-  while (!bytes.empty()) {
-    const auto n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return sync_descriptor(fd);
+  return write_fully(fd, bytes) && sync_descriptor(fd);
 }
 
 // What naming the written file ended in (`named` its result, errno set
@@ -64,10 +57,11 @@ NewFile named(bool done, const std::string& path, std::string* error) {
 
 // An unnamed file in the directory, named when it is whole.  Returns false
 // (and sets nothing) when the file system cannot make one.
-bool create_unnamed(const std::string& path, std::string_view bytes,
+bool create_unnamed(const std::string& path, std::string_view bytes, const Owner& owner,
                     std::string* error, NewFile& result) {
   const Descriptor file(make_unnamed_file(directory_of(path)));
   if (file.get() < 0) return false;
+  give_to_owner(file.get(), owner);
   if (!write_all(file.get(), bytes)) {
     *error = failed("write", path);
     result = NewFile::kFailed;
@@ -77,7 +71,7 @@ bool create_unnamed(const std::string& path, std::string_view bytes,
   return true;
 }
 
-NewFile create_hidden(const std::string& path, std::string_view bytes,
+NewFile create_hidden(const std::string& path, std::string_view bytes, const Owner& owner,
                       std::string* error) {
   const size_t slash = last_separator(path);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -92,6 +86,7 @@ NewFile create_hidden(const std::string& path, std::string_view bytes,
   Lock held;
   std::string unused;
   held.lock_existing(temp, &unused);
+  give_to_owner(file.get(), owner);
   // No file stands at "": the mode is 0644 less the umask.
   take_mode_and_group(temp, "", 0644);
   if (!write_all(file.get(), bytes)) {
@@ -121,13 +116,13 @@ std::string hidden_name(const std::string& path, std::mt19937& random) {
 }  // namespace
 
 NewFile create_new_file(const std::string& path, std::string_view bytes,
-                        std::string* error, NewFileWay way) {
+                        std::string* error, NewFileWay way, const Owner& owner) {
   NewFile result;
   if (way == NewFileWay::kUnnamedFirst &&
-      create_unnamed(path, bytes, error, result)) {
+      create_unnamed(path, bytes, owner, error, result)) {
     return result;
   }
-  return create_hidden(path, bytes, error);
+  return create_hidden(path, bytes, owner, error);
 }
 
 NewFile create_new_link(const std::string& path, const std::string& target,

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "commit/owner.h"
+
 namespace talven::tools {
 
 enum class NewFile {
@@ -37,11 +39,12 @@ enum class NewFile {
 enum class NewFileWay { kUnnamedFirst, kHiddenName };
 
 // Creates the file `path` (its directory must exist) holding `bytes`, with
-// mode 0644 before the umask, unless the name is taken.  On kFailed,
-// `error` says what failed and why.
+// mode 0644 before the umask and given to `owner` (commit/owner.h), unless
+// the name is taken.  On kFailed, `error` says what failed and why.
 NewFile create_new_file(const std::string& path, std::string_view bytes,
                         std::string* error,
-                        NewFileWay way = NewFileWay::kUnnamedFirst);
+                        NewFileWay way = NewFileWay::kUnnamedFirst,
+                        const Owner& owner = running_user());
 
 // Makes `path` (its directory must exist) a symbolic link to `target`
 // unless the name is taken.  Returns kCreated, kExists (nothing was

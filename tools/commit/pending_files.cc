@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "base/decimal.h"
 #include "commit/file_calls.h"
 #include "commit/interrupts.h"
+#include "commit/owner.h"
+#include "commit/switch_plan.h"
 #include "commit/sync.h"
 #include "commit/temporaries.h"
 
@@ -41,18 +44,10 @@ std::string previous_name(const std::string& dir, const std::string& name) {
   return dir + "/." + name + ".previous";
 }
 
-// Where a path that may be a symbolic link leads: the link's target for a
-// link (followed through every link), the path itself otherwise.
-std::string followed(const std::string& path) {
+std::string absolute(const std::string& path) {
   std::error_code ec;
-  if (!fs::is_symlink(path, ec)) return path;
-  const fs::path target = fs::canonical(path, ec);
-  if (ec) {
-    // A link that leads nowhere yet: the place it names.
-    const fs::path named = fs::read_symlink(path, ec);
-    return (named.is_absolute() ? named : fs::path(parent_of(path)) / named).string();
-  }
-  return target.string();
+  const fs::path full = fs::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
 }
 
 }  // namespace
@@ -88,8 +83,14 @@ struct PendingFiles::Step {
                            // it could not be kept)
 };
 
-PendingFiles::PendingFiles(FaultPlan faults) : faults_(faults) {
+PendingFiles::PendingFiles(FaultPlan faults, Owner owner) : faults_(faults), owner_(owner) {
   install_interrupt_handlers();
+}
+
+// Gives `fd` the mode and group of the file or directory at `like`, or,
+// when there is none, `fallback_mode` less the umask; and the owner.
+void PendingFiles::adopt(int fd, const std::string& like, unsigned fallback_mode) const {
+  take_mode_group_and_owner(fd, like, fallback_mode, owner_);
 }
 
 PendingFiles::~PendingFiles() { discard(); }
@@ -125,10 +126,13 @@ bool PendingFiles::operation(std::string* error) {
 
 namespace {
 
-// Opens a temporary from `pattern`, takes its lock and returns the file.
+// Opens a temporary from `pattern` (made anew: a name that is taken, by a
+// link too, is never opened), takes its lock, gives it the mode, group and
+// owner `adopt` gives, and returns the file.
+template <typename Adopt>
 std::unique_ptr<PendingFile> open_temporary(
     std::string pattern, const std::string& final_path, std::vector<Lock>& locks,
-    std::string* error) {
+    std::string* error, Adopt adopt) {
   auto file = std::make_unique<PendingFile>();
   file->final_path = final_path;
   const int fd = make_temporary_file(pattern);
@@ -142,7 +146,7 @@ std::unique_ptr<PendingFile> open_temporary(
   if (lock.lock_existing(pattern, &unused) == Lock::Taken::kHeld) {
     locks.push_back(std::move(lock));
   }
-  take_mode_and_group(pattern, final_path, 0666);
+  adopt(fd);
   file->temp_path = pattern;
   track_temporary(file->temp_path, Temporary::kFile);
   file->stream = fdopen(fd, "wb");
@@ -160,14 +164,18 @@ std::unique_ptr<PendingFile> open_temporary(
 
 }  // namespace
 
-PendingFile* PendingFiles::open(const std::string& final_path, std::string* error) {
+PendingFile* PendingFiles::open(const std::string& final_path, std::string* error,
+                               Links links) {
   if (!operation(error)) return nullptr;
-  const std::string target = followed(final_path);
+  const std::optional<std::string> followed = write_target(final_path, links, owner_, error);
+  if (!followed) return nullptr;
+  const std::string target = *followed;
   const std::string dir = parent_of(target);
-  if (!make_directories(dir, error) || !lock_directory(dir, error)) return nullptr;
+  if (!make_directories(dir, error, owner_) || !lock_directory(dir, error)) return nullptr;
   remove_stale_temporaries(dir);
   std::unique_ptr<PendingFile> file =
-      open_temporary(temporary_pattern(dir, name_of(target)), target, locks_, error);
+      open_temporary(temporary_pattern(dir, name_of(target)), target, locks_, error,
+                     [&](int fd) { adopt(fd, target, 0666); });
   if (!file) return nullptr;
   files_.push_back(std::move(file));
   return files_.back().get();
@@ -176,7 +184,10 @@ PendingFile* PendingFiles::open(const std::string& final_path, std::string* erro
 PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
                                        const std::string& name,
                                        std::string* error) {
-  const std::string target_dir = followed(set_dir);
+  const std::optional<std::string> followed =
+      write_target(set_dir, Links::kFollowOwners, owner_, error);
+  if (!followed) return nullptr;
+  const std::string target_dir = *followed;
   Set* set = nullptr;
   for (auto& s : sets_) {
     if (s->final_dir == target_dir) set = s.get();
@@ -184,7 +195,7 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
   if (set == nullptr) {
     if (!operation(error)) return nullptr;
     const std::string parent = parent_of(target_dir);
-    if (!make_directories(parent, error) || !lock_directory(parent, error)) {
+    if (!make_directories(parent, error, owner_) || !lock_directory(parent, error)) {
       return nullptr;
     }
     remove_stale_temporaries(parent);
@@ -207,6 +218,7 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
     if (lock.lock_existing(fresh->temp_dir, &unused) == Lock::Taken::kHeld) {
       locks_.push_back(std::move(lock));
     }
+    give_directory_to_owner(fresh->temp_dir, owner_);
     take_mode_and_group(fresh->temp_dir, target_dir, 0777);
     sets_.push_back(std::move(fresh));
     set = sets_.back().get();
@@ -222,7 +234,8 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
   }
   if (!operation(error)) return nullptr;
   std::unique_ptr<PendingFile> file =
-      open_temporary(set->temp_dir + "/" + name + ".XXXXXX", current, locks_, error);
+      open_temporary(set->temp_dir + "/" + name + ".XXXXXX", current, locks_, error,
+                     [&](int fd) { adopt(fd, current, 0666); });
   if (!file) return nullptr;
   set->files.push_back(std::move(file));
   return set->files.back().get();
@@ -331,8 +344,10 @@ bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
         *error = describe("rename away", set.final_dir);
         return false;
       }
-      if (!rename_replacing(set.temp_dir, set.final_dir)) {
-        *error = describe("rename into place", set.final_dir);
+      // A write stopped here leaves no set in place; its plan has the next
+      // command rename the old one back.
+      if (!operation(error) || !rename_replacing(set.temp_dir, set.final_dir)) {
+        if (error->empty()) *error = describe("rename into place", set.final_dir);
         rename_replacing(previous, set.final_dir);
         return false;
       }
@@ -386,79 +401,173 @@ bool PendingFiles::switch_file(PendingFile& file, Step& step, std::string* error
   return true;
 }
 
-bool PendingFiles::undo(Step& step, std::string* error) {
+struct PendingFiles::Undone {
+  bool put_back = false;
+  std::string why;       // when not put back: what is in place, and why
+  std::string unsynced;  // put back, but the directory sync after it failed
+};
+
+PendingFiles::Undone PendingFiles::undo(Step& step) {
+  Undone result;
   std::error_code ec;
+  const auto reason = [] { return std::string(std::strerror(errno)); };
   switch (step.kind) {
     case Step::kExchanged:
-      return exchange_directories(step.other_path, step.final_path) &&
-             sync_directory(parent_of(step.final_path), error);
+      result.put_back = exchange_directories(step.other_path, step.final_path);
+      if (!result.put_back) {
+        result.why = "the new " + step.final_path + " stays in place: the old one, in " +
+                     step.other_path + ", cannot be exchanged back: " + reason();
+      }
+      break;
     case Step::kRenamedAway:
     case Step::kNewSet: {
       std::string away =
           temporary_pattern(parent_of(step.final_path), name_of(step.final_path));
-      if (!make_temporary_directory(away)) return false;
-      rmdir(away.c_str());
-      if (!rename_replacing(step.final_path, away)) return false;
+      if (!make_temporary_directory(away) || rmdir(away.c_str()) != 0 ||
+          !rename_replacing(step.final_path, away)) {
+        result.why = "the new " + step.final_path + " stays in place: it cannot be renamed "
+                     "away: " + reason();
+        break;
+      }
       fs::remove_all(away, ec);
       if (step.kind == Step::kRenamedAway &&
           !rename_replacing(step.other_path, step.final_path)) {
-        return false;
+        result.why = step.final_path + " is missing: the old one stays in " + step.other_path +
+                     " and cannot be renamed back: " + reason();
+        break;
       }
-      return sync_directory(parent_of(step.final_path), error);
+      result.put_back = true;
+      break;
     }
     case Step::kReplacedFile:
-      return !step.other_path.empty() &&
-             rename_replacing(step.other_path, step.final_path) &&
-             sync_directory(parent_of(step.final_path), error);
+      if (step.other_path.empty()) {
+        result.why = "the new " + step.final_path + " stays in place: this file system kept no "
+                     "second name of the old one to put it back by";
+      } else if (!rename_replacing(step.other_path, step.final_path)) {
+        result.why = "the new " + step.final_path + " stays in place: the old one, in " +
+                     step.other_path + ", cannot be renamed back: " + reason();
+      } else {
+        result.put_back = true;
+      }
+      break;
     case Step::kNewFile:
-      return std::remove(step.final_path.c_str()) == 0 &&
-             sync_directory(parent_of(step.final_path), error);
+      result.put_back = std::remove(step.final_path.c_str()) == 0;
+      if (!result.put_back) {
+        result.why = "the new " + step.final_path + " stays: it cannot be removed: " + reason();
+      }
+      break;
   }
-  return false;
+  if (result.put_back) {
+    std::string why;
+    if (!sync_directory(parent_of(step.final_path), &why)) result.unsynced = why;
+  }
+  return result;
+}
+
+bool PendingFiles::write_plan(std::string* error) {
+  // One rename of one file is all or nothing by itself; a set may take two
+  // renames where directories cannot be exchanged.
+  if (plan_dir_.empty() || (sets_.empty() && files_.size() <= 1)) return true;
+  std::vector<PlannedSwitch> planned;
+  for (const auto& set : sets_) {
+    planned.push_back({true, absolute(set->final_dir), absolute(set->temp_dir),
+                       absolute(previous_name(parent_of(set->final_dir), name_of(set->final_dir))),
+                       inode_of(set->temp_dir), inode_of(set->final_dir)});
+  }
+  for (const auto& file : files_) {
+    planned.push_back(
+        {false, absolute(file->final_path), absolute(file->temp_path),
+         absolute(previous_name(parent_of(file->final_path), name_of(file->final_path))),
+         inode_of(file->temp_path), inode_of(file->final_path)});
+  }
+  return operation(error) && plan_.write(plan_dir_, planned, error);
 }
 
 bool PendingFiles::commit(std::vector<std::string>& errors) {
+  left_changes_ = false;
   if (!sync_and_close(errors)) {
     discard();
     errors.push_back("nothing was switched in: the installation is as it was");
     return false;
   }
+  // From the plan to the last switch, a signal waits: the switches are all
+  // made or all put back before it takes effect.
+  InterruptsHeld held;
+  const auto say_interrupted = [&](const std::string& what) {
+    if (const int signal_number = held.pending()) {
+      std::fprintf(stderr, "talven-book: %s came while the new files were switched in; %s\n",
+                   signal_name(signal_number).c_str(), what.c_str());
+    }
+  };
+  std::string error;
+  if (!write_plan(&error)) {
+    errors.push_back(error);
+    errors.push_back("nothing was switched in: the installation is as it was");
+    discard();
+    say_interrupted(errors.back());
+    return false;
+  }
   // Sets first, then single files, each switch recorded so that a later
   // failure can put it back.
   std::vector<Step> steps;
-  std::string error;
   bool ok = true;
+  const auto interrupted = [&] {
+    if (ok && held.pending() != 0) {
+      ok = false;
+      error = "interrupted by " + signal_name(held.pending());
+    }
+  };
   for (size_t i = 0; ok && i < sets_.size(); ++i) {
     Step step{};
     ok = switch_set(*sets_[i], step, &error);
     if (step.done) steps.push_back(step);
+    interrupted();
   }
   for (size_t i = 0; ok && i < files_.size(); ++i) {
     Step step{};
     ok = switch_file(*files_[i], step, &error);
     if (step.done) steps.push_back(step);
+    interrupted();
   }
+  // The write is done once its plan is gone; a plan that cannot be removed
+  // would have the next command put back a finished write, so the write is
+  // put back now instead.
+  if (ok && plan_.written() && (!operation(&error) || !plan_.remove(&error))) ok = false;
   if (!ok) {
     errors.push_back(error);
-    std::vector<std::string> kept_new;
+    std::vector<std::string> unsynced;
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-      std::string why;
-      if (!undo(*it, &why)) {
-        kept_new.push_back(it->final_path);
-        if (!why.empty()) errors.push_back(why);
+      const Undone undone = undo(*it);
+      if (!undone.put_back) {
+        left_changes_ = true;
+        errors.push_back(undone.why);
+      } else if (!undone.unsynced.empty() &&
+                 std::find(unsynced.begin(), unsynced.end(), undone.unsynced) == unsynced.end()) {
+        unsynced.push_back(undone.unsynced);
       }
     }
-    if (kept_new.empty()) {
-      errors.push_back(steps.empty()
-                           ? "nothing was switched in: the installation is as it was"
-                           : "what was switched in was put back: the installation is as it was");
+    std::string plan_error;
+    plan_.remove(&plan_error);
+    std::string summary;
+    if (left_changes_) {
+      summary = "everything else is as it was";
+    } else if (steps.empty()) {
+      summary = "nothing was switched in: the installation is as it was";
     } else {
-      std::string list;
-      for (const std::string& path : kept_new) list += (list.empty() ? "" : ", ") + path;
-      errors.push_back("the new " + list + " could not be put back and stay in place; "
-                       "everything else is as it was");
+      summary = "what was switched in was put back: the installation is as it was";
     }
+    if (!unsynced.empty()) {
+      std::string list;
+      for (size_t i = 0; i < unsynced.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == unsynced.size() ? " and " : ", ") + unsynced[i];
+      }
+      summary += " (but " + list + ": until the system writes " +
+                 (unsynced.size() == 1 ? "it" : "them") +
+                 " out, a crash could bring back the new files)";
+    }
+    errors.push_back(summary);
     discard();
+    say_interrupted(summary);
     return false;
   }
   // The previous generation of each set stays readable until the next
@@ -476,6 +585,7 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
     }
   }
   discard();
+  say_interrupted("the write had ended: every new file is in place");
   return true;
 }
 

@@ -18,13 +18,22 @@
 // - a *single file* (a DX book, a configuration file) replaces its place
 //   with one rename.
 // A switch that fails puts back every switch made before it, so a commit
-// is all or nothing, and the messages say exactly what is in place.  Data
-// is synced before a switch and the directory after it; directories made
-// are synced with their parents.  A replaced file keeps its mode and group;
-// where a set's directory or a single file is a symbolic link, the write
-// goes where the link points.  The hidden names of a write carry its
-// process number and stay locked while it runs, so the next write removes
-// those whose writer is gone, and `check` can list them.
+// is all or nothing, and the messages say exactly what is in place.  While
+// the switches are made the signals that end a process are held off; one
+// that comes before the last switch has them put back, and the write ends
+// as the signal would, the installation as it was.  Against what cannot be
+// held off (SIGKILL, a crash), a write of more than one switch first
+// records its plan in the directory given by `plan_in` (commit/
+// switch_plan.h), and the next command puts back what it finds switched.
+// Data is synced before a switch and the directory after it; directories
+// made are synced with their parents.  A replaced file keeps its mode and
+// group, and everything made takes the installation's owner (commit/
+// owner.h) when root runs the write.  A write never goes through a
+// symbolic link, except where the set's directory or a file opened with
+// Links::kFollowOwners is a link of the owner's to a file of the owner's:
+// the write then goes where the link points.  The hidden names of a write
+// carry its process number and stay locked while it runs, so the next
+// write removes those whose writer is gone, and `check` can list them.
 #ifndef TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
 #define TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
 
@@ -36,6 +45,8 @@
 #include <vector>
 
 #include "commit/lock.h"
+#include "commit/owner.h"
+#include "commit/switch_plan.h"
 #include "commit/temporaries.h"
 
 namespace talven::tools {
@@ -65,22 +76,31 @@ struct PendingFile {
 // A write of files that are switched in together.
 class PendingFiles {
  public:
-  explicit PendingFiles(FaultPlan faults = {});
+  // Everything the write makes is given to `owner` (when root runs it),
+  // and links are followed only where they are the owner's.
+  explicit PendingFiles(FaultPlan faults = {}, Owner owner = running_user());
   PendingFiles(const PendingFiles&) = delete;
   PendingFiles& operator=(const PendingFiles&) = delete;
   // Removes the temporary files of a write that was not committed.
   ~PendingFiles();
 
+  // The directory the plan of the switches is written in (the
+  // installation's); without one no plan is written.
+  void plan_in(std::string dir) { plan_dir_ = std::move(dir); }
+
   // A single file that replaces `final_path` by one rename.  Makes the
   // parent directory when missing and removes the stale temporaries there.
-  // Returns the file, or nullptr with `error` set.
-  PendingFile* open(const std::string& final_path, std::string* error);
+  // Returns the file, or nullptr with `error` set (also when `final_path`
+  // is a symbolic link that `links` does not let the write follow).
+  PendingFile* open(const std::string& final_path, std::string* error,
+                    Links links = Links::kRefuse);
 
   // File `name` of the set in directory `set_dir`, which is switched in as
   // a whole.  Makes the set's parent directory when missing.  Returns the
-  // file, or nullptr with `error` set (also when `name` in the current set
-  // is a link: the set switches as a directory, so the link would be
-  // lost).
+  // file, or nullptr with `error` set (when `set_dir` is a link that is not
+  // the owner's, or leads to a directory that is not; and when `name` in
+  // the current set is a link: the set switches as a directory, so the
+  // link would be lost).
   PendingFile* open_in_set(const std::string& set_dir, const std::string& name,
                            std::string* error);
 
@@ -99,18 +119,29 @@ class PendingFiles {
   // without an atomic exchange), one message each.
   const std::vector<std::string>& notes() const { return notes_; }
 
+  // After a failed commit: true when a switch could not be put back, so a
+  // new file stays in place (the messages name it).
+  bool left_changes() const { return left_changes_; }
+
  private:
   struct Set;
   struct Step;
+  struct Undone;
   bool operation(std::string* error);
   bool lock_directory(const std::string& dir, std::string* error);
+  void adopt(int fd, const std::string& like, unsigned fallback_mode) const;
   bool sync_and_close(std::vector<std::string>& errors);
+  bool write_plan(std::string* error);
   bool switch_set(Set& set, Step& step, std::string* error);
   bool switch_file(PendingFile& file, Step& step, std::string* error);
-  bool undo(Step& step, std::string* error);
+  Undone undo(Step& step);
   void discard();
 
   FaultPlan faults_;
+  Owner owner_;
+  std::string plan_dir_;
+  SwitchPlan plan_;
+  bool left_changes_ = false;
   int64_t operations_ = 0;
   std::vector<std::unique_ptr<Set>> sets_;
   std::vector<std::unique_ptr<PendingFile>> files_;  // single files

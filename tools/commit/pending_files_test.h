@@ -30,11 +30,12 @@ inline std::string contents_of(const std::string& path) {
 inline bool write_version(const std::string& root, const std::string& version,
                    FaultPlan faults = {}, std::vector<std::string>* errors = nullptr) {
   PendingFiles pending(faults);
+  pending.plan_in(root);
   std::string error;
   std::vector<std::string> failures;
   PendingFile* a = pending.open_in_set(root + "/SET", "A", &error);
   PendingFile* b = a ? pending.open_in_set(root + "/SET", "B", &error) : nullptr;
-  PendingFile* one = b ? pending.open(root + "/DX/ONE", &error) : nullptr;
+  PendingFile* one = b ? pending.open(root + "/DX/ONE", &error, Links::kFollowOwners) : nullptr;
   bool ok = one != nullptr;
   if (ok) {
     PendingFiles::write(*a, "A-" + version);

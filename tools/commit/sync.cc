@@ -1,5 +1,7 @@
 #include "commit/sync.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -22,16 +24,40 @@ std::string parent_of(const std::string& path) {
 
 }  // namespace
 
-bool make_directories(const std::string& dir, std::string* error) {
+bool make_directories(const std::string& dir, std::string* error, const Owner& owner) {
   std::error_code ec;
   if (std::filesystem::is_directory(dir, ec)) return true;
   const std::string parent = parent_of(dir);
-  if (parent != dir && !make_directories(parent, error)) return false;
-  if (!make_directory(dir) && errno != EEXIST) {
+  if (parent != dir && !make_directories(parent, error, owner)) return false;
+  if (!make_directory(dir)) {
+    if (errno == EEXIST) return true;
     *error = failed("make the directory", dir);
     return false;
   }
+  give_directory_to_owner(dir, owner);
   return sync_directory(parent, error);
+}
+
+bool write_fully(int fd, std::string_view bytes) {
+  // Each pass writes at least one byte or fails, so the loop ends.
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool sync_file(int fd, const std::string& path, std::string* error) {
+  if (!sync_descriptor(fd)) {
+    *error = failed("write", path);
+    return false;
+  }
+  return true;
 }
 
 bool sync_stream(std::FILE* stream, const std::string& path, std::string* error) {

@@ -9,6 +9,9 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+
+#include "commit/owner.h"
 
 namespace talven::tools {
 
@@ -18,10 +21,20 @@ namespace talven::tools {
 [[nodiscard]] bool sync_directory(const std::string& dir, std::string* error);
 
 // Makes `dir` and its missing parents, syncing each parent after it gained
-// a directory.  Returns true when `dir` is a directory now; false with
-// `error` set ("cannot make the directory DIR: reason", or the sync's)
-// otherwise.
-[[nodiscard]] bool make_directories(const std::string& dir, std::string* error);
+// a directory, and gives each one made to `owner` (commit/owner.h).
+// Returns true when `dir` is a directory now; false with `error` set
+// ("cannot make the directory DIR: reason", or the sync's) otherwise.
+[[nodiscard]] bool make_directories(const std::string& dir, std::string* error,
+                                    const Owner& owner = running_user());
+
+// Writes all of `bytes` to the file open as `fd` (a write that an
+// interrupt cut short goes on).  Returns false with errno set when a write
+// fails.
+[[nodiscard]] bool write_fully(int fd, std::string_view bytes);
+
+// Syncs the data of the file open as `fd`.  Returns false with `error`
+// set ("cannot write PATH: reason", `path` naming the file) when it fails.
+[[nodiscard]] bool sync_file(int fd, const std::string& path, std::string* error);
 
 // Syncs the data of the file open at descriptor `fd`.  Returns false, with
 // errno set, when it cannot.

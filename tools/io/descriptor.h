@@ -34,6 +34,14 @@ class Descriptor {
   // Closes the one held and takes `fd` instead.
   void reset(int fd = -1);
 
+  // Gives the descriptor up without closing it; returns it (-1 when none
+  // was held).
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
  private:
   int fd_ = -1;
 };

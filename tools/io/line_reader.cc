@@ -11,9 +11,12 @@ const std::string kNoError;
 
 }  // namespace
 
+// The buffer holds a line and its line end at least, and 64 KiB at least,
+// so a stream is read in large pieces whatever the longest line.
 LineReader::LineReader(size_t max_line)
     : max_line_(max_line),
-      buffer_(std::min<size_t>(size_t{1} << 20, max_line + 2)) {}
+      buffer_(std::max<size_t>(size_t{64} << 10,
+                               std::min<size_t>(size_t{1} << 20, max_line + 2))) {}
 
 bool LineReader::open(const std::string& path, std::string* error) {
   std::unique_ptr<ByteSource> source = open_file_source(path, error);

@@ -9,6 +9,8 @@ namespace talven::tools {
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
 void Progress::start(std::string new_label) {
   label = std::move(new_label);
   shown = -1;

@@ -20,6 +20,10 @@ class SpillFile {
   // Makes the file in directory `dir` (TMPDIR, or /tmp, when it is empty).
   // Returns false with `error` set when it cannot be made.
   bool open(const std::string& dir, std::string* error);
+
+  // The same in `dir` when it is a directory now, else in TMPDIR or /tmp:
+  // for an installation that is not there before its first write.
+  bool open_where_possible(const std::string& dir, std::string* error);
   bool is_open() const { return fd_.is_open(); }
 
   // Appends `size` bytes.  Returns false with `error` set when they cannot

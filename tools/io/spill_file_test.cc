@@ -50,6 +50,12 @@ TEST(SpillFile, ReadsBackWhatWasAppendedAndLeavesNoName) {
   EXPECT_FALSE(missing.open(dir.path + "/none", &error));
   EXPECT_NE(error.find("cannot make a temporary file in " + dir.path + "/none"),
             std::string::npos) << error;
+  // An installation's directory that is not there yet: the default one.
+  ASSERT_TRUE(missing.open_where_possible(dir.path + "/none", &error)) << error;
+  ASSERT_TRUE(missing.append("x", 1, &error)) << error;
+  char back = 0;
+  EXPECT_TRUE(missing.read_at(0, &back, 1));
+  EXPECT_EQ(back, 'x');
 }
 
 }  // namespace

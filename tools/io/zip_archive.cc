@@ -1,5 +1,7 @@
 #include "io/zip_archive.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +65,19 @@ bool ZipArchive::open(const std::string& path, std::string* error) {
   path_ = path;
   int code = 0;
   impl_->zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  return take_opened(code, error);
+}
+
+bool ZipArchive::open_descriptor(int fd, const std::string& path, std::string* error) {
+  path_ = path;
+  int code = 0;
+  impl_->zip = zip_fdopen(fd, ZIP_CHECKCONS, &code);
+  if (impl_->zip == nullptr) close(fd);
+  return take_opened(code, error);
+}
+
+bool ZipArchive::take_opened(int code, std::string* error) {
+  const std::string& path = path_;
   if (impl_->zip == nullptr) {
     zip_error_t why;
     zip_error_init_with_code(&why, code);
@@ -124,6 +139,11 @@ bool ZipArchive::open(const std::string& path, std::string* error) {
   path_ = path;
   *error = path + ": " + zip_support_hint();
   return false;
+}
+
+bool ZipArchive::open_descriptor(int fd, const std::string& path, std::string* error) {
+  close(fd);
+  return open(path, error);
 }
 
 std::unique_ptr<ByteSource> ZipArchive::open_entry(size_t, std::string* error) {

@@ -39,6 +39,10 @@ class ZipArchive {
   // central directory.  Returns false with `error` set ("PATH: reason").
   bool open(const std::string& path, std::string* error);
 
+  // Opens the archive in the file open as `fd` (which it takes, and closes
+  // with itself), named `path` in messages; otherwise as `open`.
+  bool open_descriptor(int fd, const std::string& path, std::string* error);
+
   // The entries' names, in the archive's order.
   const std::vector<std::string>& names() const { return names_; }
 
@@ -54,6 +58,7 @@ class ZipArchive {
 
  private:
   struct Impl;
+  bool take_opened(int code, std::string* error);
   std::unique_ptr<Impl> impl_;
   std::string path_;
   std::vector<std::string> names_;

@@ -69,7 +69,14 @@ bool read_list_lines(std::unique_ptr<ByteSource> stream, const std::string& name
     const int64_t number = reader.line_number();
     if ((number & 0xfff) == 0) progress.update(reader.consumed(), reader.size());
     if (trim_blanks(line).empty()) continue;
-    ++stats.list.lines;
+    if (++stats.list.lines > static_cast<int64_t>(kMaxCertificates)) {
+      progress.finish();
+      *error = name + ":" + std::to_string(number) + ": more than " +
+               with_commas(static_cast<int64_t>(kMaxCertificates)) +
+               " rows, many times the public list's; the import takes no more, so that it "
+               "stays within 512 MiB of memory and ends";
+      return false;
+    }
     const std::vector<std::string_view> row = split_list_line(line);
     if (row.size() != layout->field_count) {
       refuse(stats, stats.wrong_field_count, number,
@@ -111,7 +118,9 @@ bool read_list_lines(std::unique_ptr<ByteSource> stream, const std::string& name
 bool read_ised_list(const std::string& source, IsedImport& out,
                     std::string* error, bool progress) {
   std::error_code ec;
-  if (fs::is_directory(source, ec) || looks_like_zip(source)) {
+  // Only a regular file is looked at for a zip's first bytes: from a pipe
+  // they would be taken away from the list.
+  if (fs::is_directory(source, ec) || (fs::is_regular_file(source, ec) && looks_like_zip(source))) {
     NamedFiles files;
     if (!files.open(source, {kIsedListName}, error)) return false;
     return read_list_lines(files.stream(0, error), files.label(0), out, error, progress);

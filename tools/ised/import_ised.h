@@ -26,6 +26,11 @@ namespace talven::tools {
 // regard to case, at the top level).
 constexpr const char* kIsedListName = "amateur_delim.txt";
 
+// The most rows of certificates an import reads: many times the public
+// list of today, and few enough that the import stays within 512 MiB and
+// a list without end (a pipe) ends.
+constexpr size_t kMaxCertificates = 2000000;
+
 // What an import found.  Every row read is refused for exactly one reason
 // or written: list.lines = wrong_field_count + not_canadian + given_twice +
 // records_written, and list.malformed = refused.count is the sum of the
@@ -48,15 +53,15 @@ struct IsedImport {
   IsedStats stats;
 };
 
-// Reads the list from `source`: a zip archive (recognised by its first
-// bytes) or a directory holding amateur_delim.txt at its top level, the
-// name matched without regard to case (io/named_files.h); or the text file
-// itself.  Lines and refusals name the list as FILE:LINE, FILE being
+// Reads the list from `source`: a zip archive (a regular file recognised by
+// its first bytes) or a directory holding amateur_delim.txt at its top
+// level, the name matched without regard to case (io/named_files.h); or
+// the text file itself, which may be a pipe too.  Lines and refusals name the list as FILE:LINE, FILE being
 // "ZIP:ENTRY", "DIR/ENTRY" or the text file's path as given.  Returns
 // false with `error` set when the source cannot be opened or read whole,
 // holds no list, holds two names for it that differ only in case, its
-// header lacks a column, or it is a zip and this build reads no zip files;
-// `out` is then incomplete and must not be written.  `progress` shows the
+// header lacks a column, it is a zip and this build reads no zip files, or
+// it has more than kMaxCertificates rows (the reading stops there); `out` is then incomplete and must not be written.  `progress` shows the
 // reading on standard error.
 bool read_ised_list(const std::string& source, IsedImport& out,
                     std::string* error, bool progress);

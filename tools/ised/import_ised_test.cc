@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/fifo_writer.h"
 #include "io/zip_archive.h"
 #include "testing/installation.h"
 
@@ -103,12 +104,20 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
   } else {
     std::fprintf(stderr, "zip case skipped: %s\n", zip_support_hint());
   }
+  // A pipe, written once by another process: every byte of it is the list's.
+  const std::string fifo = sources.path + "/list.fifo";
+  test_site::FifoWriter pipe(fifo, list_text());
+  if (pipe.made()) cases.push_back({"pipe", fifo, fifo});
 
   for (const Source& source : cases) {
     SCOPED_TRACE(source.name);
     Installation install;
     lay_out_empty_books(install);
-    const RunResult imported = run_book_tool({"import-ised", source.path, install.root});
+    if (source.path == fifo) pipe.start();
+    const RunResult imported = run_book_tool({"import-ised", source.path, install.root}, "/", {},
+                                             talven::testing::hang_limit(20));
+    // Should the import not have opened the pipe, its writer is let go.
+    if (source.path == fifo) pipe.finish(imported.timed_out);
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(read_file(install.path("DXBOOKS/CANADA.CBK")), kBook);
     for (const std::string& expected : std::vector<std::string>{

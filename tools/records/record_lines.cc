@@ -93,7 +93,9 @@ void RecordLines::push_back(const RecordLine& line) {
 
 void RecordLines::spill() {
   std::string error;
-  if (!spill_.is_open() && !spill_.open(spill_dir_, &error)) throw std::runtime_error(error);
+  if (!spill_.is_open() && !spill_.open_where_possible(spill_dir_, &error)) {
+    throw std::runtime_error(error);
+  }
   if (!spill_.append(memory_.data(), memory_.size(), &error)) throw std::runtime_error(error);
   spilled_ += memory_.size();
   memory_.clear();
@@ -147,15 +149,5 @@ std::string RecordLines::origin(size_t i) const {
   return files_[e.file] + ":" + std::to_string(e.line);
 }
 
-void RecordLines::set_text(size_t i, std::string_view text) {
-  append_text(text, entries_[i]);
-}
-
-void RecordLines::reorder(const std::vector<uint32_t>& order) {
-  std::vector<Entry> sorted;
-  sorted.reserve(order.size());
-  for (uint32_t from : order) sorted.push_back(entries_[from]);
-  entries_ = std::move(sorted);
-}
 
 }  // namespace talven::tools

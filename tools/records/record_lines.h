@@ -62,41 +62,32 @@ class RecordLines {
   // The text of line i.  Throws std::runtime_error when the spill cannot
   // be read back.
   std::string text(size_t i) const;
-  // The length of the text of line i.
-  size_t length(size_t i) const { return entries_[i].length; }
   // Where line i came from: "NAME:N", "NAME", or "" for no file.
   std::string origin(size_t i) const;
   // Line i as a RecordLine.
   RecordLine operator[](size_t i) const { return {text(i), origin(i)}; }
 
-  // Replaces the text of line i (its origin stays).
-  void set_text(size_t i, std::string_view text);
-
   // Calls `each(i, text)` for every line in order; the view is valid
-  // during the call.  Lines in the order they were added are read from
-  // the spill in large pieces, others one by one.  `each` may replace the
-  // text of its own line i with set_text (the view is no longer valid
-  // then); the lines after it are read as they were, whether the new text
-  // stays in memory or moves the store on to the spill.
+  // during the call.  The lines are read from the spill in large pieces.
   template <typename Each>
   void for_each(Each each) const {
     std::string piece;
     for (size_t i = 0; i < entries_.size(); ++i) each(i, view(i, piece));
   }
 
-  // Keeps the lines for which `keep(i)` holds, in their order.
-  template <typename Keep>
-  void keep_if(Keep keep) {
-    size_t kept = 0;
+  // The same, with where line i came from: `each(i, text, file, line)`,
+  // `file` numbered as origin_file numbers them (0: none) and `line` its
+  // line (0: none).
+  template <typename Each>
+  void for_each_record(Each each) const {
+    std::string piece;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      if (keep(i)) entries_[kept++] = entries_[i];
+      each(i, view(i, piece), entries_[i].file, entries_[i].line);
     }
-    entries_.resize(kept);
   }
 
-  // Puts the lines in the order `order` (a permutation of 0 .. size()-1):
-  // line i becomes the line that was order[i].
-  void reorder(const std::vector<uint32_t>& order);
+  // The name of file number `file` (from origin_file; "" for 0).
+  const std::string& file_name(uint16_t file) const { return files_[file]; }
 
   // Reading line by line, for range-for loops over small sets.
   class const_iterator {

@@ -1,5 +1,5 @@
 // Record lines kept in memory or spilled to a temporary file read back as
-// they were added, also while a reader replaces them one by one.
+// they were added, in order and one by one.
 #include "records/record_lines.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +10,10 @@
 namespace talven::tools {
 namespace {
 
-// A pass over the lines that rewrites every other one, the way the build
-// brings calls into their key form: each view is the line as it was, and
-// afterwards every line reads as rewritten or as it was, with its origin,
-// whether the texts stay in memory or the store spills (at once, or in
-// the middle of the pass).
-TEST(RecordLines, LinesRewrittenDuringAPassReadBackWhole) {
+// Whether the texts stay in memory or the store spills (at once, or
+// after some lines), every line reads back as it was, with its origin, in
+// a pass over all of them and alone.
+TEST(RecordLines, LinesReadBackWholeFromMemoryOrTheSpill) {
   for (size_t limit : {size_t{1}, size_t{4000}, size_t{1} << 20}) {
     SCOPED_TRACE(limit);
     RecordLines lines(limit);
@@ -23,24 +21,21 @@ TEST(RecordLines, LinesRewrittenDuringAPassReadBackWhole) {
     std::vector<std::string> given;
     for (int i = 0; i < 500; ++i) {
       given.push_back("K" + std::to_string(i) + "ABC,SMITH" + std::string(i % 37, 'X'));
-      lines.add(given.back(), file, static_cast<uint32_t>(i + 1));
+      lines.add(given.back(), i % 5 == 0 ? 0 : file, static_cast<uint32_t>(i + 1));
     }
-    auto rewritten = [](const std::string& text) { return "N " + text + ",NEW"; };
     std::vector<std::string> seen;
-    lines.for_each([&](size_t i, std::string_view text) {
+    lines.for_each_record([&](size_t i, std::string_view text, uint16_t from, uint32_t line) {
       seen.emplace_back(text);
-      if (i % 2 == 0) lines.set_text(i, rewritten(std::string(text)));
+      EXPECT_EQ(from, i % 5 == 0 ? 0 : file) << i;
+      EXPECT_EQ(line, i + 1);
     });
     EXPECT_EQ(seen, given);
     ASSERT_EQ(lines.size(), given.size());
-    for (size_t i = 0; i < given.size(); ++i) {
-      EXPECT_EQ(lines.text(i), i % 2 == 0 ? rewritten(given[i]) : given[i]) << i;
-      EXPECT_EQ(lines.origin(i), "us.txt:" + std::to_string(i + 1));
-    }
-    seen.clear();
-    lines.for_each([&](size_t, std::string_view text) { seen.emplace_back(text); });
-    for (size_t i = 0; i < given.size(); ++i) {
-      EXPECT_EQ(seen[i], i % 2 == 0 ? rewritten(given[i]) : given[i]) << i;
+    EXPECT_EQ(lines.file_name(file), "us.txt");
+    // From the end back, so no line follows the one read before it.
+    for (size_t i = given.size(); i-- > 0;) {
+      EXPECT_EQ(lines.text(i), given[i]) << i;
+      EXPECT_EQ(lines.origin(i), i % 5 == 0 ? "" : "us.txt:" + std::to_string(i + 1));
     }
   }
 }

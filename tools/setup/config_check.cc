@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/text.h"
+#include "commit/switch_plan.h"
 #include "platform/path.h"
 #include "platform/self_path.h"
 #include "platform/text_file.h"
@@ -168,6 +169,15 @@ ConfigCheck check_configuration(const std::string& config_path,
     found(path, "line 3, the text of $c", settings.texts.text_c);
     found(path, "line 4, the WP home", settings.wp_home);
     found(path, "line 10, the text of $V", settings.texts.text_v);
+  }
+  // A write stopped among its switches is put back first, so the check
+  // sees the installation a finished one leaves.
+  std::vector<std::string> roots = {settings.book_root};
+  if (station) roots.push_back(settings.wp_home);
+  for (const std::string& dir : roots) {
+    for (std::string& message : roll_back_stopped_writes(map_path(dir.empty() ? "." : dir))) {
+      check.rolled_back.push_back(std::move(message));
+    }
   }
   InstallationFiles files =
       files_as_composed(settings.book_root, settings.wp_home);

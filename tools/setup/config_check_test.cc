@@ -148,6 +148,16 @@ TEST(CheckConfig, SaysWhatARunReadsAndNamesEachProblemByItsComposedPath) {
        {"{root}/STATION.DAT: cannot be opened (value 1 of {root}/talven.CFG), so "
         "every run ends before the heading",
         "{root}/talven.CFG: 1 problem found"}},
+      {"what a killed write left beside a book and beside a set",
+       [](const std::string& root) {
+         write_file(root + "/DXBOOKS/.UK.CBK.tmp-99999-abcdef", std::string(1234, 'x'));
+         write_file(root + "/.CALLBK.tmp-99998-ghijkl/CALLBKC.DAT.mnopqr", "y");
+       },
+       0,
+       {"warning: {root}/DXBOOKS/.UK.CBK.tmp-99999-abcdef: left by a write that was "
+        "stopped (1,234 bytes)",
+        "warning: {root}/.CALLBK.tmp-99998-ghijkl: left by a write that was stopped (1 bytes)",
+        "{root}/talven.CFG: no problems found"}},
       {"DOS paths in capitals", write_dos_paths, 0,
        {"{root}/talven.CFG: value 1, the station file: \"{dos}\\STATION.DAT\"",
         "{root}/talven.CFG: value 2, the book root: \"{dos}\\\"",

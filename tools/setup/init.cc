@@ -12,6 +12,7 @@
 #include "book/check.h"
 #include "book/wp_build.h"
 #include "commit/new_file.h"
+#include "commit/owner.h"
 #include "commit/pending_files.h"
 #include "platform/path.h"
 #include "settings/config.h"
@@ -232,14 +233,14 @@ void check_directory_case(const std::string& directory,
 }
 
 // Writes one of the small text files unless it is there.
-void write_new(const std::string& path, const std::string& text,
+void write_new(const std::string& path, const std::string& text, const Owner& owner,
                InitResult& result) {
   if (std::optional<std::string> found = existing(path)) {
     keep(*found, result);
     return;
   }
   std::string error;
-  switch (create_new_file(path, text, &error)) {
+  switch (create_new_file(path, text, &error, NewFileWay::kUnnamedFirst, owner)) {
     case NewFile::kCreated: result.written.push_back(path); break;
     case NewFile::kExists: result.kept.push_back(path); break;
     case NewFile::kFailed: result.failures.push_back(error); break;
@@ -406,6 +407,10 @@ Kept find_elsewhere(const std::string& config, const std::string& station,
     }
     if (!names_book_root(kept.config.book_root, root)) {
       note(config, "value 2, the book root", kept.config.book_root, layout.book_root);
+      result.moved_from = host_form(kept.config.book_root);
+      while (result.moved_from.size() > 1 && result.moved_from.back() == '/') {
+        result.moved_from.pop_back();
+      }
     }
     if (std::optional<std::string> messages = existing(layout.messages);
         !messages || !names(kept.messages, *messages)) {
@@ -421,12 +426,27 @@ Kept find_elsewhere(const std::string& config, const std::string& station,
   return kept;
 }
 
+// True when the message file at `path` is the copy init makes of the
+// default message file `default_bytes` for a station without a text of $c:
+// the default with ", $c" left out of its heading, and nothing else changed.
+bool is_copy_without_text_c(const std::string& path, const std::string& default_bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  bool changed = false;
+  const std::string copy = heading_without_text_c(default_bytes, changed);
+  return changed && !in.bad() && bytes == copy;
+}
+
 // Rewrites the station file (when it names another WP home, or a given
-// text differs from the kept one) and the configuration file (when it
-// names another place), in that order, each switched in by one rename.
+// text differs from the kept one), the message file (when a text of $c is
+// written into a station whose message file init copied without ", $c":
+// the default one, `default_bytes`, takes its place, so the heading shows
+// the text) and the configuration file (when it names another place), in
+// that order, each switched in by one rename.
 void repair(const InitRequest& request, const Layout& layout,
             const std::string& config, const std::string& station,
-            const Kept& kept, InitResult& result) {
+            const Kept& kept, const std::string& default_bytes, InitResult& result) {
   const auto is_station = [&](const std::string& line) {
     return line.compare(0, station.size() + 1, station + ":") == 0;
   };
@@ -445,12 +465,17 @@ void repair(const InitRequest& request, const Layout& layout,
   if (kept.station_read && (station_elsewhere || texts_differ)) {
     rewrites.emplace_back(station, station_text(values, result.root));
   }
+  if (const std::optional<std::string> messages = existing(layout.messages);
+      messages && request.default_messages && !request.text_c.value_or("").empty() &&
+      is_copy_without_text_c(*messages, default_bytes)) {
+    rewrites.emplace_back(*messages, default_bytes);
+  }
   if (kept.config_read && config_elsewhere) {
     rewrites.emplace_back(config, config_text(layout.station, layout.book_root,
                                               layout.messages));
   }
   if (rewrites.empty()) return;
-  PendingFiles pending;
+  PendingFiles pending({}, installation_owner(result.root));
   std::string error;
   for (const auto& [path, text] : rewrites) {
     PendingFile* file = pending.open(path, &error);
@@ -499,24 +524,24 @@ InitResult init_installation(const InitRequest& request) {
   }
   // A message file there is kept as it is.
   if (existing(layout.messages)) result.heading_without_text_c = false;
-  write_new(layout.messages, message_bytes, result);
+  const Owner owner = installation_owner(root);
+  write_new(layout.messages, message_bytes, owner, result);
   const std::optional<std::string> config_there = existing(layout.config);
   write_new(layout.station,
             station_text({request.own_call.value_or(""), request.text_c.value_or(""),
                           request.text_v.value_or("")},
                          root),
-            result);
+            owner, result);
   const std::string station = existing(layout.station).value_or("");
   result.config = config_there.value_or(layout.config);
   const Kept kept = find_elsewhere(config_there.value_or(""), station, layout, root, result);
   if (request.repair && result.failures.empty()) {
-    repair(request, layout, result.config, station, kept, result);
+    repair(request, layout, result.config, station, kept, message_bytes, result);
   }
   // Last, and only when everything it names is in place.
   if (result.failures.empty() && !config_there) {
-    write_new(layout.config,
-              config_text(layout.station, layout.book_root, layout.messages),
-              result);
+    write_new(layout.config, config_text(layout.station, layout.book_root, layout.messages),
+              owner, result);
   }
   Settings now;
   if (load_station_file(station, now)) result.own_call = now.texts.own_call;

@@ -75,6 +75,10 @@ struct InitResult {
   // than ROOT: one line each, "PATH: value N, what, is "VALUE", not
   // EXPECTED".  Without `repair` they are left so, and init fails.
   std::vector<std::string> elsewhere;
+  // The directory the configuration's book root names, when that is
+  // another place than ROOT (where the installation was moved from); ""
+  // otherwise.
+  std::string moved_from;
   std::vector<std::string> repaired;  // the files rewritten by `repair`
   // What could not be done once writing began: a write failed, or a file
   // is missing that is made only together with one that is kept (the US

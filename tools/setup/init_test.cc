@@ -428,6 +428,9 @@ TEST(Init, PrintedStepsRunAsPastedAndTheHeadingReadsWhole) {
   const std::string command =
       run.out.substr(at + lookup.size(), run.out.find('\n', at) - at - lookup.size());
   EXPECT_EQ(command, "cd '" + dir.path + "/my '\\''calls'\\'' $HOME' && talven - - - - K3ABC");
+  if (!talven::testing::shell_starts_built_programs()) {
+    GTEST_SKIP() << "a shell cannot start the built programs of this cross build by their paths";
+  }
   RunResult lookup_run = run_process("/bin/sh", {"-c", command}, "/", dir.path + "/bin");
   EXPECT_EQ(lookup_run.status, 0) << lookup_run.err;
   EXPECT_EQ(lookup_run.out, "Callbook lookup at K3ABC\n\nCall not found in the callbook.\n");
@@ -445,6 +448,24 @@ TEST(Init, PrintedStepsRunAsPastedAndTheHeadingReadsWhole) {
                                 run.out.find('\n', check_at) - check_at - check.size())},
       "/", "/usr/bin:/bin");
   EXPECT_EQ(check_run.status, 0) << check_run.out << check_run.err;
+
+  // A text of $c given later with --repair shows in the heading: the copy
+  // init made without ", $c" gives way to the default message file.  A
+  // message file edited since is kept.
+  const std::string messages = root + "/MESSAGES.TXT";
+  const std::string copy = read_file(messages);
+  write_file(messages, copy + "\n");
+  RunResult repair = run_book_tool({"init", root, "--repair", "--text-c", "Boston"});
+  EXPECT_EQ(repair.status, 0) << repair.err;
+  EXPECT_EQ(read_file(messages), copy + "\n");
+  write_file(messages, copy);
+  repair = run_book_tool({"init", root, "--repair", "--text-c", "Springfield"});
+  EXPECT_EQ(repair.status, 0) << repair.err;
+  EXPECT_NE(repair.out.find("rewrote " + messages + " for "), std::string::npos) << repair.out;
+  EXPECT_EQ(read_file(messages), kSampleMessages);
+  lookup_run = run_process("/bin/sh", {"-c", command}, "/", dir.path + "/bin");
+  EXPECT_EQ(lookup_run.out.substr(0, lookup_run.out.find('\n')),
+            "Callbook lookup at K3ABC, Springfield");
 }
 
 }  // namespace

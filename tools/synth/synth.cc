@@ -584,7 +584,7 @@ void write_lines(PendingFile& file, const std::vector<std::string>& lines) {
 bool write_plain_files(const std::string& root, const SynthData& data, std::string& error) {
   std::vector<std::string> lookups;
   for (const SynthLookup& l : data.lookups) lookups.push_back(l.name + ' ' + l.call + ' ' + l.file);
-  PendingFiles pending;
+  PendingFiles pending({}, installation_owner(root));
   PendingFile* us = pending.open(book_host_path(root, "plain\\US.TXT"), &error);
   PendingFile* list = us ? pending.open(book_host_path(root, "plain\\LOOKUPS.TXT"), &error)
                          : nullptr;

@@ -355,8 +355,8 @@ class UlsReader {
 
   bool read(const std::vector<std::string>& paths, std::string* error) {
     return open_sources(paths, error) && find_owners(error) && read_licences(error) &&
-           choose_licences() && read_amateur(error) && read_entities(error) &&
-           add_cross_references() && find_days_without_changes();
+           few_enough(error) && choose_licences() && read_amateur(error) &&
+           read_entities(error) && add_cross_references() && find_days_without_changes();
   }
 
  private:
@@ -364,6 +364,7 @@ class UlsReader {
   bool find_days_without_changes();
   bool find_owners(std::string* error);
   bool read_licences(std::string* error);
+  bool few_enough(std::string* error) const;
   bool choose_licences();
   bool read_amateur(std::string* error);
   bool read_entities(std::string* error);
@@ -386,6 +387,7 @@ class UlsReader {
   std::vector<int64_t> records_of_source_;       // records of HD, AM and EN
   std::vector<size_t> hd_tally_;                 // place of each HD.dat's tally
   Owners owners_;
+  bool too_many_ = false;                        // past kMaxLicences, which were not kept
   std::vector<Licence> active_;                  // by system identifier once chosen
   std::vector<Amateur> amateur_;                 // by place in active_
   std::unordered_map<size_t, std::string> long_previous_;  // by place in active_
@@ -498,6 +500,10 @@ bool UlsReader::find_owners(std::string* error) {
       int64_t feeds = 0;
       const bool ok = read_records(*sources_[s], file, tally, ignored, scratch, quiet, error,
                                    &feeds, [&](const Fields&, uint64_t id, int64_t) {
+                                     if (owners_.size() >= kMaxLicences && !owners_.count(id)) {
+                                       too_many_ = true;
+                                       return;
+                                     }
                                      owners_[id] = static_cast<uint8_t>(s);
                                    });
       if (!ok) return false;
@@ -551,8 +557,23 @@ bool UlsReader::read_licences(std::string* error) {
         licence.expiry = expiry.value_or(0);
         licence.source = source;
         licence.hd_line = static_cast<uint32_t>(line);
+        if (active_.size() >= kMaxLicences) {
+          too_many_ = true;
+          return;
+        }
         active_.push_back(licence);
       });
+}
+
+// The facts kept per licence are small, but not so small that a dump of
+// any size fits: past kMaxLicences the import is refused.
+bool UlsReader::few_enough(std::string* error) const {
+  if (!too_many_) return true;
+  *error = "the dump names more than " + with_commas(static_cast<int64_t>(kMaxLicences)) +
+           " active licences or system identifiers of daily files, many times the public "
+           "dump's; the import keeps some 60 bytes for each, and takes no more, so that it "
+           "stays within 512 MiB of memory";
+  return false;
 }
 
 // One system identifier belongs to one licence, and of several active

@@ -73,6 +73,11 @@
 
 namespace talven::tools {
 
+// The most active licences of a dump an import takes, and the most system
+// identifiers its daily files may name: three times the full dump of
+// today and more, and few enough that the import stays within 512 MiB.
+constexpr size_t kMaxLicences = 3000000;
+
 // A data file that a counts member lists: the lines it gives and the line
 // feeds the file held (-1 when the source holds no such file).
 struct CountedFile {
@@ -166,8 +171,9 @@ struct UlsReadOptions {
 // when a source does not exist, is ambiguous or cannot be read, when the
 // sources are not in order (source_order_refusal; judged before any data
 // file is read), when a daily file holds some of HD, AM and EN but not
-// all, or when `options.today` is 0; `out` is then incomplete and must not
-// be written.
+// all, when the dump names more than kMaxLicences active licences (or its
+// daily files more system identifiers), or when `options.today` is 0;
+// `out` is then incomplete and must not be written.
 bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
                    UlsImport& out, std::string* error);
 

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/decimal.h"
+#include "commit/held_directory.h"
 #include "commit/lock.h"
-#include "commit/pending_files.h"
+#include "commit/owner.h"
 #include "commit/sync.h"
+#include "commit/temporaries.h"
 #include "io/byte_source.h"
 #include "io/line_reader.h"
 #include "io/progress.h"
@@ -21,26 +23,6 @@ namespace talven::tools {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The size of the regular file `path`; -1 when there is none.
-int64_t file_size(const std::string& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return -1;
-  const uintmax_t size = fs::file_size(path, ec);
-  return ec ? -1 : static_cast<int64_t>(size);
-}
-
-// Writes `text` beside `path` and renames it into place, synced.
-bool write_small_file(const std::string& path, const std::string& text, std::string* error) {
-  PendingFiles files;
-  PendingFile* file = files.open(path, error);
-  if (file == nullptr) return false;
-  PendingFiles::write(*file, text);
-  std::vector<std::string> errors;
-  if (files.commit(errors)) return true;
-  *error = errors.empty() ? "cannot write " + path : errors.front();
-  return false;
-}
 
 // A value as one line: line ends and other control bytes become spaces.
 std::string one_line(std::string_view value) {
@@ -64,12 +46,14 @@ std::vector<std::string> lines_of(LineReader& reader) {
   return lines;
 }
 
-// The lines of the small file `path`; none when it cannot be read.
-std::vector<std::string> file_lines(const std::string& path) {
-  LineReader reader(kMaxCacheLine);
-  std::string error;
-  if (!reader.open(path, &error)) return {};
-  return lines_of(reader);
+// The most a record of the cache is read of: far more than any holds, so
+// that a file planted there cannot fill the memory.
+constexpr size_t kMaxRecordBytes = size_t{1} << 20;
+
+// The text of the small file `name` of `dir`; empty when it cannot be
+// read (a link is not), is missing or is larger than any record.
+std::string record_text(const HeldDirectory& dir, std::string_view name) {
+  return dir.read_small(name, kMaxRecordBytes).value_or("");
 }
 
 std::vector<std::string> text_lines(std::string_view text) {
@@ -103,7 +87,6 @@ std::optional<FileStamp> stamp_of(const std::vector<std::string>& lines) {
   return stamp;
 }
 
-std::optional<FileStamp> read_info(const std::string& path) { return stamp_of(file_lines(path)); }
 
 // What If-Range may name to resume `stamp`: a strong ETag, else the
 // Last-Modified text; empty when neither can.
@@ -115,6 +98,19 @@ std::string resume_validator(const FileStamp& stamp) {
 std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
+
+bool in_the_future(int64_t modified, int64_t now) {
+  return now >= 0 && modified > now && modified - now > kDateSkewSeconds;
+}
+
+FileStamp without_future_date(FileStamp stamp, int64_t now, std::string* dropped) {
+  if (dropped != nullptr) dropped->clear();
+  if (!in_the_future(stamp.modified, now)) return stamp;
+  if (dropped != nullptr) *dropped = stamp.last_modified;
+  stamp.last_modified.clear();
+  stamp.modified = -1;
+  return stamp;
+}
 
 bool same_version(const FileStamp& a, const FileStamp& b) {
   if (!a.etag.empty() && !b.etag.empty()) return a.etag == b.etag;
@@ -132,27 +128,55 @@ std::string info_text(const FileStamp& stamp) {
 
 std::optional<FileStamp> parse_info(std::string_view text) { return stamp_of(text_lines(text)); }
 
-DownloadCache::DownloadCache(std::string dir) : dir_(std::move(dir)) {}
+DownloadCache::DownloadCache(std::string dir, int64_t now) : dir_(std::move(dir)), now_(now) {}
 
 DownloadCache::~DownloadCache() = default;
 
+namespace {
+
+// What a killed run can leave in the cache besides the stale temporaries:
+// the info of a part that is gone (a run stopped between the two), and the
+// second names of replaced records an earlier talven-book kept while it
+// switched them.
+bool is_leftover(const HeldDirectory& dir, const std::string& name) {
+  if (name.starts_with(".") && name.ends_with(".part.info")) {
+    return dir.entry(name.substr(0, name.size() - 5)).kind == HeldDirectory::Entry::Kind::kMissing;
+  }
+  return name.starts_with(".") && name.ends_with(".previous") &&
+         dir.entry(name).kind == HeldDirectory::Entry::Kind::kFile;
+}
+
+}  // namespace
+
 bool DownloadCache::lock(std::string* error) {
   if (lock_.held()) return true;
-  std::error_code ec;
-  fs::create_directories(dir_, ec);
-  if (ec) {
-    *error = "cannot make the directory " + dir_ + ": " + ec.message();
-    return false;
-  }
-  const std::string lock_path = dir_ + "/.lock";
-  switch (lock_.lock_file(lock_path, error)) {
-    case Lock::Taken::kHeld: return true;
+  const Owner owner = installation_owner(fs::path(dir_).parent_path().string());
+  if (!directory_.open(dir_, owner, HeldDirectory::Use::kWrite, error)) return false;
+  read_only_ = false;
+  const std::string lock_path = directory_.path_of(".lock");
+  switch (lock_.lock_open_file(directory_.open_lock(".lock", error), lock_path, error)) {
+    case Lock::Taken::kHeld: break;
     case Lock::Taken::kBusy:
       *error = "another update of this installation is running (it holds " + lock_path + ")";
       return false;
-    case Lock::Taken::kFailed: break;
+    case Lock::Taken::kFailed: return false;
   }
-  return false;
+  // What killed runs left; the lock is this run's, so no other run is
+  // writing here.
+  remove_stale_temporaries(dir_);
+  for (const std::string& name : directory_.names()) {
+    std::string why;
+    if (is_leftover(directory_, name)) directory_.remove(name, &why);
+  }
+  return true;
+}
+
+const HeldDirectory* DownloadCache::directory() const {
+  if (!directory_.is_open()) {
+    std::string error;
+    if (!directory_.open(dir_, running_user(), HeldDirectory::Use::kRead, &error)) return nullptr;
+  }
+  return &directory_;
 }
 
 std::string DownloadCache::path(std::string_view name) const {
@@ -160,23 +184,70 @@ std::string DownloadCache::path(std::string_view name) const {
 }
 
 std::optional<FileStamp> DownloadCache::held(std::string_view name) const {
-  const std::string file = path(name);
-  std::optional<FileStamp> stamp = read_info(file + ".info");
-  if (!stamp || stamp->size < 0 || file_size(file) != stamp->size) return std::nullopt;
+  const HeldDirectory* dir = directory();
+  if (dir == nullptr) return std::nullopt;
+  std::optional<FileStamp> stamp = parse_info(record_text(*dir, std::string(name) + ".info"));
+  if (stamp) stamp = without_future_date(*stamp, now_);
+  const HeldDirectory::Entry file = dir->entry(name);
+  if (!stamp || stamp->size < 0 || file.kind != HeldDirectory::Entry::Kind::kFile ||
+      file.size != stamp->size) {
+    return std::nullopt;
+  }
+  return stamp;
+}
+
+std::optional<FileStamp> DownloadCache::sound(std::string_view name) const {
+  std::optional<FileStamp> stamp = held(name);
+  const HeldDirectory* dir = directory();
+  if (!stamp || dir == nullptr) return std::nullopt;
+  // A held copy is read through once a run: one damaged since it came (the
+  // disk, a hand) is dropped, and fetched anew instead of being answered
+  // "not modified" for ever.
+  const std::string key(name);
+  auto checked = checked_.find(key);
+  if (checked == checked_.end()) {
+    std::string why;
+    ZipArchive archive;
+    std::string error;
+    Descriptor fd = dir->open_to_read(name, &error);
+    const bool sound = fd.is_open() && archive.open_descriptor(fd.release(), path(name), &why) &&
+                       archive.verify(&why);
+    checked = checked_.emplace(key, sound ? "" : (why.empty() ? error : why)).first;
+    if (!sound && !read_only_) {
+      std::string removed;
+      dir->remove(name, &removed);
+      dir->remove(key + ".info", &removed);
+      notes_.push_back(path(name) + " failed its check (" + checked->second +
+                       "), so it was removed and is fetched anew");
+    }
+  }
+  if (!checked->second.empty()) return std::nullopt;
   return stamp;
 }
 
 Download DownloadCache::download(HttpClient& http, const std::string& name,
                                  const FileStamp& remote, Progress& progress) {
   Download result;
-  const std::string final_path = path(name);
-  const std::string part = path("." + name + ".part");
+  const HeldDirectory& dir = directory_;
+  const std::string info = name + ".info";
+  const std::string part = "." + name + ".part";
   const std::string part_info = part + ".info";
-  const std::optional<FileStamp> old = held(name);
+  const std::string part_path = dir.path_of(part);
+  // A link where the cache keeps a file of this download is none of the
+  // tool's: it is refused, by name, before anything is asked or written.
+  for (const std::string& entry : {name, info, part, part_info}) {
+    if (dir.entry(entry).kind == HeldDirectory::Entry::Kind::kLink) {
+      result.error = refused_link(dir.path_of(entry));
+      return result;
+    }
+  }
+  const std::optional<FileStamp> old = sound(name);
   const std::string kept_note = old ? "the copy held before is kept" : "no copy is held";
+  std::string ignored;
 
   HttpRequest request;
   request.url = remote.url;
+  request.announced = remote.size;
   if (old) {
     request.if_none_match = old->etag;
     request.if_modified_since = old->last_modified;
@@ -184,26 +255,28 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   // A part of the same version is resumed; any other part, and one that
   // is already as long as the file (a run ended before its rename), is
   // fetched anew.
-  const std::optional<FileStamp> part_stamp = read_info(part_info);
-  int64_t part_size = file_size(part);
+  const std::optional<FileStamp> part_stamp = parse_info(record_text(dir, part_info));
+  const HeldDirectory::Entry part_entry = dir.entry(part);
+  int64_t part_size = part_entry.kind == HeldDirectory::Entry::Kind::kFile ? part_entry.size : 0;
   if (part_size > 0 && part_stamp && same_version(*part_stamp, remote) &&
       (remote.size < 0 || part_size < remote.size) && !resume_validator(*part_stamp).empty()) {
     request.range_from = part_size;
     request.if_range = resume_validator(*part_stamp);
   } else {
-    std::remove(part.c_str());
-    std::remove(part_info.c_str());
+    dir.remove(part, &ignored);
+    dir.remove(part_info, &ignored);
     part_size = 0;
   }
 
-  std::FILE* out = nullptr;
+  Descriptor out;
   std::string sink_error;
   FileStamp got;
   bool resumed = false;
   int64_t written = part_size;  // bytes of the file in the part
   const BodySink sink = [&](const HttpHead& head, std::string_view bytes) {
-    if (out == nullptr) {
-      got = FileStamp{remote.url, head.etag, head.last_modified, head.modified, head.length};
+    if (!out.is_open()) {
+      got = without_future_date(
+          FileStamp{remote.url, head.etag, head.last_modified, head.modified, head.length}, now_);
       if (head.status == 206) {
         if (head.range_start != part_size) {
           sink_error = "the server sent the rest from byte " + std::to_string(head.range_start) +
@@ -211,22 +284,21 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
           return false;
         }
         resumed = true;
-        out = std::fopen(part.c_str(), "ab");
+        out = dir.open_to_append(part, &sink_error);
       } else {
         // The whole file (the server may ignore a range asked for): the
         // part starts afresh, with the version it is of.
         written = 0;
-        std::remove(part.c_str());
-        if (!write_small_file(part_info, info_text(got), &sink_error)) return false;
-        out = std::fopen(part.c_str(), "wb");
+        if (!dir.remove(part, &sink_error) ||
+            !dir.replace_file(part_info, info_text(got), &sink_error)) {
+          return false;
+        }
+        out = dir.create(part, &sink_error);
       }
-      if (out == nullptr) {
-        sink_error = "cannot write " + part + ": " + errno_text();
-        return false;
-      }
+      if (!out.is_open()) return false;
     }
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) {
-      sink_error = "cannot write " + part + ": " + errno_text();
+    if (!write_fully(out.get(), bytes)) {
+      sink_error = "cannot write " + part_path + ": " + errno_text();
       return false;
     }
     written += static_cast<int64_t>(bytes.size());
@@ -235,43 +307,43 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   };
   const HttpResult answer = http.fetch(request, sink);
   result.bytes = answer.body_bytes;
-  if (out != nullptr) {
+  if (out.is_open()) {
     std::string why;
-    const bool synced = sync_stream(out, part, &why);
-    const bool closed = std::fclose(out) == 0;
-    if (!closed && synced) why = "cannot write " + part + ": " + errno_text();
-    if ((!synced || !closed) && sink_error.empty()) sink_error = why;
+    if (!sync_file(out.get(), part_path, &why) && sink_error.empty()) sink_error = why;
+    out.reset();
   }
 
   const std::string& label = remote.url;
   if (!answer.ok || !sink_error.empty()) {
     result.error = (sink_error.empty() ? answer.error : label + ": " + sink_error) + "; ";
-    const int64_t have = file_size(part);
-    // 416: the server has no bytes past the part, which is of no use then.
-    if (have > 0 && file_size(part_info) > 0 && sink_error.empty() &&
-        answer.head.status != 416) {
-      result.error += std::to_string(have) + " bytes are kept in " + part +
+    const HeldDirectory::Entry have = dir.entry(part);
+    // 416: the server has no bytes past the part, which is of no use then;
+    // past its size limit, the part is of no use either.
+    if (have.size > 0 && dir.entry(part_info).size > 0 && sink_error.empty() &&
+        answer.head.status != 416 && !answer.too_big) {
+      result.error += std::to_string(have.size) + " bytes are kept in " + part_path +
                       " for the next update to resume; ";
     } else {
-      std::remove(part.c_str());
-      std::remove(part_info.c_str());
+      dir.remove(part, &ignored);
+      dir.remove(part_info, &ignored);
     }
     result.error += kept_note;
     return result;
   }
   if (answer.head.status == 304) {
-    if (!old) {
+    const std::optional<FileStamp> current = refresh(name, answer.head);
+    if (!current) {
       result.error = label + ": the server answered \"not modified\" for a file not held";
       return result;
     }
     result.ok = true;
     result.how = Download::How::kHeld;
-    result.stamp = *old;
+    result.stamp = *current;
     return result;
   }
-  const int64_t size = file_size(part);
+  const int64_t size = dir.entry(part).size;
   if (size <= 0) {
-    std::remove(part_info.c_str());
+    dir.remove(part_info, &ignored);
     result.error = label + ": the server sent an empty file; " + kept_note;
     return result;
   }
@@ -279,26 +351,28 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
 
   ZipArchive archive;
   std::string why;
-  if (!archive.open(part, &why) || !archive.verify(&why)) {
-    std::remove(part.c_str());
-    std::remove(part_info.c_str());
+  Descriptor zip = dir.open_to_read(part, &why);
+  if (!zip.is_open() || !archive.open_descriptor(zip.release(), part_path, &why) ||
+      !archive.verify(&why)) {
+    dir.remove(part, &ignored);
+    dir.remove(part_info, &ignored);
     result.error = label + ": the file that came is not a sound zip archive (" + why +
                    "), so it was removed; " + kept_note;
     return result;
   }
-  if (std::rename(part.c_str(), final_path.c_str()) != 0) {
-    result.error = "cannot rename " + part + " to " + final_path + ": " + errno_text() +
-                   "; " + kept_note;
+  if (!dir.rename(part, name, &why)) {
+    result.error = why + "; " + kept_note;
     return result;
   }
-  if (!write_small_file(final_path + ".info", info_text(got), &why)) {
+  checked_[name] = "";  // read through just now
+  if (!dir.replace_file(info, info_text(got), &why)) {
     // The file is in place but its info is not: it is fetched again next
     // time.
     result.error = why;
     return result;
   }
-  std::remove(part_info.c_str());
-  if (!sync_directory(dir_, &why)) {
+  dir.remove(part_info, &ignored);
+  if (!dir.sync(&why)) {
     // The file is whole and in place; the next update finds it held (or,
     // should the rename not last a crash, fetches it again).
     result.error = why;
@@ -310,15 +384,47 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   return result;
 }
 
+std::optional<FileStamp> DownloadCache::refresh(std::string_view name, const HttpHead& head) {
+  std::optional<FileStamp> stamp = sound(name);
+  if (!stamp) return stamp;
+  FileStamp fresh = *stamp;
+  if (!head.etag.empty()) fresh.etag = head.etag;
+  const FileStamp dated =
+      without_future_date(FileStamp{"", "", head.last_modified, head.modified, -1}, now_);
+  if (!dated.last_modified.empty()) {
+    fresh.last_modified = dated.last_modified;
+    fresh.modified = dated.modified;
+  }
+  if (info_text(fresh) != info_text(*stamp) && !read_only_) {
+    std::string error;
+    // Should it not be written, the next run asks again with what is held.
+    if (directory_.replace_file(std::string(name) + ".info", info_text(fresh), &error)) {
+      stamp = fresh;
+    }
+  } else {
+    stamp = fresh;
+  }
+  return stamp;
+}
+
 std::string DownloadCache::read_record(std::string_view name) const {
+  const HeldDirectory* dir = directory();
   std::string text;
-  for (const std::string& line : file_lines(path(name))) text += line + "\n";
+  if (dir == nullptr) return text;
+  for (const std::string& line : text_lines(record_text(*dir, name))) text += line + "\n";
   return text;
 }
 
 bool DownloadCache::write_record(std::string_view name, const std::string& text,
                                  std::string* error) {
-  return write_small_file(path(name), text, error);
+  // A record written before the downloads (a run that ended early) takes
+  // the lock as they do.
+  if (!lock(error)) return false;
+  if (directory_.entry(name).kind == HeldDirectory::Entry::Kind::kLink) {
+    *error = refused_link(directory_.path_of(name));
+    return false;
+  }
+  return directory_.replace_file(name, text, error);
 }
 
 }  // namespace talven::tools

@@ -8,6 +8,16 @@
 //   last-update       how the last update ended (update/book_record.h)
 //   .lock             locked while an update runs
 //
+// Every file here is opened relative to the directory, held open, and
+// never through a symbolic link: a link found where the cache keeps a
+// file is refused by name, so whoever else may write here cannot turn the
+// update's writes on a file elsewhere.  What an update makes here belongs
+// to the installation's owner, also when root runs it, and locking takes
+// only read access to .lock, so no run locks the owner out.  Each run
+// removes what killed runs left (the temporaries of records, the info of a
+// part that is gone), and reads every copy it holds through once: one that
+// fails its checks is removed and fetched anew.
+//
 // A download goes to its part file.  Only when it is whole and its zip
 // archive passes `ZipArchive::verify` is it synced and renamed to NAME, and
 // its info written after it, so NAME is always a verified file: the new
@@ -19,10 +29,13 @@
 #define TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "commit/held_directory.h"
 #include "commit/lock.h"
 #include "io/progress.h"
 #include "update/http_client.h"
@@ -37,6 +50,20 @@ struct FileStamp {
   int64_t modified = -1;      // the same in seconds since 1970; -1 unknown
   int64_t size = -1;          // bytes; -1 unknown
 };
+
+// How far a server's date may lie ahead of the clock here before it is not
+// believed: clocks differ a little.
+constexpr int64_t kDateSkewSeconds = 3600;
+
+// True when the date `modified` (seconds since 1970; -1 unknown) lies more
+// than kDateSkewSeconds after `now` (-1: no clock given, no date is).
+bool in_the_future(int64_t modified, int64_t now);
+
+// `stamp` without its Last-Modified date when that lies in the future of
+// `now`: such a date cannot order the files, and asked back as
+// If-Modified-Since it would have the server answer "not modified" for
+// years.  Sets `dropped` to the date's text when it went ("" otherwise).
+FileStamp without_future_date(FileStamp stamp, int64_t now, std::string* dropped = nullptr);
 
 // True when `a` and `b` are known to be the same version: equal ETags
 // where both have one, else equal Last-Modified texts and no sizes that
@@ -68,48 +95,83 @@ struct Download {
 
 class DownloadCache {
  public:
-  // The cache in directory `dir`; nothing is made or read yet.
-  explicit DownloadCache(std::string dir);
+  // The cache in directory `dir`, whose dates are judged by the clock
+  // `now` (seconds since 1970; -1: not judged); nothing is made or read
+  // yet.
+  explicit DownloadCache(std::string dir, int64_t now = -1);
   ~DownloadCache();  // releases the lock
   DownloadCache(const DownloadCache&) = delete;
   DownloadCache& operator=(const DownloadCache&) = delete;
 
-  // Makes the directory when missing and locks it for this process.
-  // Returns false with `error` set when it cannot be made or another
-  // update holds it.
+  // Makes the directory when missing (given to the installation's owner,
+  // the owner of the directory above it), locks it for this process and
+  // removes what killed runs left in it.  Returns false with `error` set
+  // when it cannot be made or is a link, when .lock is a link, or when
+  // another update holds it.
   bool lock(std::string* error);
 
   // The path of the whole download `name`.
   std::string path(std::string_view name) const;
 
-  // The stamp of the whole download `name`, when it is held and its info
-  // can be read and matches the file's size; nullopt otherwise.
+  // The stamp of the whole download `name`, when it is held (as a file,
+  // not a link) and its info can be read and matches the file's size;
+  // nullopt otherwise.  A Last-Modified date in the future of the cache's
+  // clock is left out of it.
   std::optional<FileStamp> held(std::string_view name) const;
+
+  // The same, when moreover the copy's zip archive passes its checks (it
+  // is read through once a run), for a copy an update goes on using: one
+  // that fails them is removed with its info when the cache is locked
+  // (`notes` says so), and nullopt is returned, so it is fetched anew.
+  std::optional<FileStamp> sound(std::string_view name) const;
+
+  // The held copy of `name` after a "not modified" answer whose header is
+  // `head`: the answer's ETag and Last-Modified (one in the future left
+  // out) replace those held, and the info is written again when they
+  // changed and the cache is locked.  nullopt when `name` is not held.
+  std::optional<FileStamp> refresh(std::string_view name, const HttpHead& head);
+
+  // What the cache did beyond what was asked (a held copy that failed its
+  // checks removed), one message each.
+  const std::vector<std::string>& notes() const { return notes_; }
 
   // Brings download `name` to the version that `remote` (a probe of
   // remote.url) describes: resumes a part of that version, or fetches the
   // whole file, asking the server to answer "not modified" when the held
   // copy is still current, and shows the bytes that came on `progress`.
-  // Requires `lock`.  A failed download leaves the
-  // held copy as it was; what was fetched of it before a cut stays for the
-  // next try, while a file that fails its checks is removed.
+  // Requires `lock`.  A failed download leaves the held copy as it was;
+  // what was fetched of it before a cut stays for the next try, while a
+  // file that fails its checks, or passes its size limit (HttpLimits), is
+  // removed.  A link at NAME, NAME.info or either part is refused by name
+  // before anything is asked.
   Download download(HttpClient& http, const std::string& name, const FileStamp& remote,
                     Progress& progress);
 
   // The text of the small file `name` of the cache (a record, not a
   // download), its lines ended by LF (a CR before one dropped); empty when
-  // there is none, it cannot be read, or a line is longer than 64 KiB.
+  // there is none, it cannot be read (a link is not), it is larger than
+  // 1 MiB, or a line is longer than 64 KiB.
   std::string read_record(std::string_view name) const;
 
   // Replaces the small file `name` of the cache with `text` whole, synced,
-  // by one rename: a reader finds the old text or the new one.  Returns
-  // false with `error` set when it cannot be written; the file is then as
-  // it was.
+  // by one rename: a reader finds the old text or the new one.  Takes the
+  // lock first when it is not held.  Returns false with `error` set when
+  // it cannot be written, the lock cannot be taken, or `name` is a
+  // symbolic link (refused by name); the file is then as it was.
   bool write_record(std::string_view name, const std::string& text, std::string* error);
 
  private:
+  // The directory, opened to read only until `lock` opens it to write.
+  const HeldDirectory* directory() const;
+
   std::string dir_;
+  int64_t now_;
+  mutable HeldDirectory directory_;
+  bool read_only_ = true;
   Lock lock_;
+  // The held copies read through this run, by name: "" when sound, else why not.
+  mutable std::map<std::string, std::string> checked_;
+  mutable std::vector<std::string> notes_;
 };
 
 }  // namespace talven::tools

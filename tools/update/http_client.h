@@ -5,10 +5,13 @@
 // request fails with `http_support_hint()`.  Only http and https are
 // spoken, after a redirect too, and proxies named in the usual environment
 // variables (https_proxy, no_proxy, ...) are used.  Every request is
-// bounded in time: a connection that is not made within the connect limit,
-// a transfer that moves no byte for the stall limit, or one that takes
-// longer than the total limit ends with an error, so a dead or hanging
-// server cannot hold the tool.
+// bounded, so a dead, hanging, slow or endless server cannot hold the tool
+// or fill its disk: a connection that is not made within the connect
+// limit, a transfer slower than the low-speed limit for the stall limit
+// (the answer's header included), and every request once the client's
+// whole time limit has passed end with an error; so does a body that
+// grows past its size limit, which is refused before its first byte when
+// the header announces more.
 #ifndef TALVEN_TOOLS_UPDATE_HTTP_CLIENT_H_
 #define TALVEN_TOOLS_UPDATE_HTTP_CLIENT_H_
 
@@ -32,13 +35,40 @@ const char* http_support_hint();
 // --timeout sets them both, and the longest it may set.
 constexpr int kDefaultWaitSeconds = 60;
 constexpr int kMaxWaitSeconds = 3600;
+// The slowest transfer that is not abandoned, in bytes a second.
+constexpr int64_t kLowSpeedBytes = 1024;
+// The default of the whole time limit of a client, three hours, and the
+// longest update's --time-limit may set.
+constexpr int kDefaultTimeLimitSeconds = 3 * 3600;
+constexpr int kMaxTimeLimitSeconds = 86400;
+// The default size limit of a file, 1 GiB (five times the weekly US
+// file), and the largest --max-download may set, in MiB.
+constexpr int64_t kDefaultMaxDownloadBytes = int64_t{1} << 30;
+constexpr int64_t kMaxDownloadMib = 65536;
+// The default multiple of a file's announced size it may grow to, and the
+// largest --size-factor may set.
+constexpr int kDefaultSizeFactor = 2;
+constexpr int kMaxSizeFactor = 100;
 
 struct HttpLimits {
   int connect_seconds = kDefaultWaitSeconds;  // to make the connection
-  int stall_seconds = kDefaultWaitSeconds;    // the longest time without a
-                                              // byte, answer included
-  int total_seconds = 6 * 3600;  // the longest whole request
+  // A transfer slower than `low_speed_bytes` a second for this long (the
+  // answer's header included) is abandoned.
+  int stall_seconds = kDefaultWaitSeconds;
+  int64_t low_speed_bytes = kLowSpeedBytes;
+  // The longest time all requests of the client may take together, from
+  // its making on: each request gets what is left of it.
+  int time_limit_seconds = kDefaultTimeLimitSeconds;
+  // The most bytes a file may have: `size_factor` times the size announced
+  // for it (HttpRequest::announced), and never more than `max_bytes`.
+  int64_t max_bytes = kDefaultMaxDownloadBytes;
+  int size_factor = kDefaultSizeFactor;
 };
+
+// The most bytes a file may have under `limits` when `announced` bytes were
+// announced for it (-1: none were): the smaller of size_factor times
+// `announced` and max_bytes.
+int64_t size_limit(const HttpLimits& limits, int64_t announced);
 
 struct HttpRequest {
   std::string url;
@@ -48,6 +78,8 @@ struct HttpRequest {
   int64_t range_from = 0;         // above 0: ask for the bytes from there on
   std::string if_range;           // with range_from: only while the file is still
                                   // this version (an ETag or a Last-Modified)
+  int64_t announced = -1;         // the file's size as an earlier answer gave
+                                  // it, for its size limit; -1 none
 };
 
 // Receives the body of a 200 or 206 answer piece by piece, in order, with
@@ -63,8 +95,10 @@ struct HttpResult {
   int64_t body_bytes = 0;  // bytes handed to the sink
   bool timed_out = false;  // a time limit ended the request
   bool stopped = false;    // the sink stopped it
-  // When !ok: "GET URL: why" (cannot connect, timed out, cut short after N
-  // of M bytes, HTTP 404, ...).
+  bool too_big = false;    // the file passed its size limit
+  // When !ok: "GET URL: why" (cannot connect, timed out, too slow, past
+  // its size limit, cut short after N of M bytes, closed in the middle of
+  // the header, HTTP 404, ...).
   std::string error;
 };
 
@@ -79,7 +113,8 @@ class HttpClient {
 
   // Makes `request`, handing the body to `body`.  An answer of 400 or more
   // is not ok (its status is in the result's head); so is one whose body
-  // ends before the length its header gave.
+  // ends before the length its header gave, one whose header ends before
+  // its blank line, and one past a limit.
   HttpResult fetch(const HttpRequest& request, const BodySink& body);
 
  private:

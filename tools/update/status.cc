@@ -27,6 +27,7 @@ InstallationStatus installation_status(const std::string& root) {
     }
     return nullptr;
   };
+  const bool canada_taken = settings.canada;
   settings.canada = settings.canada || record_of("canada") != nullptr;
 
   // What an update would make each book of from the cache alone: a forced
@@ -38,6 +39,7 @@ InstallationStatus installation_status(const std::string& root) {
   for (const BookFiles& files : held.books) {
     BookStatus book;
     book.book = files.book;
+    book.taken = files.book != "canada" || canada_taken;
     const BookRecord* record = record_of(files.book);
     if (record != nullptr) {
       book.record = *record;

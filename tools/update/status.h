@@ -25,6 +25,11 @@ struct BookStatus {
   // Downloads held in the cache that the book is not made from, which the
   // next update imports (all that would make it when nothing is recorded).
   std::vector<SourceFile> newer;
+  // Whether an update without options takes this book: false for the
+  // Canada book, shown because an update made it, when ROOT/update.conf
+  // does not ask for Canada's list (only `update --canada` then imports it
+  // again, or its newer files).
+  bool taken = true;
 };
 
 struct InstallationStatus {

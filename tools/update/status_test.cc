@@ -73,6 +73,10 @@ TEST(InstallationStatus, FromTheRecordsTheCacheAndTheBooks) {
   EXPECT_TRUE(same_sources({status.books[0].newer[0]}, {monday}));
   EXPECT_EQ(status.books[1].book, "canada");
   ASSERT_TRUE(status.books[1].record);
+  // An update without options takes the US book, not Canada's, which the
+  // settings do not ask for.
+  EXPECT_TRUE(status.books[0].taken);
+  EXPECT_FALSE(status.books[1].taken);
   // Its download is gone from the cache: nothing newer to tell.
   EXPECT_TRUE(status.books[1].newer.empty());
   EXPECT_EQ(testing::snapshot_files(root), files_before);

@@ -60,8 +60,10 @@ std::vector<UpdateFile> files_of(const UpdateSettings& settings) {
 // sets its state: kUnchanged, kAsked, or kAbsent for a daily file the
 // server does not have.  Returns false with `error` set when the server
 // cannot be asked or lacks a file that must be there.
-bool probe(HttpClient& http, const DownloadCache& cache, UpdateFile& file, std::string* error) {
-  const std::optional<FileStamp> held = cache.held(file.name);
+bool probe(HttpClient& http, DownloadCache& cache, int64_t now, UpdateFile& file,
+           std::string* error) {
+  // A copy damaged since it came is not held for the asking.
+  const std::optional<FileStamp> held = cache.sound(file.name);
   HttpRequest request;
   request.url = file.url;
   request.head_only = true;
@@ -83,16 +85,20 @@ bool probe(HttpClient& http, const DownloadCache& cache, UpdateFile& file, std::
     return false;
   }
   if (status == 304) {
-    if (!held) {
+    // The answer's dates are the server's word now: they replace those held.
+    const std::optional<FileStamp> current = held ? cache.refresh(file.name, answer.head) : held;
+    if (!current) {
       *error = file.url + ": the server answered \"not modified\" for a file not held";
       return false;
     }
-    file.stamp = *held;
+    file.stamp = *current;
     file.state = UpdateFile::State::kUnchanged;
     return true;
   }
-  file.stamp = FileStamp{file.url, answer.head.etag, answer.head.last_modified,
-                         answer.head.modified, answer.head.length};
+  // A date in the future orders nothing: it is left out, and said so.
+  file.stamp = without_future_date(FileStamp{file.url, answer.head.etag, answer.head.last_modified,
+                                             answer.head.modified, answer.head.length},
+                                   now, &file.future_date);
   file.state = held && same_version(*held, file.stamp) ? UpdateFile::State::kUnchanged
                                                         : UpdateFile::State::kAsked;
   if (file.state == UpdateFile::State::kUnchanged) file.stamp = *held;
@@ -178,7 +184,10 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
                         std::vector<size_t>& chosen, std::string* error) {
   chosen.clear();
   const auto undated = [error](const UpdateFile& file) {
-    *error = "the server gave no Last-Modified date for " + file.path +
+    *error = (file.future_date.empty()
+                  ? "the server gave no Last-Modified date for " + file.path
+                  : "the server's Last-Modified date for " + file.path + ", " + file.future_date +
+                        ", lies in the future, so it is not believed") +
              ", so which daily files came after the weekly one cannot be told";
     return false;
   };
@@ -200,7 +209,7 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
 }
 
 Updater::Updater(UpdateSettings settings)
-    : settings_(std::move(settings)), cache_(update_cache_dir(settings_)) {}
+    : settings_(std::move(settings)), cache_(update_cache_dir(settings_), settings_.now) {}
 
 bool FetchReport::ok() const {
   return error.empty() && std::all_of(books.begin(), books.end(),
@@ -253,7 +262,7 @@ bool choose_book_files(FetchReport& report, BookFiles& book) {
 bool Updater::ask_server(HttpClient& http, FetchReport& report, BookFiles& book) {
   for (size_t i : candidates(book.book)) {
     UpdateFile& file = report.files[i];
-    if (!probe(http, cache_, file, &book.error)) {
+    if (!probe(http, cache_, settings_.now, file, &book.error)) {
       file.state = UpdateFile::State::kFailed;
       file.note = book.error;
       return false;

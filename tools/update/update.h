@@ -65,6 +65,10 @@ struct UpdateSettings {
                                         // is asked
   bool progress = false;                // downloads shown on standard error
   HttpLimits limits;
+  // The time by the clock here, seconds since 1970, that the servers'
+  // dates are judged by (one further ahead than kDateSkewSeconds is not
+  // believed); -1: they are not judged.
+  int64_t now = -1;
   // What the imports are given: allow_shrink, progress, the test hooks.
   BuildOptions imports;
 };
@@ -114,6 +118,9 @@ struct UpdateFile {
   FileStamp stamp;      // the version on the server, or held when unchanged
   int64_t bytes = 0;    // bytes downloaded
   std::string note;     // kFailed: the error
+  // The server's Last-Modified date when it lay in the future and was not
+  // believed (stamp.modified is -1 then); "" otherwise.
+  std::string future_date;
 };
 
 // The files that make one book, in the order its import takes them, and
@@ -193,7 +200,8 @@ std::vector<std::string> book_file_names(const std::string& book);
 // after `weekly`, oldest first (the order of the week for equal times).
 // Marks the others kLeftOut or leaves them kAbsent.  Returns false with
 // `error` set when the weekly file or a daily file the server has came
-// without a Last-Modified date, so the order cannot be told.
+// without a Last-Modified date, or with one in the future (future_date),
+// so the order cannot be told.
 // `chosen` holds indices into `dailies`.
 bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
                         std::vector<size_t>& chosen, std::string* error);

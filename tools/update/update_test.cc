@@ -23,6 +23,9 @@ using test_site::TestSite;
 
 constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
 constexpr int64_t kDay = 86400;
+// The clock the updates are given: a month after the weekly file.
+constexpr int64_t kNow = kSunday + 30 * kDay;
+constexpr int64_t kYear2100 = 4102444800;  // 2100-01-01 00:00:00 UTC
 
 // Every file below `dir` whose name does not begin with '.', with its
 // contents and modification time, so that a rewrite with the same bytes
@@ -118,6 +121,7 @@ struct World {
     settings.force = force;
     settings.limits.connect_seconds = 5;
     settings.limits.stall_seconds = 3;
+    settings.now = kNow;
     Updater updater(settings);
     Run run;
     run.fetched = updater.fetch();
@@ -228,10 +232,46 @@ TEST(Update, TableOfCases) {
                     kSunday + 3 * kDay + 60);
        },
        {"daily/l_am_wed.zip 200"}, {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip"}},
+      {"a date in the future is not believed, and said so", true,
+       [](World& w) {
+         w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 70), kYear2100);
+       },
+       false, {}, {},
+       "the server's Last-Modified date for complete/l_amat.zip, Fri, 01 Jan 2100 00:00:00 GMT, "
+       "lies in the future, so it is not believed, so which daily files came after the weekly "
+       "one cannot be told",
+       [](World& w) {
+         w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 70),
+                    kSunday + 7 * kDay);
+       },
+       {"complete/l_amat.zip 200"}, {"us: l_amat.zip"}},
+      {"a date in the future held from before gives way to the server's answer", true,
+       [](World& w) {
+         // As an earlier talven-book kept it from a server whose clock was
+         // wrong; the server's answer "not modified" gives the true date.
+         const std::string info = w.root + "/cache/l_amat.zip.info";
+         std::string text = testing::read_file(info);
+         text.replace(text.find("Sun, 07 Jan 2024 00:00:00 GMT"), 29,
+                      "Fri, 01 Jan 2100 00:00:00 GMT");
+         text.replace(text.find(std::to_string(kSunday)), 10, std::to_string(kYear2100));
+         testing::write_file(info, text);
+         w.site.put("daily/l_am_wed.zip", test_site::uls_zip(w.dir.path, 'E', 3),
+                    kSunday + 3 * kDay);
+       },
+       true, {"daily/l_am_wed.zip 200"},
+       {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip"}},
+      {"a copy damaged in the cache since it came is fetched anew", true,
+       [](World& w) {
+         const std::string zip = w.root + "/cache/l_amat.zip";
+         std::string bytes = testing::read_file(zip);
+         bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x55);
+         testing::write_file(zip, bytes);
+       },
+       true, {"complete/l_amat.zip 200"}, {kFirstUs}},
       {"the server gone: a clear error, the book kept", true,
        [](World& w) { w.site.stop(); }, false, {}, {}, "Couldn't connect"},
       {"a slow server is given up", true, [](World& w) { w.site.fault("*", "stall"); }, false,
-       {}, {}, "timed out"},
+       {}, {}, "bytes a second for 3 seconds, so it was abandoned"},
       {"an import that fails is tried again without fetching", false,
        [](World& w) { w.imports_end = World::Imports::kFail; }, false,
        {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
@@ -483,6 +523,32 @@ TEST(Update, EachBookOnItsOwn) {
   }
 }
 
+// What killed runs leave in the cache (the info of a part that is gone,
+// the second name of a record an earlier version kept while it replaced
+// it, a record's temporary) goes with the next update; what is in use stays.
+TEST(Update, TheNextUpdateRemovesWhatAKilledOneLeft) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  World w;
+  ASSERT_TRUE(w.site.running());
+  ASSERT_TRUE(w.update().ok);
+  const std::string cache = w.root + "/cache/";
+  const std::vector<std::string> leftovers = {".l_am_fri.zip.part.info", ".l_amat.zip.info.previous",
+                                              ".applied.previous", ".applied.tmp-99999-abcdef"};
+  for (const std::string& name : leftovers) testing::write_file(cache + name, "left\n");
+  // A part cut short, with its info, stays for the next download to resume.
+  testing::write_file(cache + ".l_am_thu.zip.part", "PK");
+  testing::write_file(cache + ".l_am_thu.zip.part.info", "url x\n");
+  const World::Run run = w.update();
+  EXPECT_TRUE(run.ok) << run.error;
+  for (const std::string& name : leftovers) {
+    EXPECT_FALSE(std::filesystem::exists(cache + name)) << name;
+  }
+  EXPECT_TRUE(std::filesystem::exists(cache + ".l_am_thu.zip.part"));
+  EXPECT_TRUE(std::filesystem::exists(cache + ".l_am_thu.zip.part.info"));
+  EXPECT_TRUE(std::filesystem::exists(cache + "l_amat.zip.info"));
+}
+
 // A dry run asks and says what it would fetch and import, and writes
 // nothing, not even the cache.
 TEST(Update, DryRunWritesNothing) {
@@ -588,6 +654,8 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
       {"# a mirror\r\n\n  source = http://mirror.invalid/uls  \r\ncanada = yes\n", nullptr,
        "http://mirror.invalid/uls/", true},
       {"canada = no\n", nullptr, kUlsBase, false},
+      // As an editor saves it with a byte order mark.
+      {"\xEF\xBB\xBF" "canada = yes\r\n", nullptr, kUlsBase, true},
       {"source = ftp://mirror.invalid/\n", "update.conf:1: the source must be an http", "", false},
       {"\ncanada = maybe\n", "update.conf:2: canada takes yes or no", "", false},
       {"sourse = http://x.invalid/\n", "update.conf:1: unknown setting \"sourse\"", "", false},

@@ -1,0 +1,362 @@
+#include "commit/switch_plan.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "base/decimal.h"
+#include "commit/file_calls.h"
+#include "commit/lock.h"
+#include "commit/sync.h"
+
+namespace talven::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPlanPrefix = ".talven-book-plan.";
+constexpr const char* kPlanHeading = "talven-book switch plan";
+
+std::string parent_of(const std::string& path) {
+  const fs::path p(path);
+  return p.has_parent_path() ? p.parent_path().string() : ".";
+}
+
+// A path on one line: '%' and the line feed written as %25 and %0A.
+std::string escaped(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '%') {
+      out += "%25";
+    } else if (c == '\n') {
+      out += "%0A";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string unescaped(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && text.substr(i, 3) == "%25") {
+      out += '%';
+      i += 2;
+    } else if (text[i] == '%' && text.substr(i, 3) == "%0A") {
+      out += '\n';
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string inode_text(const FileInode& id) {
+  return std::to_string(id.device) + " " + std::to_string(id.inode);
+}
+
+std::optional<FileInode> parse_inode(std::string_view text) {
+  const size_t space = text.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::optional<uint64_t> device = parse_unsigned(text.substr(0, space));
+  const std::optional<uint64_t> inode = parse_unsigned(text.substr(space + 1));
+  if (!device || !inode) return std::nullopt;
+  return FileInode{*device, *inode};
+}
+
+std::string plan_text(const std::vector<PlannedSwitch>& switches) {
+  std::string text = std::string(kPlanHeading) + "\n";
+  for (const PlannedSwitch& s : switches) {
+    text += std::string("switch ") + (s.set ? "set" : "file") + "\n";
+    text += "final " + escaped(s.final_path) + "\n";
+    text += "waiting " + escaped(s.waiting_path) + "\n";
+    text += "previous " + escaped(s.previous_path) + "\n";
+    text += "fresh " + inode_text(s.fresh) + "\n";
+    text += "old " + inode_text(s.old) + "\n";
+  }
+  return text + "end\n";
+}
+
+// The switches of a plan's text; `complete` tells whether its end came
+// (a plan cut short was stopped before its writer's first switch).
+std::vector<PlannedSwitch> parse_plan(const std::string& text, bool& complete) {
+  std::vector<PlannedSwitch> switches;
+  complete = false;
+  size_t at = 0;
+  bool heading = false;
+  // Each pass takes one whole line.
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    const std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    if (!heading) {
+      if (line != kPlanHeading) return {};
+      heading = true;
+      continue;
+    }
+    if (line == "end") {
+      complete = true;
+      break;
+    }
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) return {};
+    const std::string_view key = line.substr(0, space);
+    const std::string_view value = line.substr(space + 1);
+    if (key == "switch") {
+      switches.emplace_back();
+      switches.back().set = value == "set";
+      continue;
+    }
+    if (switches.empty()) return {};
+    PlannedSwitch& s = switches.back();
+    if (key == "final") {
+      s.final_path = unescaped(value);
+    } else if (key == "waiting") {
+      s.waiting_path = unescaped(value);
+    } else if (key == "previous") {
+      s.previous_path = unescaped(value);
+    } else if (key == "fresh" || key == "old") {
+      const std::optional<FileInode> id = parse_inode(value);
+      if (!id) return {};
+      (key == "fresh" ? s.fresh : s.old) = *id;
+    }
+  }
+  return switches;
+}
+
+bool exchange(const std::string& a, const std::string& b) {
+  return exchange_directories(a, b);
+}
+
+bool moved(const std::string& from, const std::string& to) {
+  return rename_replacing(from, to);
+}
+
+void remove_tree(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(path, ec);
+}
+
+// Puts back one switch of a stopped write, as far as the files show it was
+// made.  Appends the final path to `put_back` when it was put back, a
+// message to `problems` when it could not be.
+void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
+                 std::vector<std::string>& problems) {
+  const FileInode now = inode_of(s.final_path);
+  const bool switched = now == s.fresh && s.fresh.known();
+  const auto failed = [&](const std::string& why) {
+    problems.push_back("the new " + s.final_path + " stays in place: " + why);
+  };
+  if (s.set) {
+    if (switched) {
+      if (!s.old.known()) {
+        if (moved(s.final_path, s.waiting_path)) {
+          put_back.push_back(s.final_path);
+        } else {
+          failed("it cannot be renamed away: " + std::string(std::strerror(errno)));
+        }
+      } else if (inode_of(s.waiting_path) == s.old) {
+        // Exchanged: the old set waits under the new one's hidden name.
+        if (exchange(s.waiting_path, s.final_path)) {
+          put_back.push_back(s.final_path);
+        } else {
+          failed("the old one cannot be exchanged back: " + std::string(std::strerror(errno)));
+        }
+      } else if (inode_of(s.previous_path) == s.old) {
+        // Switched by two renames: the old set was renamed away first.
+        if (moved(s.final_path, s.waiting_path) && moved(s.previous_path, s.final_path)) {
+          put_back.push_back(s.final_path);
+        } else {
+          failed("the old one cannot be renamed back: " + std::string(std::strerror(errno)));
+        }
+      } else {
+        failed("the old one is no longer there to put back");
+      }
+    } else if (!now.known() && s.old.known() && inode_of(s.previous_path) == s.old) {
+      // Stopped between the two renames: the old set is renamed away, the
+      // new one not yet in.
+      if (moved(s.previous_path, s.final_path)) {
+        put_back.push_back(s.final_path);
+      } else {
+        problems.push_back(s.final_path + " is missing, and the old one cannot be renamed back "
+                           "from " + s.previous_path + ": " + std::strerror(errno));
+      }
+    }
+    if (inode_of(s.waiting_path) == s.fresh) remove_tree(s.waiting_path);
+    return;
+  }
+  if (switched) {
+    if (!s.old.known()) {
+      if (unlink(s.final_path.c_str()) == 0) {
+        put_back.push_back(s.final_path);
+      } else {
+        failed("it cannot be removed: " + std::string(std::strerror(errno)));
+      }
+    } else if (inode_of(s.previous_path) == s.old) {
+      if (moved(s.previous_path, s.final_path)) {
+        put_back.push_back(s.final_path);
+      } else {
+        failed("the old one cannot be renamed back: " + std::string(std::strerror(errno)));
+      }
+    } else {
+      failed("this file system kept no second name of the old one to put back");
+    }
+  } else if (now == s.old && s.old.known() && inode_of(s.previous_path) == s.old) {
+    // The second name the write gave the old file, to put it back by.
+    unlink(s.previous_path.c_str());
+  }
+  if (inode_of(s.waiting_path) == s.fresh) unlink(s.waiting_path.c_str());
+}
+
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " and " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
+std::string read_small(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+}  // namespace
+
+FileInode inode_of(const std::string& path) {
+  FileInode id;
+  if (!identity_of(path, id.device, id.inode)) return {};
+  return id;
+}
+
+bool is_plan_name(const std::string& name) {
+  return name.starts_with(kPlanPrefix) &&
+         parse_unsigned(std::string_view(name).substr(std::strlen(kPlanPrefix))).has_value();
+}
+
+bool SwitchPlan::write(const std::string& dir, const std::vector<PlannedSwitch>& switches,
+                       std::string* error) {
+  const std::string path = dir + "/" + kPlanPrefix + std::to_string(getpid());
+  unlink(path.c_str());  // one of this process's own, from a write before
+  Descriptor fd(create_file_anew(path));
+  if (!fd.is_open()) {
+    *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  // Held while the write runs: a plan whose lock is free is a stopped one's.
+  Lock lock;
+  std::string unused;
+  lock.lock_existing(path, &unused);
+  if (!write_fully(fd.get(), plan_text(switches)) || !sync_descriptor(fd.get())) {
+    *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
+    fd.reset();
+    unlink(path.c_str());
+    return false;
+  }
+  if (!sync_directory(dir, error)) {
+    fd.reset();
+    unlink(path.c_str());
+    return false;
+  }
+  path_ = path;
+  fd_ = std::move(fd);
+  lock_ = std::move(lock);
+  return true;
+}
+
+bool SwitchPlan::remove(std::string* error) {
+  if (path_.empty()) return true;
+  const std::string path = path_;
+  path_.clear();
+  fd_.reset();  // (Windows removes no file that is open without sharing)
+  const bool removed = unlink(path.c_str()) == 0;
+  if (!removed) *error = "cannot remove " + path + ": " + std::strerror(errno);
+  const bool synced = removed && sync_directory(parent_of(path), error);
+  lock_ = Lock();
+  return removed && synced;
+}
+
+std::vector<std::string> roll_back_stopped_writes(const std::string& dir) {
+  std::vector<std::string> messages;
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (is_plan_name(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = dir + "/" + name;
+    const std::string process = name.substr(std::strlen(kPlanPrefix));
+    // A plan whose lock is held is that of a write still running.
+    Lock plan_lock;
+    std::string unused;
+    if (plan_lock.lock_existing(path, &unused) != Lock::Taken::kHeld) continue;
+    Descriptor fd(open_file_to_read(path));
+    if (!fd.is_open()) continue;
+    bool complete = false;
+    const std::vector<PlannedSwitch> switches = parse_plan(read_small(fd.get()), complete);
+    fd.reset();
+    // The directories of the switches, locked as a writer locks them, so
+    // that no write runs in them meanwhile.
+    std::vector<Lock> locks;
+    std::vector<std::string> dirs;
+    bool busy = false;
+    for (const PlannedSwitch& s : complete ? switches : std::vector<PlannedSwitch>{}) {
+      const std::string parent = parent_of(s.final_path);
+      if (std::find(dirs.begin(), dirs.end(), parent) != dirs.end()) continue;
+      dirs.push_back(parent);
+      Lock lock;
+      std::string why;
+      if (lock.lock_directory(parent, &why) == Lock::Taken::kBusy) busy = true;
+      locks.push_back(std::move(lock));
+    }
+    if (busy) continue;  // a write runs there now; the next command rolls back
+    std::vector<std::string> put_back;
+    std::vector<std::string> problems;
+    for (auto it = switches.rbegin(); complete && it != switches.rend(); ++it) {
+      undo_switch(*it, put_back, problems);
+    }
+    std::vector<std::string> unsynced;
+    for (const std::string& d : dirs) {
+      std::string why;
+      if (!sync_directory(d, &why)) unsynced.push_back(why);
+    }
+    unlink(path.c_str());
+    std::string why;
+    if (!sync_directory(dir, &why)) unsynced.push_back(why);
+    std::string message = "a write stopped while it switched in its files (process " +
+                          process + ") ";
+    if (!put_back.empty()) {
+      message += "was rolled back: " + listed(put_back) + (put_back.size() == 1 ? " is" : " are") +
+                 " as before it";
+    } else {
+      message += "had switched nothing in; its plan was removed";
+    }
+    for (const std::string& problem : problems) message += "; " + problem;
+    if (!unsynced.empty()) {
+      message += "; but " + listed(unsynced) +
+                 ", so until the system writes the directory out a crash could bring the "
+                 "stopped write's files back";
+    }
+    messages.push_back(message);
+  }
+  return messages;
+}
+
+}  // namespace talven::tools
