@@ -32,7 +32,9 @@ class DirHandle;
 // becomes '/', and a leading drive (an ASCII letter followed by ':') is
 // removed; nothing else changes: "C:\CALLS\LOOKUP.CFG" gives
 // "/CALLS/LOOKUP.CFG", "D:CALLBK\X" gives "CALLBK/X".  On Windows the path
-// is returned as it is.
+// is returned as it is, but for a drive with no separator after it, which
+// is removed as well ("D:CALLBK\X" gives "CALLBK\X", relative to the
+// current directory, not to drive D's).
 std::string host_form(std::string_view dos_path);
 
 // True for a character that separates the directories of a host path:

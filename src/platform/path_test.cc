@@ -12,19 +12,22 @@ namespace talven {
 namespace {
 
 // POSIX systems lose the drive and take '/' for '\\'; Windows takes the
-// path as composed.
+// path as composed, but for a drive without a separator after it, which
+// both systems drop: the path is relative to the current directory.
 TEST(HostForm, BackslashesAndDrive) {
   struct Case {
-    const char *dos, *posix;
+    const char *dos, *posix, *windows;
   } cases[] = {
-      {"C:\\CALLS\\LOOKUP.CFG", "/CALLS/LOOKUP.CFG"},
-      {"D:CALLBK\\CALLBKC.DAT", "CALLBK/CALLBKC.DAT"},
-      {"/tmp/x\\\\wp", "/tmp/x//wp"},
-      {"1:\\X", "1:/X"},
-      {"", ""},
+      {"C:\\CALLS\\LOOKUP.CFG", "/CALLS/LOOKUP.CFG", "C:\\CALLS\\LOOKUP.CFG"},
+      {"C:/CALLS", "/CALLS", "C:/CALLS"},
+      {"D:CALLBK\\CALLBKC.DAT", "CALLBK/CALLBKC.DAT", "CALLBK\\CALLBKC.DAT"},
+      {"d:", "", ""},
+      {"/tmp/x\\\\wp", "/tmp/x//wp", "/tmp/x\\\\wp"},
+      {"1:\\X", "1:/X", "1:\\X"},
+      {"", "", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host_form(c.dos), testing::host_is_windows() ? c.dos : c.posix) << c.dos;
+    EXPECT_EQ(host_form(c.dos), testing::host_is_windows() ? c.windows : c.posix) << c.dos;
   }
 }
 

@@ -45,6 +45,14 @@ std::vector<std::string> matching_entries(NativeHandle listing,
 }  // namespace
 
 std::string host_form(std::string_view dos_path) {
+  // A drive with no separator after it ("D:CALLBK\") would name a place
+  // in that drive's current directory, which no host program sets for the
+  // program it starts: the drive is dropped, so the path is relative to
+  // the current directory, as it is on every system.
+  if (dos_path.size() >= 2 && is_ascii_letter(dos_path[0]) && dos_path[1] == ':' &&
+      (dos_path.size() == 2 || !is_host_separator(dos_path[2]))) {
+    dos_path.remove_prefix(2);
+  }
   return std::string(dos_path);
 }
 

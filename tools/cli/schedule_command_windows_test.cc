@@ -1,5 +1,5 @@
 // The daily update on Windows: schedule and init --update refuse, saying
-// what to do instead, and write nothing.
+// what to do instead, and write nothing; init's next steps say it too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,11 +23,15 @@ TEST(ScheduleCommand, OnWindowsTheDailyUpdateIsRefusedWithTheTaskToMake) {
   fs::create_directories(home);
   const std::vector<std::string> env = talven::testing::user_default_in(home).env;
   const std::string root = normal_path(dir.path + "/calls");
-  ASSERT_EQ(run_book_tool({"init", root, "--call", "K3ABC", "--no-default"}, "/", env).status, 0);
+  const RunResult made = run_book_tool({"init", root, "--call", "K3ABC", "--no-default"}, "/", env);
+  ASSERT_EQ(made.status, 0) << made.err;
   const std::string refusal =
       "the daily update is set up as a systemd timer or a crontab line, which only Linux and "
       "the other POSIX systems have; on Windows, make a daily task in the Task Scheduler that "
       "runs  \"" + normal_path(TALVEN_BOOK_BINARY) + "\" update \"";
+  // init's next steps say the same instead of naming schedule.
+  EXPECT_NE(made.out.find("Update it every day:  " + refusal + root + "\"\n"), std::string::npos)
+      << made.out;
   struct Case {
     std::vector<std::string> args;
     std::string root;

@@ -224,7 +224,18 @@ void print_next_steps(const InitResult& result, bool scheduled) {
   std::printf("Look a call up with the installed program:  %s\n",
               (found_anywhere ? lookup : "cd " + root + " && " + lookup).c_str());
   std::printf("Bring it up to date now:  talven-book update %s\n", root.c_str());
-  if (!scheduled) std::printf("Update it every day:  talven-book schedule %s\n", root.c_str());
+  if (!scheduled) {
+    ScheduleRequest daily;
+    daily.tool = program_path(nullptr);
+    daily.root = result.root;
+    // Where the tool cannot set it up (Windows), what to do instead.
+    const std::string elsewhere = no_daily_runs_here(daily);
+    if (elsewhere.empty()) {
+      std::printf("Update it every day:  talven-book schedule %s\n", root.c_str());
+    } else {
+      std::printf("Update it every day:  %s\n", elsewhere.c_str());
+    }
+  }
   std::printf("Check the installation:  talven-book check --config %s\n",
               shell_word(result.config).c_str());
 }
