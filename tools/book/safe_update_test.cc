@@ -438,7 +438,10 @@ TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
     }
     // Once rolled back, nothing is left to roll back.
     EXPECT_EQ(run_book_tool({"check", install.root}).err, "");
-    ASSERT_EQ(run_book_tool(build_three_args(install, books, 0)).status, 0);
+    {
+      const RunResult again = run_book_tool(build_three_args(install, books, 0));
+      ASSERT_EQ(again.status, 0) << again.err;
+    }
     for (const auto& entry : fs::recursive_directory_iterator(install.root)) {
       const std::string name = entry.path().filename().string();
       EXPECT_EQ(name.find(".tmp-"), std::string::npos) << entry.path();
