@@ -22,7 +22,7 @@ cmake --build "$dir" -j 8
 
 # Only the system's DLLs: a program that needs the compiler's runtime
 # (libstdc++, libgcc, libwinpthread) does not run on a bare Windows.
-for program in "$dir"/*.exe; do
+for program in "$dir"/*.exe "$dir"/tools/talven-book.exe; do
   imports=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\s*DLL Name: //p')
   echo "$program imports: $(echo $imports)"
   for dll in $imports; do
