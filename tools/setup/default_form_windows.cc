@@ -1,0 +1,92 @@
+#include "setup/default_form.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "commit/pending_files.h"
+#include "platform/path.h"
+#include "platform/text_file.h"
+#include "settings/config.h"
+
+namespace talven::tools {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bytes of the file `path`; false when it cannot be read.
+bool read_bytes(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  bytes = all.str();
+  return !in.bad();
+}
+
+// The station file that the configuration file `path` names (its value 1,
+// read as the program reads it); "" when there is none.
+std::string station_named_by(const std::string& path) {
+  TextFile file;
+  std::string station;
+  if (file.open(path)) read_config_value(file, station);
+  return station;
+}
+
+// Replaces the file at `path` with `bytes`, as every write of the tool
+// replaces a file.  Returns false with `error` set when it cannot.
+bool replace_file(const std::string& path, const std::string& bytes, std::string* error) {
+  PendingFiles pending;
+  PendingFile* file = pending.open(path, error);
+  if (file == nullptr) return false;
+  PendingFiles::write(*file, bytes);
+  std::vector<std::string> errors;
+  if (pending.commit(errors)) return true;
+  error->clear();
+  for (const std::string& e : errors) *error += (error->empty() ? "" : "; ") + e;
+  return false;
+}
+
+}  // namespace
+
+bool default_is_copy() { return true; }
+
+bool look_at_default(const std::string& path, const std::string& config, DefaultFound* found,
+                     std::string* error) {
+  if (!read_bytes(config, found->copy)) {
+    *error = "cannot read " + config + ", so " + path + " cannot be made a copy of it";
+    return false;
+  }
+  std::error_code ec;
+  found->there = fs::exists(path, ec);
+  found->directory = found->there && fs::is_directory(path, ec);
+  std::string theirs;
+  const bool readable = found->there && !found->directory && read_bytes(path, theirs);
+  // What a run would read there: a configuration whose station file is
+  // there (a directory is something there, and kept unless replaced).
+  found->leads_somewhere = found->directory;
+  if (readable) {
+    const std::string station = station_named_by(path);
+    found->leads_somewhere = !station.empty() && is_regular_file(station);
+    found->before = station.empty() ? path : station;
+    if (!found->leads_somewhere) found->before += " (gone)";
+  } else if (found->there) {
+    found->before = path;
+  }
+  found->same = readable && theirs == found->copy;
+  return true;
+}
+
+NewFile make_default(const std::string& path, const std::string& /*config*/,
+                     const DefaultFound& found, std::string* error) {
+  return create_new_file(path, found.copy, error);
+}
+
+bool replace_default(const std::string& path, const std::string& /*config*/,
+                     const DefaultFound& found, std::string* error) {
+  return replace_file(path, found.copy, error);
+}
+
+}  // namespace talven::tools
