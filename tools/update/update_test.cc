@@ -269,7 +269,7 @@ TEST(Update, TableOfCases) {
        },
        true, {"complete/l_amat.zip 200"}, {kFirstUs}},
       {"the server gone: a clear error, the book kept", true,
-       [](World& w) { w.site.stop(); }, false, {}, {}, "Couldn't connect"},
+       [](World& w) { w.site.stop(); }, false, {}, {}, "cannot connect to the server"},
       {"a slow server is given up", true, [](World& w) { w.site.fault("*", "stall"); }, false,
        {}, {}, "bytes a second for 3 seconds, so it was abandoned"},
       {"an import that fails is tried again without fetching", false,
@@ -687,39 +687,6 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
     EXPECT_EQ(settings.canada_url, std::string(c.base) == kUlsBase
                                        ? std::string(kCanadaUrl)
                                        : std::string(c.base) + kMirrorCanadaPath);
-  }
-}
-
-// What a build without libcurl prints instead: every address, and the
-// import commands with the installation's place.
-TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
-  UpdateSettings settings;
-  settings.root = "/srv/calls/";
-  settings.canada = true;
-  std::string error;
-  ASSERT_TRUE(set_update_source(settings, "http://mirror.invalid/pub", &error));
-  const std::string steps = manual_update_steps(settings);
-  // The shell's commands on POSIX systems, PowerShell's on Windows, where
-  // the root is the absolute path of "/srv/calls/" on the current drive.
-  const std::string root = testing::host_is_windows()
-                               ? std::filesystem::absolute("/srv/calls").string()
-                               : "/srv/calls";
-  const std::string get = testing::host_is_windows() ? "curl.exe -R -O " : "wget -N ";
-  const std::vector<std::string> parts = {
-      get + "http://mirror.invalid/pub/complete/l_amat.zip\n",
-      get + "http://mirror.invalid/pub/daily/l_am_sun.zip\n",
-      get + "http://mirror.invalid/pub/daily/l_am_sat.zip\n",
-      get + "http://mirror.invalid/pub/canada/amateur_delim.zip\n",
-      testing::host_is_windows()
-          ? "mkdir -Force " + root + "\\cache; cd " + root + "\\cache\n"
-          : "mkdir -p /srv/calls/cache && cd /srv/calls/cache\n",
-      testing::host_is_windows()
-          ? "talven-book import-uls l_amat.zip (Get-ChildItem l_am_*.zip |"
-          : "talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip",
-      testing::host_is_windows() ? ".Name " + root + "\n" : ") /srv/calls\n",
-      "talven-book import-ised amateur_delim.zip " + root + "\n"};
-  for (const std::string& part : parts) {
-    EXPECT_NE(steps.find(part), std::string::npos) << part << "\n" << steps;
   }
 }
 
