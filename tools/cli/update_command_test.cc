@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/build_machine.h"
 #include "fixtures/test_site.h"
 #include "testing/installation.h"
 #include "update/http_client.h"
@@ -143,7 +144,7 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   // Tuesday without changes: the 160-byte zip of the counts member alone.
   testing::write_file(w.dir.path + "/quiet/counts",
                       "File Creation Date: Wed Jan 10 08:00:10 EST 2024\r\n");
-  testing::make_zip(w.dir.path + "/quiet", w.dir.path + "/quiet.zip", {"-0", "counts"});
+  build_machine::make_zip(w.dir.path + "/quiet", w.dir.path + "/quiet.zip", {"-0", "counts"});
   w.site.put("daily/l_am_tue.zip", testing::read_file(w.dir.path + "/quiet.zip"),
              kSunday + 2 * kDay);
   w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
@@ -200,7 +201,7 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   testing::write_file(w.dir.path + "/bad/amateur_delim.txt",
                       list.substr(0, list.find('\n') + 1) + "VE3ZZZ\r\n");
   const std::string bad = w.dir.path + "/bad.zip";
-  testing::make_zip(w.dir.path + "/bad", bad, {"amateur_delim.txt"});
+  build_machine::make_zip(w.dir.path + "/bad", bad, {"amateur_delim.txt"});
   w.site.put("canada/amateur_delim.zip", testing::read_file(bad), kSunday + kDay);
   const std::string canada_book = testing::read_file(root + "/DXBOOKS/CANADA.CBK");
   const RunResult refused = run_book_tool(update);
@@ -214,9 +215,8 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
 
 // The words of a command line as the shell splits them (quotes removed).
 std::vector<std::string> shell_words(const std::string& command) {
-  const RunResult split = testing::run_process("/bin/sh", {"-c", "for w in " + command +
-                                                                     "; do printf '%s\\n' \"$w\"; done"},
-                                               "/", "/usr/bin:/bin");
+  const RunResult split = build_machine::run(
+      "/bin/sh", {"-c", "for w in " + command + "; do printf '%s\\n' \"$w\"; done"}, "/");
   EXPECT_EQ(split.status, 0) << split.err;
   std::vector<std::string> words;
   size_t start = 0;
@@ -308,7 +308,7 @@ TEST(UpdateCommand, ARefusalIsNotAFailure) {
   std::string hd = testing::read_file(weekly + "/HD.dat");
   for (int i = 0; i < 20; ++i) hd += "HD|broken\r\n";
   testing::write_file(weekly + "/HD.dat", hd);
-  testing::make_zip(weekly, weekly + ".zip", {"HD.dat", "AM.dat", "EN.dat"});
+  build_machine::make_zip(weekly, weekly + ".zip", {"HD.dat", "AM.dat", "EN.dat"});
   w.site.put("complete/l_amat.zip", testing::read_file(weekly + ".zip"), kSunday + 14 * 86400);
   const RunResult malformed = run_book_tool(update);
   EXPECT_EQ(malformed.status, 3);

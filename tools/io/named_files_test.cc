@@ -1,5 +1,6 @@
 // Files found by name in a directory or a zip: in any case, at the top
 // level only, and never one of two that differ only in case.
+#include "fixtures/build_machine.h"
 #include "io/named_files.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 namespace talven::tools {
 namespace {
 
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::TempDir;
 using talven::testing::write_file;
 

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "book/check.h"
+#include "fixtures/build_machine.h"
 #include "io/zip_archive.h"
 #include "uls/import_uls.h"
 #include "uls/uls_fields.h"
@@ -21,7 +22,7 @@ namespace talven::tools {
 namespace {
 
 using talven::testing::Installation;
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::RunResult;
 using talven::testing::run_book_tool;
 using talven::testing::TempDir;
