@@ -207,11 +207,16 @@ std::optional<FileStamp> DownloadCache::sound(std::string_view name) const {
   auto checked = checked_.find(key);
   if (checked == checked_.end()) {
     std::string why;
-    ZipArchive archive;
     std::string error;
-    Descriptor fd = dir->open_to_read(name, &error);
-    const bool sound = fd.is_open() && archive.open_descriptor(fd.release(), path(name), &why) &&
-                       archive.verify(&why);
+    bool sound = false;
+    {
+      // Closed before anything else is done with the file: Windows removes
+      // or renames no file that is open.
+      ZipArchive archive;
+      Descriptor fd = dir->open_to_read(name, &error);
+      sound = fd.is_open() && archive.open_descriptor(fd.release(), path(name), &why) &&
+              archive.verify(&why);
+    }
     checked = checked_.emplace(key, sound ? "" : (why.empty() ? error : why)).first;
     if (!sound && !read_only_) {
       std::string removed;
@@ -349,11 +354,17 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   }
   got.size = size;
 
-  ZipArchive archive;
   std::string why;
-  Descriptor zip = dir.open_to_read(part, &why);
-  if (!zip.is_open() || !archive.open_descriptor(zip.release(), part_path, &why) ||
-      !archive.verify(&why)) {
+  bool sound = false;
+  {
+    // Closed before the part is renamed or removed, which Windows does to
+    // no file that is open.
+    ZipArchive archive;
+    Descriptor zip = dir.open_to_read(part, &why);
+    sound = zip.is_open() && archive.open_descriptor(zip.release(), part_path, &why) &&
+            archive.verify(&why);
+  }
+  if (!sound) {
     dir.remove(part, &ignored);
     dir.remove(part_info, &ignored);
     result.error = label + ": the file that came is not a sound zip archive (" + why +

@@ -52,7 +52,8 @@ std::string narrow(const wchar_t* text, size_t length) {
 std::string error_text(DWORD code) {
   const char* meaning = nullptr;
   switch (code) {
-    case ERROR_WINHTTP_TIMEOUT: meaning = "timed out"; break;
+    case ERROR_WINHTTP_TIMEOUT:
+    case 10060: meaning = "timed out"; break;
     case ERROR_WINHTTP_NAME_NOT_RESOLVED: meaning = "the server's name does not resolve"; break;
     case ERROR_WINHTTP_CANNOT_CONNECT: meaning = "the connection was refused"; break;
     case ERROR_WINHTTP_CONNECTION_ERROR: meaning = "the connection was closed or reset"; break;
@@ -183,7 +184,10 @@ HINTERNET WinHttpWire::connection(const std::wstring& host, INTERNET_PORT port) 
 }
 
 WireResult WinHttpWire::waited(DWORD code, const WireRequest& request, WireEnd timed_out) {
-  if (code == ERROR_WINHTTP_TIMEOUT) {
+  // The socket's own "timed out" (WSAETIMEDOUT), which is what wine's
+  // WinHTTP gives for a wait that ran out.
+  constexpr DWORD kSocketTimedOut = 10060;
+  if (code == ERROR_WINHTTP_TIMEOUT || code == kSocketTimedOut) {
     const bool deadline = WireClock::now() + std::chrono::milliseconds(20) >= request.deadline;
     return {deadline ? WireEnd::kDeadline : timed_out, error_text(code)};
   }
@@ -233,6 +237,9 @@ WireResult WinHttpWire::exchange(const WireRequest& request, WireReceiver& recei
   const int connect_ms = bound(int64_t{request.connect_seconds} * 1000);
   const int stall_ms = bound(int64_t{request.stall_seconds} * 1000);
   WinHttpSetTimeouts(http, connect_ms, connect_ms, stall_ms, stall_ms);
+  // The wait for the answer's header has a limit of its own.
+  DWORD header_ms = static_cast<DWORD>(stall_ms);
+  WinHttpSetOption(http, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &header_ms, sizeof header_ms);
   if (!WinHttpSendRequest(http, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
                           0)) {
     const DWORD code = GetLastError();

@@ -15,10 +15,12 @@
 
 #include "fixtures/test_site.h"
 #include "testing/installation.h"
+#include "update/file_time.h"
 
 namespace talven::tools {
 namespace {
 
+using test_site::slashed;
 using test_site::TestSite;
 
 constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
@@ -27,16 +29,16 @@ constexpr int64_t kDay = 86400;
 constexpr int64_t kNow = kSunday + 30 * kDay;
 constexpr int64_t kYear2100 = 4102444800;  // 2100-01-01 00:00:00 UTC
 
-// Every file below `dir` whose name does not begin with '.', with its
-// contents and modification time, so that a rewrite with the same bytes
-// shows too.
+// Every file below `dir` whose name does not begin with '.', by its
+// slashed path, with its contents and modification time, so that a
+// rewrite with the same bytes shows too.
 std::map<std::string, std::string> files_below(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& [path, contents] : testing::snapshot_files(dir)) {
-    if (path.substr(path.rfind('/') + 1).starts_with(".")) continue;
-    std::error_code ec;
-    const auto modified = std::filesystem::last_write_time(path, ec);
-    files[path] = contents + "@" + std::to_string(modified.time_since_epoch().count());
+    const std::string key = slashed(path);
+    if (key.substr(key.rfind('/') + 1).starts_with(".")) continue;
+    std::string error;
+    files[key] = contents + "@" + std::to_string(modified_nanoseconds(path, &error).value_or(-1));
   }
   return files;
 }
@@ -76,6 +78,18 @@ struct World {
     return "daily/" + name;
   }
 
+  // Writes a book as the stand-in imports do, dated to the whole second
+  // before now, which std::filesystem puts back exactly on every system
+  // (MinGW-w64's keeps no finer time), so a test can put its time back.
+  static void written(const std::string& path, const std::string& text) {
+    testing::write_file(path, text);
+    namespace chrono = std::chrono;
+    const auto second = chrono::floor<chrono::seconds>(chrono::system_clock::now()) -
+                        chrono::seconds(1);
+    std::error_code ec;
+    std::filesystem::last_write_time(path, chrono::file_clock::from_sys(second), ec);
+  }
+
   std::function<Outcome(const std::vector<std::string>&)> import(const std::string& book) {
     return [this, book](const std::vector<std::string>& zips) {
       std::string line = book + ":";
@@ -92,10 +106,10 @@ struct World {
         outcome.refuse(Refusal::Kind::kShrink, "the import refused (a stand-in)",
                        Override::kAllowShrink);
       } else if (book == "us") {
-        testing::write_file(root + "/CALLBK/CALLBKC.DAT", line + "\n");
-        testing::write_file(root + "/CALLBK/CALLBKC.IDX", "an index of " + line + "\n");
+        written(root + "/CALLBK/CALLBKC.DAT", line + "\n");
+        written(root + "/CALLBK/CALLBKC.IDX", "an index of " + line + "\n");
       } else {
-        testing::write_file(root + "/DXBOOKS/CANADA.CBK", line + "\n");
+        written(root + "/DXBOOKS/CANADA.CBK", line + "\n");
       }
       return outcome;
     };
@@ -340,7 +354,7 @@ TEST(Update, TableOfCases) {
                 c.after_first_update ? kFirstUs + "\n" : "the book before\n");
       for (const std::string& get : c.imports.empty() ? c.gets : Strings{}) {
         const std::string name = get.substr(get.rfind('/') + 1, get.find(' ') - get.rfind('/') - 1);
-        EXPECT_FALSE(after.count(w.root + "/cache/" + name)) << name;
+        EXPECT_FALSE(after.count(slashed(w.root + "/cache/" + name))) << name;
       }
     }
     if (!c.retry) continue;
