@@ -13,6 +13,7 @@
 #include "fixtures/build_machine.h"
 #include "fixtures/test_site.h"
 #include "testing/installation.h"
+#include "update/download_cache.h"
 #include "update/http_client.h"
 
 namespace talven::tools {
@@ -273,8 +274,8 @@ TEST(UpdateCommand, ARefusalIsNotAFailure) {
       {"failed: a disk error in the import's write", {"--allow-shrink"},
        {"TALVEN_BOOK_FAIL_AT=1"}, 1,
        {"TALVEN_BOOK_FAIL_AT", "talven-book update: US callbook: the import failed, so the book "
-                               "is as it was; the files stay in " + root +
-                               "/cache and the next update tries again"}},
+                               "is as it was; the files stay in " + path_in(root, "cache") +
+                               " and the next update tries again"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,6 +16,7 @@
 #include "io/line_reader.h"
 #include "io/progress.h"
 #include "io/zip_archive.h"
+#include "platform/path.h"
 #include "records/record_file.h"
 
 namespace talven::tools {
@@ -99,6 +100,14 @@ std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
 
+std::string path_in(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || !is_host_separator(path.back())) {
+    path += static_cast<char>(fs::path::preferred_separator);
+  }
+  return path + std::string(name);
+}
+
 bool in_the_future(int64_t modified, int64_t now) {
   return now >= 0 && modified > now && modified - now > kDateSkewSeconds;
 }
@@ -179,9 +188,7 @@ const HeldDirectory* DownloadCache::directory() const {
   return &directory_;
 }
 
-std::string DownloadCache::path(std::string_view name) const {
-  return dir_ + "/" + std::string(name);
-}
+std::string DownloadCache::path(std::string_view name) const { return path_in(dir_, name); }
 
 std::optional<FileStamp> DownloadCache::held(std::string_view name) const {
   const HeldDirectory* dir = directory();

@@ -480,7 +480,7 @@ TEST(Update, ForceImportsAgainFromTheCache) {
   ASSERT_EQ(run.applied.books.size(), 2u);
   EXPECT_EQ(run.applied.books[0].state, ApplyReport::State::kApplied);
   EXPECT_EQ(run.applied.books[1].state, ApplyReport::State::kNotFetched);
-  EXPECT_NE(run.error.find("no canada/amateur_delim.zip is held in " + w.root + "/cache"),
+  EXPECT_NE(run.error.find("no canada/amateur_delim.zip is held in " + path_in(w.root, "cache")),
             std::string::npos)
       << run.error;
 }
