@@ -188,7 +188,11 @@ const HeldDirectory* DownloadCache::directory() const {
   return &directory_;
 }
 
-std::string DownloadCache::path(std::string_view name) const { return path_in(dir_, name); }
+std::string DownloadCache::path(std::string_view name) const {
+  // '/' after the directory, on Windows too: the imports tell a dump from
+  // a daily file by the name after the last '/'.
+  return dir_ + "/" + std::string(name);
+}
 
 std::optional<FileStamp> DownloadCache::held(std::string_view name) const {
   const HeldDirectory* dir = directory();

@@ -115,7 +115,7 @@ class DownloadCache {
   // another update holds it.
   bool lock(std::string* error);
 
-  // The path of the whole download `name`.
+  // The path of the whole download `name`: the directory, "/", `name`.
   std::string path(std::string_view name) const;
 
   // The stamp of the whole download `name`, when it is held (as a file,
