@@ -1,7 +1,6 @@
 // The commands that lay an installation out and check it: init and check.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "base/ascii.h"
@@ -164,7 +163,7 @@ std::string default_line(const InitResult& result) {
 }
 
 // Prints what init did; returns whether the installation is complete.
-bool print_init(const InitResult& result) {
+bool print_init(System& system, const InitResult& result) {
   for (const std::string& refusal : result.refusals) failure("init", refusal);
   if (!result.refusals.empty()) return false;
   for (const std::string& path : result.written) {
@@ -204,7 +203,7 @@ bool print_init(const InitResult& result) {
   // A moved installation's daily update still runs for the old place, and
   // fails there every day.
   if (!result.repaired.empty() && !result.moved_from.empty()) {
-    if (const std::string timer = scheduled_timer(result.moved_from); !timer.empty()) {
+    if (const std::string timer = scheduled_timer(system, result.moved_from); !timer.empty()) {
       std::printf("%s still updates %s, where the installation was, and fails there: "
                   "talven-book schedule %s --off removes it\n",
                   timer.c_str(), result.moved_from.c_str(), shell_word(result.moved_from).c_str());
@@ -242,7 +241,7 @@ void print_next_steps(const InitResult& result, bool scheduled) {
 
 }  // namespace
 
-int run_init(const Args& args) {
+int run_init(System& system, const Args& args) {
   InitRequest request;
   std::optional<std::string> source;
   bool canada = false;
@@ -331,13 +330,13 @@ int run_init(const Args& args) {
     request.message_source = default_message_file(program_path(nullptr));
     request.default_messages = true;
   }
-  finish_stopped_writes(command.name, request.root);
-  const InitResult result = init_installation(request);
-  if (!print_init(result)) return kToolProblems;
+  finish_stopped_writes(system, command.name, request.root);
+  const InitResult result = init_installation(system, request);
+  if (!print_init(system, result)) return kToolProblems;
   status = kToolOk;
   if (source || canada) {
     std::string error;
-    switch (write_update_settings(result.root, source.value_or(""), canada, &error)) {
+    switch (write_update_settings(system, result.root, source.value_or(""), canada, &error)) {
       case NewFile::kCreated:
         std::printf("wrote %s/%s\n", result.root.c_str(), kUpdateSettingsFile);
         break;
@@ -352,17 +351,17 @@ int run_init(const Args& args) {
   }
   if (update && status == kToolOk) {
     std::string error;
-    const std::optional<ScheduleRequest> schedule = schedule_request(result.root, time, &error);
-    status = schedule ? schedule_and_say(command.name, *schedule, false)
+    const std::optional<ScheduleRequest> schedule = schedule_request(system, result.root, time, &error);
+    status = schedule ? schedule_and_say(system, command.name, *schedule, false)
                       : failure(command.name, error);
   }
   print_next_steps(result, update);
   return status;
 }
 
-int run_check(const Args& args) {
+int run_check(System& system, const Args& args) {
   CheckOptions options;
-  options.progress = progress_wanted();
+  options.progress = progress_wanted(system);
   std::optional<std::string> config;
   const Command command{"check",
                         {"ROOT", "--config"},
@@ -383,7 +382,7 @@ int run_check(const Args& args) {
     if (!operands->empty()) {
       return usage_error(command, "--config takes exactly one FILE, and no ROOT");
     }
-    const ConfigCheck check = check_configuration(*config, options);
+    const ConfigCheck check = check_configuration(system, *config, options);
     for (const std::string& message : check.rolled_back) failure("check", message);
     print_lines(check.found);
     return print_check(*config, check.result);
@@ -392,18 +391,17 @@ int run_check(const Args& args) {
     return usage_error(command, operands->empty() ? "no ROOT given" : "takes exactly one ROOT");
   }
   const std::string& root = (*operands)[0];
-  const std::filesystem::path mapped = map_path(root);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(mapped, ec)) {
+  const std::string mapped = map_path(root);
+  if (!system.is_directory(mapped)) {
     return failure("check", root +
-                                (std::filesystem::exists(mapped, ec)
+                                (system.exists(mapped)
                                      ? " is not a directory"
                                      : " does not exist") +
                                 "; give the directory that holds CALLBK/, "
                                 "DXBOOKS/ and wp/ (or check --config FILE)");
   }
-  finish_stopped_writes("check", mapped.string());
-  return print_check(root, check_files(files_below(root), options));
+  finish_stopped_writes(system, "check", mapped);
+  return print_check(root, check_files(system, files_below(root), options));
 }
 
 }  // namespace talven::tools

@@ -2,8 +2,6 @@
 // download sites, through the same imports as import-uls and import-ised.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -177,8 +175,8 @@ class RunEnd {
 
   // Records the run in `updater`'s cache; a record that cannot be written
   // is a failure of its own.  Returns the exit status.
-  int record(Updater& updater) {
-    record_.ended = seconds_now();
+  int record(System& system, Updater& updater) {
+    record_.ended = system.now();
     std::string error;
     if (!updater.record_run(record_, &error)) {
       failure(kName, "the run could not be recorded for talven-book status: " + error);
@@ -220,7 +218,7 @@ std::string refused_text(const char* title, const Outcome& import, const std::st
 
 }  // namespace
 
-int run_update(const Args& args) {
+int run_update(System& system, const Args& args) {
   UpdateSettings settings;
   std::optional<std::string> source;
   std::optional<std::string> timeout;
@@ -314,20 +312,19 @@ int run_update(const Args& args) {
   if (!root) return parsed;
   settings.root = *root;
   std::string error;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(settings.root, ec)) {
+  if (!system.is_directory(settings.root)) {
     return failure(kName, settings.root +
                               " is not a directory; make the installation first "
                               "(talven-book init ROOT --call CALL)");
   }
-  finish_stopped_writes(kName, settings.root);
+  finish_stopped_writes(system, kName, settings.root);
   RunEnd end;
   // A dry run writes nothing, not even the record of the run.
   const auto finish = [&](Updater& updater) {
-    return settings.dry_run ? end.status() : end.record(updater);
+    return settings.dry_run ? end.status() : end.record(system, updater);
   };
-  if (!read_update_settings(settings, &error)) {
-    Updater updater(settings);
+  if (!read_update_settings(system, settings, &error)) {
+    Updater updater(system, settings);
     end.fail(error);
     return finish(updater);
   }
@@ -335,19 +332,19 @@ int run_update(const Args& args) {
   // checked as it was read).
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
-  settings.progress = progress_wanted();
-  settings.now = static_cast<int64_t>(std::time(nullptr));
-  settings.imports = command_build_options();
+  settings.progress = progress_wanted(system);
+  settings.now = system.now();
+  settings.imports = command_build_options(system);
   settings.imports.allow_shrink = allow_shrink;
   // The way past a refusal: this update as it was asked for.
   const std::string asked =
       command_text(settings.root, source, canada, timeout, settings.force);
 
-  Updater updater(settings);
+  Updater updater(system, settings);
   if (!settings.force && !http_support()) {
     end.fail(std::string(http_support_hint()) +
              " (talven-book update ROOT --force imports again what the cache holds).");
-    std::fputs(manual_update_steps(settings).c_str(), stderr);
+    std::fputs(manual_update_steps(system, settings).c_str(), stderr);
     return finish(updater);
   }
 
@@ -360,7 +357,7 @@ int run_update(const Args& args) {
 
   // "US callbook: importing l_amat.zip, l_am_mon.zip", before the import's
   // own lines, and what the import ended in after them.
-  const Appliers imports = import_appliers(settings);
+  const Appliers imports = import_appliers(system, settings);
   const auto shown = [&](const std::string& name, const char* table,
                          const std::function<Outcome(const std::vector<std::string>&)>& import) {
     return [&, name, table](const std::vector<std::string>& zips) {

@@ -38,16 +38,17 @@
 #define TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "commit/lock.h"
-#include "commit/owner.h"
 #include "commit/switch_plan.h"
-#include "commit/temporaries.h"
+#include "system/lock.h"
+#include "system/owner.h"
+#include "system/system.h"
+#include "system/temporaries.h"
 
 namespace talven::tools {
 
@@ -68,17 +69,22 @@ FaultPlan fault_plan_from_environment();
 struct PendingFile {
   std::string final_path;  // where the file goes (a link's target for links)
   std::string temp_path;   // where it is written meanwhile
-  std::FILE* stream = nullptr;
+  Descriptor fd;           // open on temp_path until the commit syncs it
+  std::string buffer;      // bytes written but not yet handed to the system
   bool failed = false;     // a write failed; `error` says why
   std::string error;
+  System* system = nullptr;
 };
 
 // A write of files that are switched in together.
 class PendingFiles {
  public:
-  // Everything the write makes is given to `owner` (when root runs it),
-  // and links are followed only where they are the owner's.
-  explicit PendingFiles(FaultPlan faults = {}, Owner owner = running_user());
+  // Every call goes to `system`, which must outlive the object.
+  // Everything the write makes is given to `owner` (when root runs it;
+  // the running user when none is given), and links are followed only
+  // where they are the owner's.
+  explicit PendingFiles(System& system, FaultPlan faults = {},
+                        std::optional<Owner> owner = std::nullopt);
   PendingFiles(const PendingFiles&) = delete;
   PendingFiles& operator=(const PendingFiles&) = delete;
   // Removes the temporary files of a write that was not committed.
@@ -104,9 +110,10 @@ class PendingFiles {
   PendingFile* open_in_set(const std::string& set_dir, const std::string& name,
                            std::string* error);
 
-  // Appends bytes; a failure is remembered in the file and reported by
-  // `commit`.
+  // Appends bytes (handed to the system in pieces of kBuffer bytes); a
+  // failure is remembered in the file and reported by `commit`.
   static void write(PendingFile& file, std::string_view bytes);
+  static constexpr size_t kBuffer = size_t{1} << 16;
 
   // Flushes, syncs and closes every file, then switches each set and file
   // into place.  Returns true when everything is in place.  Otherwise
@@ -130,6 +137,8 @@ class PendingFiles {
   bool operation(std::string* error);
   bool lock_directory(const std::string& dir, std::string* error);
   void adopt(int fd, const std::string& like, unsigned fallback_mode) const;
+  std::unique_ptr<PendingFile> open_temporary(std::string pattern, const std::string& final_path,
+                                              std::string* error);
   bool sync_and_close(std::vector<std::string>& errors);
   bool write_plan(std::string* error);
   bool switch_set(Set& set, Step& step, std::string* error);
@@ -137,6 +146,7 @@ class PendingFiles {
   Undone undo(Step& step);
   void discard();
 
+  System& system_;
   FaultPlan faults_;
   Owner owner_;
   std::string plan_dir_;

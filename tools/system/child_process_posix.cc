@@ -1,5 +1,5 @@
-#include "io/child_process.h"
 
+// The POSIX system's child processes (system/real_system.h).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/descriptor.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -27,7 +27,7 @@ void read_to_end(int fd, std::string* text) {
 
 }  // namespace
 
-ChildResult run_child(const std::vector<std::string>& argv) {
+ChildResult RealSystem::run_child(const std::vector<std::string>& argv) {
   ChildResult result;
   if (argv.empty()) {
     result.output = "no command given";
@@ -43,14 +43,14 @@ ChildResult run_child(const std::vector<std::string>& argv) {
     result.output = std::string("cannot make a pipe: ") + std::strerror(errno);
     return result;
   }
-  Descriptor output_read(output_ends[0]);
-  Descriptor output_write(output_ends[1]);
+  Descriptor output_read(*this, output_ends[0]);
+  Descriptor output_write(*this, output_ends[1]);
   if (pipe2(failure_ends, O_CLOEXEC) != 0) {
     result.output = std::string("cannot make a pipe: ") + std::strerror(errno);
     return result;
   }
-  Descriptor failure_read(failure_ends[0]);
-  Descriptor failure_write(failure_ends[1]);
+  Descriptor failure_read(*this, failure_ends[0]);
+  Descriptor failure_write(*this, failure_ends[1]);
   // Everything the child needs is made before the fork: after it, the
   // child makes only calls that are safe there.
   std::vector<std::string> copies = argv;
@@ -67,12 +67,12 @@ ChildResult run_child(const std::vector<std::string>& argv) {
     if (null_input < 0 || dup2(null_input, 0) < 0 || dup2(output_write.get(), 1) < 0 ||
         dup2(output_write.get(), 2) < 0) {
       const int error = errno;
-      (void)!write(failure_write.get(), &error, sizeof error);
+      (void)!::write(failure_write.get(), &error, sizeof error);
       _exit(127);
     }
     execvp(args[0], args.data());
     const int error = errno;
-    (void)!write(failure_write.get(), &error, sizeof error);
+    (void)!::write(failure_write.get(), &error, sizeof error);
     _exit(127);
   }
   output_write.reset();

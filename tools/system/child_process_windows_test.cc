@@ -1,6 +1,6 @@
 // Programs started and waited for on Windows: their status and all of
 // their output, or why they could not start.
-#include "io/child_process.h"
+#include "system/real_system.h"
 
 #include <gtest/gtest.h>
 

@@ -1,25 +1,31 @@
-#include "io/today.h"
-
+// The POSIX system's clock (system/real_system.h).
 #include <ctime>
+
+#include "system/real_system.h"
 
 namespace talven::tools {
 
-uint32_t local_date() {
-  const std::time_t now = std::time(nullptr);
+int64_t RealSystem::now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+double RealSystem::monotonic_seconds() {
+  struct timespec at;
+  clock_gettime(CLOCK_MONOTONIC, &at);
+  return static_cast<double>(at.tv_sec) + static_cast<double>(at.tv_nsec) / 1e9;
+}
+
+uint32_t RealSystem::local_date_at(int64_t seconds) {
+  const std::time_t at = static_cast<std::time_t>(seconds);
   std::tm local;
-  if (localtime_r(&now, &local) == nullptr) return 0;
+  if (localtime_r(&at, &local) == nullptr) return 0;
   return static_cast<uint32_t>((local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 +
                                local.tm_mday);
 }
 
-std::string utc_time_text(int64_t seconds) {
-  const std::time_t time = static_cast<std::time_t>(seconds);
-  std::tm utc;
-  char text[32];
-  if (gmtime_r(&time, &utc) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc) == 0) {
-    return std::to_string(seconds) + " s after 1970";
-  }
-  return text;
+std::optional<int64_t> RealSystem::minutes_east_of_utc(int64_t seconds) {
+  const std::time_t at = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (localtime_r(&at, &local) == nullptr) return std::nullopt;
+  return static_cast<int64_t>(local.tm_gmtoff / 60);
 }
 
 }  // namespace talven::tools

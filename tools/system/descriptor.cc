@@ -1,20 +1,22 @@
-#include "io/descriptor.h"
+#include "system/descriptor.h"
 
-#include <unistd.h>
+#include "system/system.h"
 
 namespace talven::tools {
 
 Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
   if (this != &other) {
-    reset(other.fd_);
+    reset();
+    system_ = other.system_;
+    fd_ = other.fd_;
     other.fd_ = -1;
   }
   return *this;
 }
 
-void Descriptor::reset(int fd) {
-  if (fd_ >= 0) close(fd_);
-  fd_ = fd;
+void Descriptor::reset() {
+  if (fd_ >= 0 && system_ != nullptr) system_->close(fd_);
+  fd_ = -1;
 }
 
 }  // namespace talven::tools

@@ -1,27 +1,27 @@
-// An open file descriptor that is closed with its owner, and the opening
-// of a file as one.
+// An open file or directory of a System, closed by that System when its
+// owner goes.
 //
-// On Windows a descriptor is the C library's (io.h), made from the
-// system's handle of a file that was opened the way the book tool opens
-// its files there: shared for reading, writing and deleting, so that
-// another program may rename or replace it meanwhile, as on POSIX systems.
-#ifndef TALVEN_TOOLS_IO_DESCRIPTOR_H_
-#define TALVEN_TOOLS_IO_DESCRIPTOR_H_
-
-#include <string>
+// Every descriptor the tool opens comes from a System (system/system.h):
+// on POSIX systems it is the system's file descriptor; on Windows the C
+// library's (io.h), made from the handle of a file opened the way the tool
+// opens its files there: shared for reading, writing and deleting, so that
+// another program may rename or replace it meanwhile, as on POSIX systems;
+// in a test's in-memory system a number of its own.
+#ifndef TALVEN_TOOLS_SYSTEM_DESCRIPTOR_H_
+#define TALVEN_TOOLS_SYSTEM_DESCRIPTOR_H_
 
 namespace talven::tools {
 
-// Opens the file or directory `path` for reading.  Returns the descriptor,
-// or -1 with errno set when it cannot be opened.
-int open_for_reading(const std::string& path);
+class System;
 
 class Descriptor {
  public:
   Descriptor() = default;
-  // Takes `fd` (or -1 for none) to close.
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  // Takes `fd` of `system` (or -1 for none) to close.
+  Descriptor(System& system, int fd) : system_(&system), fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : system_(other.system_), fd_(other.fd_) {
+    other.fd_ = -1;
+  }
   Descriptor& operator=(Descriptor&& other) noexcept;
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
@@ -31,8 +31,8 @@ class Descriptor {
   int get() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
 
-  // Closes the one held and takes `fd` instead.
-  void reset(int fd = -1);
+  // Closes the one held (no effect when none is).
+  void reset();
 
   // Gives the descriptor up without closing it; returns it (-1 when none
   // was held).
@@ -43,9 +43,10 @@ class Descriptor {
   }
 
  private:
+  System* system_ = nullptr;
   int fd_ = -1;
 };
 
 }  // namespace talven::tools
 
-#endif  // TALVEN_TOOLS_IO_DESCRIPTOR_H_
+#endif  // TALVEN_TOOLS_SYSTEM_DESCRIPTOR_H_

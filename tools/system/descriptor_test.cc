@@ -1,33 +1,38 @@
 // A descriptor is closed exactly once: by its last owner, or when another
 // takes its place.
-#include "io/descriptor.h"
+#include "system/descriptor.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <utility>
 
+#include "system/real_system.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
 namespace {
 
-// A closed descriptor has no position.
-bool is_open(int fd) { return lseek(fd, 0, SEEK_CUR) != -1; }
-
 TEST(Descriptor, ClosesWithItsLastOwner) {
+  RealSystem system;
+  // A closed descriptor describes nothing.
+  const auto is_open = [&](int fd) {
+    FileStatus st;
+    return system.status_of(fd, &st);
+  };
   testing::TempDir dir;
   testing::write_file(dir.path + "/F", "file");
-  const int first = open_for_reading(dir.path + "/F");
-  const int second = open_for_reading(dir.path + "/F");
+  Descriptor opened_first = system.open_to_read(dir.path + "/F", Follow::kYes);
+  Descriptor opened_second = system.open_to_read(dir.path + "/F", Follow::kYes);
+  const int first = opened_first.release();
+  const int second = opened_second.release();
   ASSERT_GE(first, 0);
   ASSERT_GE(second, 0);
   {
-    Descriptor owner(first);
+    Descriptor owner(system, first);
     Descriptor moved(std::move(owner));
     EXPECT_FALSE(owner.is_open());
     EXPECT_EQ(moved.get(), first);
-    Descriptor other(second);
+    Descriptor other(system, second);
     other = std::move(moved);  // `second` goes, `first` stays
     EXPECT_FALSE(is_open(second));
     EXPECT_TRUE(is_open(first));

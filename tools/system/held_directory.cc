@@ -1,18 +1,12 @@
-#include "commit/held_directory.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system/held_directory.h"
 
 #include <cerrno>
 #include <cstring>
 #include <random>
 
-#include "commit/interrupts.h"
-#include "commit/sync.h"
-#include "commit/temporaries.h"
+#include "system/lock.h"
+#include "system/sync.h"
+#include "system/temporaries.h"
 
 namespace talven::tools {
 
@@ -34,30 +28,31 @@ std::string unique_suffix() {
 
 }  // namespace
 
-bool HeldDirectory::open(const std::string& path, const Owner& owner, Use use,
+bool HeldDirectory::open(System& system, const std::string& path, const Owner& owner, Use use,
                          std::string* error) {
+  system_ = &system;
   path_ = path;
   owner_ = owner;
-  fd_.reset();
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
+  dir_ = DirectoryHandle();
+  FileStatus st;
+  if (!system.status(path, Follow::kNo, &st)) {
     if (errno != ENOENT || use == Use::kRead) {
       *error = failed("open the directory", path);
       return false;
     }
-    if (!make_directories(path, error, owner)) return false;
-  } else if (S_ISLNK(st.st_mode)) {
-    *error = refused_link(path);
+    if (!make_directories(system, path, error, owner)) return false;
+  } else if (st.is_link()) {
+    *error = refused_link(system, path);
     return false;
   }
-  fd_.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd_.is_open()) {
-    *error = errno == ELOOP ? refused_link(path) : failed("open the directory", path);
+  dir_ = system.open_directory(path);
+  if (!dir_.is_open()) {
+    *error = errno == ELOOP ? refused_link(system, path) : failed("open the directory", path);
     return false;
   }
   // A directory an earlier run of root's made (or took) goes back to the
   // owner, who could not write in it otherwise.
-  if (use == Use::kWrite) give_to_owner(fd_.get(), owner_);
+  if (use == Use::kWrite) give_to_owner(system, dir_.fd.get(), owner_);
   return true;
 }
 
@@ -66,14 +61,14 @@ std::string HeldDirectory::path_of(std::string_view name) const {
 }
 
 HeldDirectory::Entry HeldDirectory::entry(std::string_view name) const {
-  struct stat st;
+  FileStatus st;
   Entry found;
-  if (fstatat(fd_.get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return found;
-  if (S_ISLNK(st.st_mode)) {
+  if (!system_->status_at(dir_, name, &st)) return found;
+  if (st.is_link()) {
     found.kind = Entry::Kind::kLink;
-  } else if (S_ISREG(st.st_mode)) {
+  } else if (st.is_file()) {
     found.kind = Entry::Kind::kFile;
-    found.size = static_cast<int64_t>(st.st_size);
+    found.size = st.size;
   } else {
     found.kind = Entry::Kind::kOther;
   }
@@ -82,87 +77,61 @@ HeldDirectory::Entry HeldDirectory::entry(std::string_view name) const {
 
 std::vector<std::string> HeldDirectory::names() const {
   std::vector<std::string> found;
-  const int copy = dup(fd_.get());
-  if (copy < 0) return found;
-  DIR* d = fdopendir(copy);
-  if (d == nullptr) {
-    close(copy);
-    return found;
-  }
-  while (struct dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") found.push_back(name);
-  }
-  closedir(d);
+  if (!system_->names_at(dir_, &found)) found.clear();
   return found;
 }
 
-namespace {
-
-// Opens `name` in `dir_fd` with `flags` and O_NOFOLLOW (made with mode
-// 0644 less the umask, for O_CREAT); a link is refused by name, anything
-// but a regular file too.
-Descriptor open_regular(int dir_fd, const std::string& path, std::string_view name, int flags,
-                        std::string* error) {
-  Descriptor fd(openat(dir_fd, std::string(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0644));
+// Opens `name` for `access`, never through a link: a link is refused by
+// name, anything but a regular file too.
+Descriptor HeldDirectory::open_regular(std::string_view name, System::Access access,
+                                       std::string* error) const {
+  const std::string path = path_of(name);
+  Descriptor fd = system_->open_at(dir_, name, access);
   if (!fd.is_open()) {
-    *error = errno == ELOOP ? refused_link(path) : failed("open", path);
+    *error = errno == ELOOP ? refused_link(*system_, path) : failed("open", path);
     return fd;
   }
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  FileStatus st;
+  if (!system_->status_of(fd.get(), &st) || !st.is_file()) {
     *error = path + " is not a regular file";
     fd.reset();
   }
   return fd;
 }
 
-}  // namespace
-
 Descriptor HeldDirectory::open_to_read(std::string_view name, std::string* error) const {
-  return open_regular(fd_.get(), path_of(name), name, O_RDONLY, error);
+  return open_regular(name, System::Access::kRead, error);
 }
 
 std::optional<std::string> HeldDirectory::read_small(std::string_view name, size_t most) const {
   std::string error;
   const Descriptor fd = open_to_read(name, &error);
   if (!fd.is_open()) return std::nullopt;
-  std::string text;
-  char buffer[8192];
-  // Each pass reads one piece, or ends at the file's end or an error.
-  for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > most) return std::nullopt;
-  }
+  return system_->read_all(fd.get(), most);
 }
 
 Descriptor HeldDirectory::open_to_append(std::string_view name, std::string* error) const {
-  return open_regular(fd_.get(), path_of(name), name, O_WRONLY | O_APPEND, error);
+  return open_regular(name, System::Access::kAppend, error);
 }
 
 Descriptor HeldDirectory::create(std::string_view name, std::string* error) const {
-  Descriptor fd(openat(fd_.get(), std::string(name).c_str(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  Descriptor fd = system_->open_at(dir_, name, System::Access::kCreateNew);
   if (!fd.is_open()) {
     *error = failed("make", path_of(name));
     return fd;
   }
-  give_to_owner(fd.get(), owner_);
+  give_to_owner(*system_, fd.get(), owner_);
   return fd;
 }
 
 Descriptor HeldDirectory::open_lock(std::string_view name, std::string* error) const {
-  Descriptor fd = open_regular(fd_.get(), path_of(name), name, O_RDONLY | O_CREAT, error);
-  if (fd.is_open()) give_to_owner(fd.get(), owner_);
+  Descriptor fd = open_regular(name, System::Access::kReadCreate, error);
+  if (fd.is_open()) give_to_owner(*system_, fd.get(), owner_);
   return fd;
 }
 
 bool HeldDirectory::rename(std::string_view from, std::string_view to, std::string* error) const {
-  if (renameat(fd_.get(), std::string(from).c_str(), fd_.get(), std::string(to).c_str()) != 0) {
+  if (!system_->rename_at(dir_, from, to)) {
     *error = failed("rename", path_of(from)) + " (to " + path_of(to) + ")";
     return false;
   }
@@ -170,7 +139,7 @@ bool HeldDirectory::rename(std::string_view from, std::string_view to, std::stri
 }
 
 bool HeldDirectory::remove(std::string_view name, std::string* error) const {
-  if (unlinkat(fd_.get(), std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
+  if (!system_->remove_at(dir_, name) && errno != ENOENT) {
     *error = failed("remove", path_of(name));
     return false;
   }
@@ -178,7 +147,7 @@ bool HeldDirectory::remove(std::string_view name, std::string* error) const {
 }
 
 bool HeldDirectory::sync(std::string* error) const {
-  if (fsync(fd_.get()) != 0) {
+  if (!system_->sync_held(dir_)) {
     *error = failed("sync the directory", path_);
     return false;
   }
@@ -195,31 +164,36 @@ bool HeldDirectory::replace_file(std::string_view name, std::string_view text,
   // never opened.
   for (int attempt = 0; attempt < 100 && !fd.is_open(); ++attempt) {
     // "./.NAME.tmp-PID-XXXXXX", without "./" and with the X's filled in.
-    const std::string pattern = temporary_pattern(".", std::string(name));
+    const std::string pattern = temporary_pattern(*system_, ".", std::string(name));
     temp = pattern.substr(2, pattern.size() - 2 - 6) + unique_suffix();
-    fd.reset(openat(fd_.get(), temp.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    fd = system_->open_at(dir_, temp, System::Access::kCreateNew);
     if (!fd.is_open() && errno != EEXIST) break;
   }
   if (!fd.is_open()) {
     *error = failed("write a temporary file beside", path_of(name));
     return false;
   }
-  flock(fd.get(), LOCK_EX | LOCK_NB);
   const std::string temp_path = path_of(temp);
-  track_temporary(temp_path, Temporary::kFile);
-  give_to_owner(fd.get(), owner_);
+  // Held until it is renamed or removed, so that no other write takes it
+  // for the leftover of a killed one.
+  Lock held;
+  std::string unused;
+  held.lock_existing(*system_, temp_path, &unused);
+  system_->track_temporary(temp_path, Temporary::kFile);
+  give_to_owner(*system_, fd.get(), owner_);
   const auto drop = [&](const std::string& why) {
     *error = why;
-    unlinkat(fd_.get(), temp.c_str(), 0);
-    untrack_temporary(temp_path);
+    fd.reset();
+    system_->remove_at(dir_, temp);
+    system_->untrack_temporary(temp_path);
     return false;
   };
-  if (!write_fully(fd.get(), text) || fsync(fd.get()) != 0) {
+  if (!system_->write_all(fd.get(), text) || !system_->sync(fd.get())) {
     return drop(failed("write", temp_path));
   }
+  fd.reset();  // Windows renames no file that is open without sharing
   if (!rename(temp, name, error)) return drop(*error);
-  untrack_temporary(temp_path);
+  system_->untrack_temporary(temp_path);
   return sync(error);
 }
 

@@ -5,12 +5,19 @@
 // The directory is opened once, refusing a link, so every later step
 // happens in that directory even should its name be given to another one
 // meanwhile.  Each file is opened with O_NOFOLLOW: a link found where the
-// tool reads or writes is refused, by name (commit/owner.h
+// tool reads or writes is refused, by name (system/owner.h
 // `refused_link`), and nothing is created, appended to or replaced
 // through it.  What the tool makes here is given to the installation's
-// owner when root runs it.
-#ifndef TALVEN_TOOLS_COMMIT_HELD_DIRECTORY_H_
-#define TALVEN_TOOLS_COMMIT_HELD_DIRECTORY_H_
+// owner when root runs it.  The calls are the System's relative to the
+// directory's handle (system/system.h); on Windows, for now, they name the
+// entry by the directory's path.
+//
+// Calling sequence: `open` once (nothing else may be called before it
+// succeeded); then any of the calls below, in any order, each complete in
+// itself; the directory is let go with the object.  The object holds the
+// System it was opened with, which must outlive it.
+#ifndef TALVEN_TOOLS_SYSTEM_HELD_DIRECTORY_H_
+#define TALVEN_TOOLS_SYSTEM_HELD_DIRECTORY_H_
 
 #include <cstdint>
 #include <optional>
@@ -18,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commit/owner.h"
-#include "io/descriptor.h"
+#include "system/owner.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -33,8 +40,9 @@ class HeldDirectory {
   // `error` set when `path` is a link or no directory, or cannot be made
   // or opened (kRead: is missing).
   enum class Use { kRead, kWrite };
-  bool open(const std::string& path, const Owner& owner, Use use, std::string* error);
-  bool is_open() const { return fd_.is_open(); }
+  bool open(System& system, const std::string& path, const Owner& owner, Use use,
+            std::string* error);
+  bool is_open() const { return dir_.is_open(); }
 
   const std::string& path() const { return path_; }
   // "DIR/NAME", for messages.
@@ -85,21 +93,23 @@ class HeldDirectory {
   bool sync(std::string* error) const;
 
   // Replaces the file `name` by one holding `text`, whole or not at all:
-  // written to a hidden temporary beside it (commit/temporaries.h), synced,
+  // written to a hidden temporary beside it (system/temporaries.h), synced,
   // renamed over `name` and the directory synced.  Returns false with
   // `error` set when any step fails; `name` is then as it was (unless only
   // the last sync failed, which `error` says).
   bool replace_file(std::string_view name, std::string_view text, std::string* error) const;
 
-  // The descriptor, for a reader that takes one (a zip archive).
-  int fd() const { return fd_.get(); }
+  System& system() const { return *system_; }
 
  private:
+  Descriptor open_regular(std::string_view name, System::Access access,
+                          std::string* error) const;
+  System* system_ = nullptr;
   std::string path_;
   Owner owner_;
-  Descriptor fd_;
+  DirectoryHandle dir_;
 };
 
 }  // namespace talven::tools
 
-#endif  // TALVEN_TOOLS_COMMIT_HELD_DIRECTORY_H_
+#endif  // TALVEN_TOOLS_SYSTEM_HELD_DIRECTORY_H_

@@ -1,6 +1,4 @@
-#include "commit/interrupts.h"
-
-#include <unistd.h>
+#include "system/interrupts.h"
 
 #include <csignal>
 #include <cstring>
@@ -21,8 +19,7 @@ void remove_tracked_temporaries() {
   for (int kind = 1; kind <= 2; ++kind) {
     for (int i = 0; i < kMaxTracked; ++i) {
       if (g_tracked_kind[i] != kind) continue;
-      if (kind == 1) unlink(g_tracked[i]);
-      if (kind == 2) rmdir(g_tracked[i]);
+      remove_tracked_entry(g_tracked[i], kind == 2);
     }
   }
 }

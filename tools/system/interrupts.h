@@ -14,24 +14,25 @@
 // process has closed it, and a directory that still holds one stays for
 // the next write to remove.
 // Whatever kills the tool otherwise, the next write removes the leftovers
-// (commit/temporaries.h).  A signal handler can reach only what is stored
+// (system/temporaries.h).  The tool reaches all of this through its System
+// (system/system.h), whose real one forwards here.  A signal handler can reach only what is stored
 // where it finds it without allocating, so the paths are kept in a fixed
 // table, the one piece of state of the tool that no object owns: at most
 // kMaxTracked paths of fewer than kMaxTrackedPath bytes; a path past those
 // limits is not tracked (and is left to the next write).
-#ifndef TALVEN_TOOLS_COMMIT_INTERRUPTS_H_
-#define TALVEN_TOOLS_COMMIT_INTERRUPTS_H_
+#ifndef TALVEN_TOOLS_SYSTEM_INTERRUPTS_H_
+#define TALVEN_TOOLS_SYSTEM_INTERRUPTS_H_
 
 #include <cstddef>
 #include <memory>
 #include <string>
 
+#include "system/system.h"
+
 namespace talven::tools {
 
 constexpr int kMaxTracked = 64;
 constexpr size_t kMaxTrackedPath = 4096;
-
-enum class Temporary { kFile, kDirectory };
 
 // Installs the handlers, once per process.
 void install_interrupt_handlers();
@@ -45,6 +46,10 @@ void untrack_temporary(const std::string& path);
 // Removes every tracked temporary, files first: what the handlers do.  It
 // allocates nothing and calls only what a signal handler may.
 void remove_tracked_temporaries();
+
+// Removes the file (or, `directory`, the empty directory) `path`, as a
+// signal handler may: the system's own call.
+void remove_tracked_entry(const char* path, bool directory);
 
 // Holds off, while it lives, every signal whose default ends the process
 // and that another process sends (INT, TERM, HUP, QUIT, ALRM, USR1, USR2,
@@ -73,4 +78,4 @@ std::string signal_name(int signal_number);
 
 }  // namespace talven::tools
 
-#endif  // TALVEN_TOOLS_COMMIT_INTERRUPTS_H_
+#endif  // TALVEN_TOOLS_SYSTEM_INTERRUPTS_H_

@@ -1,6 +1,7 @@
-#include "commit/interrupts.h"
+#include "system/interrupts.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <memory>
@@ -17,6 +18,14 @@ void on_interrupt(int signal_number) {
 }
 
 }  // namespace
+
+void remove_tracked_entry(const char* path, bool directory) {
+  if (directory) {
+    rmdir(path);
+  } else {
+    unlink(path);
+  }
+}
 
 void install_interrupt_handlers() {
   static bool installed = false;

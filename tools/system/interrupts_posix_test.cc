@@ -1,7 +1,7 @@
 // An interrupt removes the tracked temporaries, files and the directories
 // they were in, and ends the process as the signal would; what is not
 // tracked, or no longer, stays.
-#include "commit/interrupts.h"
+#include "system/interrupts.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -2,7 +2,7 @@
 // directories they were in; what is not tracked, or no longer, stays.
 // (How a signal or a console event reaches the handlers is in
 // interrupts_posix_test.cc and interrupts_windows_test.cc.)
-#include "commit/interrupts.h"
+#include "system/interrupts.h"
 
 #include <gtest/gtest.h>
 

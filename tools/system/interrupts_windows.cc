@@ -1,5 +1,7 @@
-#include "commit/interrupts.h"
+#include "system/interrupts.h"
 
+#include <direct.h>
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
@@ -38,6 +40,14 @@ BOOL WINAPI on_console_event(DWORD event) {
 }
 
 }  // namespace
+
+void remove_tracked_entry(const char* path, bool directory) {
+  if (directory) {
+    _rmdir(path);
+  } else {
+    _unlink(path);
+  }
+}
 
 void install_interrupt_handlers() {
   static bool installed = false;

@@ -1,11 +1,12 @@
-#include "commit/lock.h"
-
+// The POSIX system's locks (system/real_system.h): flock on a descriptor
+// of the file or directory, which the lock keeps open.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "system/real_system.h"
 
 namespace talven::tools {
 
@@ -13,48 +14,32 @@ namespace {
 
 // Locks the open `fd` (or fails with the open's errno when it is -1) and
 // gives it to `held`.
-Lock::Taken take(int fd, const std::string& path, NativeHandle& held,
-                 std::string* error, const char* cannot_open) {
-  if (fd < 0) {
-    *error = cannot_open + path + ": " + std::strerror(errno);
-    return Lock::Taken::kFailed;
-  }
+LockTaken take(int fd, intptr_t* held) {
+  if (fd < 0) return LockTaken::kCannotOpen;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int why = errno;
     close(fd);
-    if (why == EWOULDBLOCK) return Lock::Taken::kBusy;
-    *error = "cannot lock " + path + ": " + std::strerror(why);
-    return Lock::Taken::kFailed;
+    errno = why;
+    return why == EWOULDBLOCK ? LockTaken::kBusy : LockTaken::kCannotLock;
   }
-  held = fd;
-  return Lock::Taken::kHeld;
+  *held = fd;
+  return LockTaken::kHeld;
 }
 
 }  // namespace
 
-Lock::Taken Lock::lock_directory(const std::string& dir, std::string* error) {
-  release();
-  return take(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), dir, handle_, error,
-              "cannot open the directory ");
+LockTaken RealSystem::lock_directory(const std::string& dir, intptr_t* held) {
+  return take(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), held);
 }
 
-Lock::Taken Lock::lock_open_file(Descriptor fd, const std::string& path, std::string* error) {
-  release();
-  if (!fd.is_open()) return Taken::kFailed;
-  return take(fd.release(), path, handle_, error, "cannot open ");
+LockTaken RealSystem::lock_open_file(Descriptor fd, intptr_t* held) {
+  return take(fd.release(), held);
 }
 
-Lock::Taken Lock::lock_existing(const std::string& path, std::string* error) {
-  release();
-  return take(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), path, handle_, error,
-              "cannot open ");
+LockTaken RealSystem::lock_path(const std::string& path, intptr_t* held) {
+  return take(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), held);
 }
 
-void Lock::release() {
-  if (handle_ != kNoHandle) {
-    close(static_cast<int>(handle_));
-    handle_ = kNoHandle;
-  }
-}
+void RealSystem::release_lock(intptr_t held) { close(static_cast<int>(held)); }
 
 }  // namespace talven::tools

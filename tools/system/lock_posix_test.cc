@@ -1,6 +1,6 @@
 // Locks between writers: one holder at a time, across processes, and free
 // again when the holder lets go.
-#include "commit/lock.h"
+#include "system/lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -28,6 +29,7 @@ Lock::Taken in_other_process(const std::function<Lock::Taken(Lock&)>& lock) {
 }
 
 TEST(Lock, OneHolderAtATime) {
+  RealSystem system;
   testing::TempDir dir;
   const std::string file = dir.path + "/.lock";
   std::string error;
@@ -35,10 +37,10 @@ TEST(Lock, OneHolderAtATime) {
     const char* what;
     std::function<Lock::Taken(Lock&)> take;
   } kinds[] = {
-      {"directory", [&](Lock& l) { return l.lock_directory(dir.path, &error); }},
+      {"directory", [&](Lock& l) { return l.lock_directory(system, dir.path, &error); }},
       {"file",
        [&](Lock& l) {
-         return l.lock_open_file(Descriptor(open(file.c_str(), O_RDONLY | O_CREAT, 0644)), file,
+         return l.lock_open_file(system, Descriptor(system, open(file.c_str(), O_RDONLY | O_CREAT, 0644)), file,
                                  &error);
        }},
   };
@@ -53,10 +55,10 @@ TEST(Lock, OneHolderAtATime) {
     EXPECT_EQ(in_other_process(kind.take), Lock::Taken::kHeld);
   }
   Lock none;
-  EXPECT_EQ(none.lock_directory(dir.path + "/none", &error), Lock::Taken::kFailed);
+  EXPECT_EQ(none.lock_directory(system, dir.path + "/none", &error), Lock::Taken::kFailed);
   EXPECT_EQ(error.rfind("cannot open the directory " + dir.path + "/none: ", 0), 0u) << error;
   error = "as it was";
-  EXPECT_EQ(none.lock_open_file(Descriptor(), dir.path + "/none/.lock", &error),
+  EXPECT_EQ(none.lock_open_file(system, Descriptor(), dir.path + "/none/.lock", &error),
             Lock::Taken::kFailed);
   EXPECT_EQ(error, "as it was");
   EXPECT_FALSE(none.held());

@@ -3,7 +3,7 @@
 // The lock is a named semaphore, which every process that names the same
 // file or directory shares; so a second take in this process shows what
 // another process's take would find.
-#include "commit/lock.h"
+#include "system/lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

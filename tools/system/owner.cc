@@ -1,90 +1,79 @@
-#include "commit/owner.h"
+#include "system/owner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
-#include <filesystem>
+#include "system/paths.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string parent_of(const std::string& path) {
-  const fs::path p(path);
-  return p.has_parent_path() ? p.parent_path().string() : ".";
-}
-
 // The user that owns `path` (followed when `follow`); nullopt when there is
 // nothing there.
-std::optional<uint32_t> user_of(const std::string& path, bool follow) {
-  struct stat st;
-  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return std::nullopt;
-  return static_cast<uint32_t>(st.st_uid);
+std::optional<uint32_t> user_of(System& system, const std::string& path, Follow follow) {
+  FileStatus st;
+  if (!system.status(path, follow, &st)) return std::nullopt;
+  return st.user;
 }
 
 std::string user_text(uint32_t user) { return "user " + std::to_string(user); }
 
 }  // namespace
 
-Owner running_user() {
-  return Owner{static_cast<uint32_t>(geteuid()), static_cast<uint32_t>(getegid()), false};
-}
+Owner running_user(System& system) { return Owner{system.user(), system.group(), false}; }
 
-bool runs_as_root() { return geteuid() == 0; }
-
-Owner installation_owner(const std::string& root) {
+Owner installation_owner(System& system, const std::string& root) {
   std::string place = root.empty() ? "." : root;
   // Each pass goes one directory up, and "/" or "." ends it.
   for (;;) {
-    struct stat st;
-    if (stat(place.c_str(), &st) == 0) {
-      return Owner{static_cast<uint32_t>(st.st_uid), static_cast<uint32_t>(st.st_gid), true};
-    }
+    FileStatus st;
+    if (system.status(place, Follow::kYes, &st)) return Owner{st.user, st.group, true};
     const std::string up = parent_of(place);
-    if (up == place) return running_user();
+    if (up == place) return running_user(system);
     place = up;
   }
 }
 
-bool give_to_owner(int fd, const Owner& owner, int64_t group) {
-  const gid_t wanted_group = group >= 0 ? static_cast<gid_t>(group)
-                                        : static_cast<gid_t>(owner.group);
-  if (runs_as_root() && owner.known) {
-    return fchown(fd, static_cast<uid_t>(owner.user), wanted_group) == 0;
-  }
+bool give_to_owner(System& system, int fd, const Owner& owner, int64_t group) {
+  const int64_t wanted_group = group >= 0 ? group : static_cast<int64_t>(owner.group);
+  if (system.is_root() && owner.known) return system.give(fd, owner.user, wanted_group);
   if (group >= 0 || owner.known) {
     // A user who is not in the group keeps the file in its own.
-    if (fchown(fd, static_cast<uid_t>(-1), wanted_group) != 0) {
-    }
+    system.give(fd, -1, wanted_group);
   }
   return true;
 }
 
-void give_directory_to_owner(const std::string& dir, const Owner& owner) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    give_to_owner(fd, owner);
-    close(fd);
-  }
+void give_directory_to_owner(System& system, const std::string& dir, const Owner& owner) {
+  const DirectoryHandle held = system.open_directory(dir);
+  if (held.is_open()) give_to_owner(system, held.fd.get(), owner);
 }
 
-std::string refused_link(const std::string& path) {
-  std::error_code ec;
-  const fs::path target = fs::read_symlink(path, ec);
-  return path + " is a symbolic link" + (ec ? "" : " (to " + target.string() + ")") +
+void take_mode_and_group(System& system, const std::string& path, const std::string& like,
+                         uint32_t fallback) {
+  FileStatus st;
+  if (system.status(like, Follow::kYes, &st)) {
+    system.set_mode_at_path(path, st.mode);
+    system.give_group_at_path(path, st.group);
+    return;
+  }
+  system.set_mode_at_path(path, fallback & ~system.creation_mask());
+}
+
+std::string refused_link(System& system, const std::string& path) {
+  const std::optional<std::string> target = system.link_target(path);
+  return path + " is a symbolic link" + (target ? " (to " + *target + ")" : "") +
          ", which talven-book never makes; it does not write through it: remove it, "
          "then run again";
 }
 
-std::optional<std::string> write_target(const std::string& path, Links links,
+std::optional<std::string> write_target(System& system, const std::string& path, Links links,
                                         const Owner& owner, std::string* error) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  FileStatus st;
+  if (!system.status(path, Follow::kNo, &st) || !st.is_link()) return path;
   if (links == Links::kRefuse) {
-    *error = refused_link(path);
+    *error = refused_link(system, path);
     return std::nullopt;
   }
   const auto refuse = [&](const std::string& why) {
@@ -94,29 +83,24 @@ std::optional<std::string> write_target(const std::string& path, Links links,
              "its target the owner's, or remove the link";
     return std::nullopt;
   };
-  if (static_cast<uint32_t>(st.st_uid) != owner.user) {
-    return refuse("of " + user_text(static_cast<uint32_t>(st.st_uid)));
-  }
-  std::error_code ec;
-  const fs::path target = fs::canonical(path, ec);
-  if (!ec) {
-    const std::optional<uint32_t> user = user_of(target.string(), false);
+  if (st.user != owner.user) return refuse("of " + user_text(st.user));
+  if (const std::optional<std::string> target = system.canonical(path)) {
+    const std::optional<uint32_t> user = user_of(system, *target, Follow::kNo);
     if (!user || *user != owner.user) {
-      return refuse("to " + target.string() + ", which belongs to " +
+      return refuse("to " + *target + ", which belongs to " +
                     (user ? user_text(*user) : std::string("no one it can tell")));
     }
-    return target.string();
+    return *target;
   }
   // A link that leads nowhere yet: the place it names, in a directory of
   // the owner's.
-  const fs::path named = fs::read_symlink(path, ec);
-  if (ec) {
-    *error = path + ": cannot read the symbolic link: " + ec.message();
+  const std::optional<std::string> named = system.link_target(path);
+  if (!named) {
+    *error = path + ": cannot read the symbolic link: " + std::strerror(errno);
     return std::nullopt;
   }
-  const std::string place =
-      (named.is_absolute() ? named : fs::path(parent_of(path)) / named).string();
-  const std::optional<uint32_t> user = user_of(parent_of(place), true);
+  const std::string place = is_absolute_path(*named) ? *named : joined(parent_of(path), *named);
+  const std::optional<uint32_t> user = user_of(system, parent_of(place), Follow::kYes);
   if (!user || *user != owner.user) {
     return refuse("to " + place + ", in a directory that is not the owner's");
   }

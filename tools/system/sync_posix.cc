@@ -1,28 +1,23 @@
-#include "commit/sync.h"
-
+// The POSIX system's syncs (system/real_system.h).
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "system/real_system.h"
 
 namespace talven::tools {
 
-bool sync_directory(const std::string& dir, std::string* error) {
+bool RealSystem::sync(int fd) { return fsync(fd) == 0; }
+
+bool RealSystem::sync_directory(const std::string& dir) {
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "cannot sync the directory " + dir + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return false;
   const bool ok = fsync(fd) == 0;
-  if (!ok) *error = "cannot sync the directory " + dir + ": " + std::strerror(errno);
-  close(fd);
+  const int why = errno;
+  ::close(fd);
+  errno = why;
   return ok;
 }
-
-bool sync_descriptor(int fd) { return fsync(fd) == 0; }
-
-bool make_directory(const std::string& dir) { return mkdir(dir.c_str(), 0777) == 0; }
 
 }  // namespace talven::tools

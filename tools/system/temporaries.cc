@@ -1,42 +1,23 @@
-#include "commit/temporaries.h"
-
-#include <dirent.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include "system/temporaries.h"
 
 #include "base/decimal.h"
-#include "commit/lock.h"
+#include "system/lock.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-int64_t size_of(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_regular_file(fs::symlink_status(path, ec))) {
-    return static_cast<int64_t>(fs::file_size(path, ec));
-  }
-  int64_t total = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(path, ec)) {
-    if (entry.is_regular_file(ec)) total += static_cast<int64_t>(entry.file_size(ec));
-  }
-  return total;
-}
-
 // True when no running write holds the temporary at `path`.
-bool writer_gone(const std::string& path) {
+bool writer_gone(System& system, const std::string& path) {
   Lock probe;
   std::string unused;
-  return probe.lock_existing(path, &unused) == Lock::Taken::kHeld;
+  return probe.lock_existing(system, path, &unused) == Lock::Taken::kHeld;
 }
 
 }  // namespace
 
-std::string temporary_pattern(const std::string& dir, const std::string& name) {
-  return (dir == "/" ? "" : dir) + "/." + name + ".tmp-" + std::to_string(getpid()) +
+std::string temporary_pattern(System& system, const std::string& dir, const std::string& name) {
+  return (dir == "/" ? "" : dir) + "/." + name + ".tmp-" + std::to_string(system.process_id()) +
          "-XXXXXX";
 }
 
@@ -50,26 +31,21 @@ bool is_temporary_name(const std::string& name) {
          parse_unsigned(name.substr(at + 5, dash - at - 5)) && name.size() == dash + 7;
 }
 
-std::vector<StaleTemporary> stale_temporaries(const std::string& dir) {
+std::vector<StaleTemporary> stale_temporaries(System& system, const std::string& dir) {
   std::vector<StaleTemporary> found;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return found;
   std::vector<std::string> names;
-  while (struct dirent* e = readdir(d)) {
-    if (is_temporary_name(e->d_name)) names.emplace_back(e->d_name);
-  }
-  closedir(d);
+  if (!system.names(dir, &names)) return found;
   for (const std::string& name : names) {
+    if (!is_temporary_name(name)) continue;
     const std::string path = dir + "/" + name;
-    if (writer_gone(path)) found.push_back({path, size_of(path)});
+    if (writer_gone(system, path)) found.push_back({path, system.tree_size(path)});
   }
   return found;
 }
 
-void remove_stale_temporaries(const std::string& dir) {
-  for (const StaleTemporary& stale : stale_temporaries(dir)) {
-    std::error_code ec;
-    fs::remove_all(stale.path, ec);
+void remove_stale_temporaries(System& system, const std::string& dir) {
+  for (const StaleTemporary& stale : stale_temporaries(system, dir)) {
+    system.remove_tree(stale.path);
   }
 }
 

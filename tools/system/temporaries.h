@@ -7,18 +7,20 @@
 // on each while it runs (flock), so a temporary whose lock is free was left
 // by a writer that is gone, and the next write in that directory removes
 // it; `check` lists them.
-#ifndef TALVEN_TOOLS_COMMIT_TEMPORARIES_H_
-#define TALVEN_TOOLS_COMMIT_TEMPORARIES_H_
+#ifndef TALVEN_TOOLS_SYSTEM_TEMPORARIES_H_
+#define TALVEN_TOOLS_SYSTEM_TEMPORARIES_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "system/system.h"
+
 namespace talven::tools {
 
 // The pattern of a temporary beside `name` in directory `dir`, for
 // mkstemp and mkdtemp: "DIR/.NAME.tmp-PID-XXXXXX" (no "DIR" for "/").
-std::string temporary_pattern(const std::string& dir, const std::string& name);
+std::string temporary_pattern(System& system, const std::string& dir, const std::string& name);
 
 // True when `name` (a file name, without a directory) has the form of a
 // temporary: ".NAME.tmp-PID-XXXXXX".
@@ -33,11 +35,11 @@ struct StaleTemporary {
 
 // The leftovers of dead writers in directory `dir`: temporaries that no
 // running write holds.  Empty when there are none or `dir` cannot be read.
-std::vector<StaleTemporary> stale_temporaries(const std::string& dir);
+std::vector<StaleTemporary> stale_temporaries(System& system, const std::string& dir);
 
 // Removes the leftovers `stale_temporaries(dir)` lists.
-void remove_stale_temporaries(const std::string& dir);
+void remove_stale_temporaries(System& system, const std::string& dir);
 
 }  // namespace talven::tools
 
-#endif  // TALVEN_TOOLS_COMMIT_TEMPORARIES_H_
+#endif  // TALVEN_TOOLS_SYSTEM_TEMPORARIES_H_

@@ -35,8 +35,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commit/held_directory.h"
-#include "commit/lock.h"
+#include "system/held_directory.h"
+#include "system/lock.h"
+#include "system/system.h"
 #include "io/progress.h"
 #include "update/http_client.h"
 
@@ -98,7 +99,7 @@ class DownloadCache {
   // The cache in directory `dir`, whose dates are judged by the clock
   // `now` (seconds since 1970; -1: not judged); nothing is made or read
   // yet.
-  explicit DownloadCache(std::string dir, int64_t now = -1);
+  DownloadCache(System& system, std::string dir, int64_t now = -1);
   ~DownloadCache();  // releases the lock
   DownloadCache(const DownloadCache&) = delete;
   DownloadCache& operator=(const DownloadCache&) = delete;
@@ -164,6 +165,7 @@ class DownloadCache {
   // The directory, opened to read only until `lock` opens it to write.
   const HeldDirectory* directory() const;
 
+  System& system_;
   std::string dir_;
   int64_t now_;
   mutable HeldDirectory directory_;

@@ -83,7 +83,7 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
 // are `source` (as set_update_source) and `canada` (yes or no).  Returns
 // false with `error` naming the file and line for an unknown key, a bad
 // value or a file that cannot be read.
-bool read_update_settings(UpdateSettings& settings, std::string* error);
+bool read_update_settings(System& system, UpdateSettings& settings, std::string* error);
 
 // The same for `text`, the contents of a settings file named `name` (the
 // errors say "NAME:N: ..."); false also for a line longer than a record
@@ -166,7 +166,7 @@ struct Appliers {
 // The imports themselves: the US book by import_uls from the zips, the
 // Canada book by import_ised from its zip, both into settings.root with
 // settings.imports.
-Appliers import_appliers(const UpdateSettings& settings);
+Appliers import_appliers(System& system, const UpdateSettings& settings);
 
 struct ApplyReport {
   enum class State {
@@ -208,7 +208,8 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
 
 class Updater {
  public:
-  explicit Updater(UpdateSettings settings);
+  // Every call goes to `system`, which must outlive the object.
+  Updater(System& system, UpdateSettings settings);
 
   // The first step: every book's files, each book on its own (a book
   // whose fetch fails has its `error`; its files after the failure are
@@ -236,13 +237,14 @@ class Updater {
   // with `error` set when the book cannot be read or the record written.
   bool record_book(const BookFiles& book, std::string* error);
 
+  System& system_;
   UpdateSettings settings_;
   DownloadCache cache_;
 };
 
 // How to do an update by hand (for a build without libcurl): the addresses
 // to download, where to put them, and the import commands to run.
-std::string manual_update_steps(const UpdateSettings& settings);
+std::string manual_update_steps(System& system, const UpdateSettings& settings);
 
 }  // namespace talven::tools
 

@@ -15,6 +15,7 @@
 
 #include "fixtures/test_site.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -112,6 +113,7 @@ struct World {
   };
 
   Run update(bool dry_run = false, bool force = false) {
+    RealSystem system;
     UpdateSettings settings;
     settings.root = root;
     std::string error;
@@ -122,7 +124,7 @@ struct World {
     settings.limits.connect_seconds = 5;
     settings.limits.stall_seconds = 3;
     settings.now = kNow;
-    Updater updater(settings);
+    Updater updater(system, settings);
     Run run;
     run.fetched = updater.fetch();
     run.ok = run.fetched.ok();
@@ -643,6 +645,7 @@ TEST(ChooseDailyFiles, OnlyThoseAfterTheWeeklyFileOldestFirst) {
 }
 
 TEST(UpdateSettings, ReadFromTheInstallation) {
+  RealSystem system;
   struct SettingsCase {
     const char* text;
     const char* error;  // nullptr: read
@@ -668,7 +671,7 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
     UpdateSettings settings;
     settings.root = dir.path;
     std::string error;
-    const bool read = read_update_settings(settings, &error);
+    const bool read = read_update_settings(system, settings, &error);
     // The text reads as the file does.
     UpdateSettings from_text;
     std::string text_error;
@@ -693,12 +696,13 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
 // What a build without libcurl prints instead: every address, and the
 // import commands with the installation's place.
 TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
+  RealSystem system;
   UpdateSettings settings;
   settings.root = "/srv/calls/";
   settings.canada = true;
   std::string error;
   ASSERT_TRUE(set_update_source(settings, "http://mirror.invalid/pub", &error));
-  const std::string steps = manual_update_steps(settings);
+  const std::string steps = manual_update_steps(system, settings);
   // The shell's commands on POSIX systems, PowerShell's on Windows, where
   // the root is the absolute path of "/srv/calls/" on the current drive.
   const std::string root = testing::host_is_windows()
