@@ -1,15 +1,15 @@
-#include "io/child_process.h"
-
+// The Windows system's child processes (system/real_system.h).
 #include <windows.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "platform/windows_io.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 
-ChildResult run_child(const std::vector<std::string>& argv) {
+ChildResult RealSystem::run_child(const std::vector<std::string>& argv) {
   ChildResult result;
   if (argv.empty()) {
     result.output = "no command given";

@@ -8,12 +8,13 @@ namespace talven::tools {
 namespace {
 
 TEST(RunChild, StatusAndBothOutputsInOrder) {
+  RealSystem system;
   // Found in the system's directories; cmd ends its lines with CR LF.
-  ChildResult r = run_child({"cmd", "/c", "echo out& echo err>&2& exit 3"});
+  ChildResult r = system.run_child({"cmd", "/c", "echo out& echo err>&2& exit 3"});
   EXPECT_TRUE(r.started) << r.output;
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.output, "out\r\nerr\r\n");
-  r = run_child({"C:\\nonexistent\\systemctl.exe", "--user"});
+  r = system.run_child({"C:\\nonexistent\\systemctl.exe", "--user"});
   EXPECT_FALSE(r.started);
   EXPECT_NE(r.output.find("cannot start C:\\nonexistent\\systemctl.exe"), std::string::npos)
       << r.output;

@@ -37,7 +37,8 @@ TEST(LocalMinuteOfUtc, FollowsTheZoneAcrossMidnight) {
 }
 
 // The dates of the calendar written from the seconds alone, as the C
-// library's gmtime gives them, leap days and the years before 1970 too.
+// library's gmtime gives them, leap days and the years before 1970 too
+// (which the Windows C library cannot give).
 TEST(UtcTimeText, WritesTheCalendarDate) {
   const struct {
     int64_t seconds;
@@ -49,14 +50,7 @@ TEST(UtcTimeText, WritesTheCalendarDate) {
       {4107542399, "2100-02-28 23:59:59 UTC"},  // 2100 has no leap day
       {-1, "1969-12-31 23:59:59 UTC"},
   };
-  for (const auto& c : cases) {
-    const std::time_t t = static_cast<std::time_t>(c.seconds);
-    const std::tm* utc = std::gmtime(&t);
-    char expected[32];
-    std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S UTC", utc);
-    EXPECT_EQ(utc_time_text(c.seconds), expected) << c.seconds;
-    EXPECT_EQ(utc_time_text(c.seconds), c.text) << c.seconds;
-  }
+  for (const auto& c : cases) EXPECT_EQ(utc_time_text(c.seconds), c.text) << c.seconds;
 }
 
 }  // namespace

@@ -13,12 +13,14 @@
 #include <functional>
 #include <string>
 
+#include "system/real_system.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
 namespace {
 
 TEST(Lock, OneHolderAtATime) {
+  RealSystem system;
   testing::TempDir dir;
   const std::string file = dir.path + "\\.lock";
   std::string error;
@@ -26,15 +28,16 @@ TEST(Lock, OneHolderAtATime) {
     const char* what;
     std::function<Lock::Taken(Lock&)> take;
   } kinds[] = {
-      {"directory", [&](Lock& l) { return l.lock_directory(dir.path, &error); }},
+      {"directory", [&](Lock& l) { return l.lock_directory(system, dir.path, &error); }},
       {"file",
        [&](Lock& l) {
          return l.lock_open_file(
-             Descriptor(_open(file.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE)),
+             system,
+             Descriptor(system, _open(file.c_str(), _O_RDWR | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE)),
              file, &error);
        }},
       // The same directory by another spelling of its path.
-      {"existing", [&](Lock& l) { return l.lock_existing(dir.path + "/.", &error); }},
+      {"existing", [&](Lock& l) { return l.lock_existing(system, dir.path + "/.", &error); }},
   };
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.what);
@@ -50,10 +53,10 @@ TEST(Lock, OneHolderAtATime) {
     EXPECT_EQ(kind.take(after), Lock::Taken::kHeld) << error;
   }
   Lock none;
-  EXPECT_EQ(none.lock_directory(dir.path + "\\none", &error), Lock::Taken::kFailed);
+  EXPECT_EQ(none.lock_directory(system, dir.path + "\\none", &error), Lock::Taken::kFailed);
   EXPECT_EQ(error.rfind("cannot open the directory " + dir.path + "\\none: ", 0), 0u) << error;
   error = "as it was";
-  EXPECT_EQ(none.lock_open_file(Descriptor(), dir.path + "\\none\\.lock", &error),
+  EXPECT_EQ(none.lock_open_file(system, Descriptor(), dir.path + "\\none\\.lock", &error),
             Lock::Taken::kFailed);
   EXPECT_EQ(error, "as it was");
   EXPECT_FALSE(none.held());

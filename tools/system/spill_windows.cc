@@ -1,15 +1,17 @@
-#include "io/spill_file.h"
-
+// The Windows system's spill files (system/real_system.h): a hidden name
+// that the system removes when the file is closed, however the process
+// ends; where the file system can, the name goes at once (a delete with
+// POSIX semantics) and the open file stays.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <random>
 
 #include "platform/windows_io.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 
@@ -28,15 +30,13 @@ std::string temp_directory() {
 
 }  // namespace
 
-bool SpillFile::open(const std::string& directory, std::string* error) {
+Descriptor RealSystem::make_spill_file(const std::string& directory, std::string* where) {
   std::string dir = directory;
   if (dir.empty()) {
     const char* tmp = std::getenv("TMPDIR");
     dir = tmp != nullptr && *tmp != '\0' ? tmp : temp_directory();
   }
-  // A hidden name that the system removes when the file is closed, however
-  // the process ends; where the file system can, the name goes at once
-  // (a delete with POSIX semantics) and the open file stays.
+  *where = dir;
   std::random_device seed;
   std::mt19937_64 random(seed());
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -51,38 +51,16 @@ bool SpillFile::open(const std::string& directory, std::string* error) {
   }
   if (file == INVALID_HANDLE_VALUE) {
     set_errno_from_system();
-    *error = "cannot make a temporary file in " + dir + ": " + std::strerror(errno);
-    return false;
+    return Descriptor();
   }
   FILE_DISPOSITION_INFO_EX gone = {};
   gone.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS;
   // FileDispositionInfoEx, which the headers declare only for later targets.
   constexpr auto kDispositionEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
   SetFileInformationByHandle(file, kDispositionEx, &gone, sizeof gone);
-  fd_.reset(_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY));
-  if (!fd_.is_open()) {
-    CloseHandle(file);
-    *error = "cannot make a temporary file in " + dir + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-bool SpillFile::read_at(uint64_t offset, char* buffer, size_t count) const {
-  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(fd_.get()));
-  // Each pass reads at least one byte or ends the loop.
-  while (count > 0) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    const DWORD wanted = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
-    if (!ReadFile(file, buffer, wanted, &got, &at) || got == 0) return false;
-    buffer += got;
-    offset += got;
-    count -= got;
-  }
-  return true;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+  if (fd < 0) CloseHandle(file);
+  return Descriptor(*this, fd);
 }
 
 }  // namespace talven::tools

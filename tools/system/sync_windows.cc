@@ -1,34 +1,22 @@
-#include "commit/sync.h"
-
+// The Windows system's syncs (system/real_system.h).
 #include <io.h>
 #include <windows.h>
 
-#include <cerrno>
-#include <cstring>
-
 #include "platform/windows_io.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 
-bool sync_directory(const std::string& dir, std::string* error) {
+bool RealSystem::sync(int fd) { return _commit(fd) == 0; }
+
+bool RealSystem::sync_directory(const std::string& dir) {
   // A directory's handle flushes its entries when it is opened for writing.
   const NativeHandle handle =
       open_existing(dir, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_BACKUP_SEMANTICS);
   const bool ok = handle != kNoHandle && FlushFileBuffers(reinterpret_cast<HANDLE>(handle));
-  if (!ok) {
-    set_errno_from_system();
-    *error = "cannot sync the directory " + dir + ": " + std::strerror(errno);
-  }
+  if (!ok) set_errno_from_system();
   close_handle(handle);
   return ok;
-}
-
-bool sync_descriptor(int fd) { return _commit(fd) == 0; }
-
-bool make_directory(const std::string& dir) {
-  if (CreateDirectoryW(wide_path(dir).c_str(), nullptr)) return true;
-  set_errno_from_system();
-  return false;
 }
 
 }  // namespace talven::tools
