@@ -4,7 +4,6 @@
 #include "setup/schedule.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -174,7 +173,7 @@ TEST(Schedule, WithoutAUserManagerACrontabLineThatNeedsNoPath) {
   const std::string args_seen = dir.path + "/args";
   write_file(tool, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >'" + args_seen + "'\n"
                    "echo updated\n");
-  chmod(tool.c_str(), 0755);
+  fs::permissions(tool, fs::perms(0755));
   fs::create_directories(root);
   FakeSystemctl systemctl(1, 0);
   ScheduleRequest request = request_for(root, dir.path + "/units", systemctl);
