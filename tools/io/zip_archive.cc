@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "system/words.h"
+
 #ifdef TALVEN_HAVE_LIBZIP
 #include <zip.h>
 #endif
 
 namespace talven::tools {
+
+const char* zip_support_hint() { return system_words().zip_hint; }
 
 bool looks_like_zip(System& system, const std::string& path) {
   const Descriptor fd = system.open_to_read(path, Follow::kYes);

@@ -9,6 +9,7 @@
 #include "commit/pending_files.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
+#include "system/words.h"
 
 namespace talven::tools {
 
@@ -107,6 +108,19 @@ struct UnitFiles {
 };
 
 }  // namespace
+
+std::string no_daily_runs_here(const ScheduleRequest& request) {
+  const std::string_view words = system_words().no_daily_runs;
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == '%' && i + 1 < words.size() && (words[i + 1] == 't' || words[i + 1] == 'r')) {
+      text += words[++i] == 't' ? request.tool : request.root;
+    } else {
+      text += words[i];
+    }
+  }
+  return text;
+}
 
 std::optional<DailyTime> parse_daily_time(std::string_view text) {
   const size_t colon = text.find(':');

@@ -1,9 +1,15 @@
 #include "update/manual_steps.h"
 
+#include "system/words.h"
+
 namespace talven::tools {
 
 std::string manual_steps(const ManualDownloads& d) {
-  const ManualCommands words = manual_commands();
+  const SystemWords& system = system_words();
+  const struct {
+    std::string separator, keep_dates, fetch, enter_cache, import_daily;
+  } words{system.separator, system.keep_dates, system.fetch, system.enter_cache,
+          system.import_daily};
   const std::string cache = d.root + words.separator + "cache";
   std::string enter = words.enter_cache;
   for (size_t at; (at = enter.find("%c")) != std::string::npos;) enter.replace(at, 2, cache);

@@ -21,20 +21,9 @@ struct ManualDownloads {
 // The steps: make ROOT/cache and go there, download every file keeping the
 // server's dates, import the weekly file and, oldest first, the daily
 // files newer than it, then (when asked for) download and import Canada's
-// list; each command on a line of its own after two spaces.
+// list; each command on a line of its own after two spaces, in the
+// system's words (system/words.h).
 std::string manual_steps(const ManualDownloads& downloads);
-
-// The system's words in the steps (manual_steps_posix.cc,
-// manual_steps_windows.cc).
-struct ManualCommands {
-  std::string separator;   // between ROOT and "cache"
-  std::string keep_dates;  // "(... does)" after "keeping the server's dates"
-  std::string fetch;       // the download command, in front of a URL
-  std::string enter_cache; // makes ROOT/cache and goes there ("%c" is it)
-  std::string import_daily;  // import-uls of the weekly and the newer daily
-                             // files, up to ROOT, on lines of their own
-};
-ManualCommands manual_commands();
 
 }  // namespace talven::tools
 
