@@ -125,6 +125,11 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
   return true;
 }
 
+void take_update_source(const UpdateSettings& from, UpdateSettings& to) {
+  to.uls_base = from.uls_base;
+  to.canada_url = from.canada_url;
+}
+
 std::string update_cache_dir(const UpdateSettings& settings) { return settings.root + "/cache"; }
 
 namespace {
@@ -381,7 +386,8 @@ Appliers import_appliers(System& system, const UpdateSettings& settings) {
   return appliers;
 }
 
-ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers) {
+ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers,
+                           UpdateObserver* observer) {
   ApplyReport report;
   for (const BookFiles& book : fetched.books) {
     ApplyReport::Entry entry;
@@ -394,7 +400,9 @@ ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers)
       entry.state = ApplyReport::State::kWouldApply;
     } else {
       const auto& import = book.book == "us" ? appliers.us : appliers.canada;
+      if (observer != nullptr) observer->importing(fetched, book);
       entry.import = import(book.paths);
+      if (observer != nullptr) observer->imported(book, entry.import);
       std::string error;
       if (entry.import.refused()) {
         entry.state = ApplyReport::State::kRefused;

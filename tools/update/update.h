@@ -78,6 +78,10 @@ struct UpdateSettings {
 // it.  Returns false with `error` set for any other address.
 bool set_update_source(UpdateSettings& settings, std::string_view url, std::string* error);
 
+// Gives `to` the source of `from` (the addresses set_update_source set
+// there), which is not checked again.
+void take_update_source(const UpdateSettings& from, UpdateSettings& to);
+
 // Reads ROOT/update.conf, when there is one, into `settings`: lines
 // "KEY = VALUE", blank lines and lines beginning with '#' skipped; the keys
 // are `source` (as set_update_source) and `canada` (yes or no).  Returns
@@ -168,6 +172,18 @@ struct Appliers {
 // settings.imports.
 Appliers import_appliers(System& system, const UpdateSettings& settings);
 
+// What an update tells while it runs, for the command line to show as it
+// goes (the results come back as values): `Updater::apply` calls
+// `importing` right before the import of a book and `imported` right after
+// it, with what the import ended in, for each book it imports, in order.
+class UpdateObserver {
+ public:
+  virtual ~UpdateObserver() = default;
+  // `book` is one of `fetched.books`.
+  virtual void importing(const FetchReport& fetched, const BookFiles& book) = 0;
+  virtual void imported(const BookFiles& book, const Outcome& outcome) = 0;
+};
+
 struct ApplyReport {
   enum class State {
     kApplied,     // imported, and recorded as what the book is made from
@@ -217,8 +233,10 @@ class Updater {
   FetchReport fetch();
 
   // The second step, for a report of `fetch` without `error`: imports each
-  // book that is to be imported, whatever became of the others.
-  ApplyReport apply(const FetchReport& fetched, const Appliers& appliers);
+  // book that is to be imported with `appliers`, whatever became of the
+  // others, telling `observer` (when given) of each import.
+  ApplyReport apply(const FetchReport& fetched, const Appliers& appliers,
+                    UpdateObserver* observer = nullptr);
 
   // Records how the run ended, for `talven-book status` (book_record.h).
   // Returns false with `error` set when the record cannot be written.
