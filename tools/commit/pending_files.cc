@@ -501,11 +501,44 @@ bool PendingFiles::write_plan(std::string* error) {
   return operation(error) && plan_.write(system_, plan_dir_, planned, error);
 }
 
+namespace {
+
+// How a commit that failed left the installation: what its last message
+// says, made from it once the switches are all made or put back.
+struct CommitEnd {
+  bool switched = false;      // a switch had been made before the failure
+  bool left_changes = false;  // and one of them could not be put back
+  std::vector<std::string> unsynced;  // put back, but its directory not synced
+};
+
+std::string summary_of(const CommitEnd& end) {
+  std::string summary;
+  if (end.left_changes) {
+    summary = "everything else is as it was";
+  } else if (!end.switched) {
+    summary = "nothing was switched in: the installation is as it was";
+  } else {
+    summary = "what was switched in was put back: the installation is as it was";
+  }
+  if (!end.unsynced.empty()) {
+    std::string list;
+    for (size_t i = 0; i < end.unsynced.size(); ++i) {
+      list += (i == 0 ? "" : i + 1 == end.unsynced.size() ? " and " : ", ") + end.unsynced[i];
+    }
+    summary += " (but " + list + ": until the system writes " +
+               (end.unsynced.size() == 1 ? "it" : "them") +
+               " out, a crash could bring back the new files)";
+  }
+  return summary;
+}
+
+}  // namespace
+
 bool PendingFiles::commit(std::vector<std::string>& errors) {
   left_changes_ = false;
   if (!sync_and_close(errors)) {
     discard();
-    errors.push_back("nothing was switched in: the installation is as it was");
+    errors.push_back(summary_of({}));
     return false;
   }
   // From the plan to the last switch, a signal waits: the switches are all
@@ -520,7 +553,7 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
   std::string error;
   if (!write_plan(&error)) {
     errors.push_back(error);
-    errors.push_back("nothing was switched in: the installation is as it was");
+    errors.push_back(summary_of({}));
     discard();
     say_interrupted(errors.back());
     return false;
@@ -553,36 +586,24 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
   if (ok && plan_.written() && (!operation(&error) || !plan_.remove(&error))) ok = false;
   if (!ok) {
     errors.push_back(error);
-    std::vector<std::string> unsynced;
+    CommitEnd end;
+    end.switched = !steps.empty();
     for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
       const Undone undone = undo(*it);
       if (!undone.put_back) {
-        left_changes_ = true;
+        end.left_changes = true;
         errors.push_back(undone.why);
       } else if (!undone.unsynced.empty() &&
-                 std::find(unsynced.begin(), unsynced.end(), undone.unsynced) == unsynced.end()) {
-        unsynced.push_back(undone.unsynced);
+                 std::find(end.unsynced.begin(), end.unsynced.end(), undone.unsynced) ==
+                     end.unsynced.end()) {
+        end.unsynced.push_back(undone.unsynced);
       }
     }
     std::string plan_error;
     plan_.remove(&plan_error);
-    std::string summary;
-    if (left_changes_) {
-      summary = "everything else is as it was";
-    } else if (steps.empty()) {
-      summary = "nothing was switched in: the installation is as it was";
-    } else {
-      summary = "what was switched in was put back: the installation is as it was";
-    }
-    if (!unsynced.empty()) {
-      std::string list;
-      for (size_t i = 0; i < unsynced.size(); ++i) {
-        list += (i == 0 ? "" : i + 1 == unsynced.size() ? " and " : ", ") + unsynced[i];
-      }
-      summary += " (but " + list + ": until the system writes " +
-                 (unsynced.size() == 1 ? "it" : "them") +
-                 " out, a crash could bring back the new files)";
-    }
+    left_changes_ = end.left_changes;
+    // The words, once every switch is put back as far as it could be.
+    const std::string summary = summary_of(end);
     errors.push_back(summary);
     discard();
     say_interrupted(summary);
