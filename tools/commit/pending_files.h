@@ -34,6 +34,34 @@
 // the write then goes where the link points.  The hidden names of a write
 // carry its process number and stay locked while it runs, so the next
 // write removes those whose writer is gone, and `check` can list them.
+//
+// Calling sequence, one PendingFiles for one write:
+//   PendingFiles pending(system, faults, owner);
+//   pending.plan_in(ROOT);               optional; before the first open
+//   PendingFile* f = pending.open(PATH, &error);          any number of
+//   PendingFile* g = pending.open_in_set(DIR, NAME, &error);   each, each
+//                                        file once, in any order
+//   PendingFiles::write(*f, bytes);      any number, in any order
+//   pending.commit(errors);              once, after the last write
+//   pending.notes(), pending.left_changes()   after commit
+// The PendingFiles owns every PendingFile it gave out (the pointers last
+// as long as it does); the System must outlive it.  What each failure
+// leaves:
+// - an open that fails returns nullptr and leaves nothing of that file;
+//   the files opened before stay pending, and the caller either goes on
+//   or lets the object go;
+// - a write that fails is remembered in its file: commit reports it and
+//   switches nothing in;
+// - commit failing before the first switch (a sync, the plan) switches
+//   nothing in; failing after it puts back every switch made, in the
+//   reverse order, and says so in its last message (left_changes() when
+//   one could not be put back, which the messages name);
+// - a PendingFiles destroyed without a commit (a refusal, an exception)
+//   removes its temporaries;
+// - a process killed meanwhile leaves its temporaries, which the next write
+//   in that directory removes, and, when killed among the switches, its
+//   plan, by which the next command puts back what was switched
+//   (commit/switch_plan.h).
 #ifndef TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
 #define TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
 

@@ -16,6 +16,13 @@
 // finds made, in the reverse order, removes the new files, the plan last,
 // and says what it did.  Until then a lookup may find some sets or books
 // of the stopped write new and others old, each of them whole.
+//
+// Calling sequence (PendingFiles::commit makes it): `write` once before the
+// first switch, the switches, `remove` once after the last switch or after
+// they were all put back; a plan that cannot be written leaves nothing
+// and nothing is switched; one that cannot be removed is rolled back by
+// the next command, which then finds nothing to put back when the write
+// had put everything back itself.
 #ifndef TALVEN_TOOLS_COMMIT_SWITCH_PLAN_H_
 #define TALVEN_TOOLS_COMMIT_SWITCH_PLAN_H_
 

@@ -25,6 +25,23 @@
 // old info no longer matches the new file, and the file is fetched again.)
 // A part cut short stays, with its info, and the next download of the same
 // version asks the server for the rest only.
+//
+// Calling sequence:
+//   DownloadCache cache(system, ROOT/cache, now);   nothing is made or read
+//   cache.held(NAME), cache.read_record(NAME)       any time: they only read
+//   cache.lock(&error);                  before anything is written; once
+//   cache.sound(NAME), cache.refresh(NAME, head)    read, and with the lock
+//                                        remove a copy that fails / rewrite
+//                                        an info that changed
+//   cache.download(http, NAME, remote, progress)   any number, with the lock
+//   cache.write_record(NAME, text, &error)          takes the lock itself
+//   cache.notes()                        what it removed, for the output
+// The cache holds the directory open and the lock until it is destroyed
+// (a killed run's lock goes with the process); the System must outlive it.
+// A failed lock leaves at most the directory and its .lock made (when
+// they were missing); a failed download leaves the copy held before as
+// it was and what came of a cut download in its part, for the next run to
+// resume; a failed record leaves the record as it was.
 #ifndef TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_
 #define TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_
 

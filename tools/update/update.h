@@ -29,6 +29,23 @@
 // so a failed download leaves its book as it was.  An import that refuses
 // its files (they look wrong: a person must decide) is told apart from one
 // that fails (the next update may succeed).
+//
+// Calling sequence, one Updater for one run:
+//   UpdateSettings settings;             the command line's, then
+//   read_update_settings(system, settings, &error);   ROOT/update.conf's
+//   Updater updater(system, settings);
+//   FetchReport fetched = updater.fetch();           once; takes the cache's
+//                                        lock unless dry_run
+//   ApplyReport applied =                 once, when fetched.error is empty
+//       updater.apply(fetched, import_appliers(system, settings), &observer);
+//   updater.record_run(record, &error);   once, last, unless dry_run
+// The Updater owns its cache (and the lock, released when the Updater
+// goes); the System and the observer must outlive the calls they are
+// given to.  A fetch that fails for a book leaves that book's files in the
+// cache as they were (a part cut short kept for the next run) and the book
+// is not imported; an import that refuses or fails leaves its book as it
+// was and its files unrecorded, so the next update imports them again; a
+// record that cannot be written leaves the one before.
 #ifndef TALVEN_TOOLS_UPDATE_UPDATE_H_
 #define TALVEN_TOOLS_UPDATE_UPDATE_H_
 
