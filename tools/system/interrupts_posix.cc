@@ -19,13 +19,7 @@ void on_interrupt(int signal_number) {
 
 }  // namespace
 
-void remove_tracked_entry(const char* path, bool directory) {
-  if (directory) {
-    rmdir(path);
-  } else {
-    unlink(path);
-  }
-}
+void remove_tracked_entry(const char* path, bool directory) { (directory ? rmdir : unlink)(path); }
 
 void install_interrupt_handlers() {
   static bool installed = false;

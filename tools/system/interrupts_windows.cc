@@ -42,11 +42,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 }  // namespace
 
 void remove_tracked_entry(const char* path, bool directory) {
-  if (directory) {
-    _rmdir(path);
-  } else {
-    _unlink(path);
-  }
+  (directory ? _rmdir : _unlink)(path);
 }
 
 void install_interrupt_handlers() {

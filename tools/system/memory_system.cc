@@ -159,6 +159,28 @@ bool MemorySystem::parent(const std::string& path, Id* dir, std::string* name) {
   return true;
 }
 
+bool MemorySystem::free_name(const std::string& path, Id* dir, std::string* name) {
+  if (entry(path, dir, name) != 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return *dir != 0;
+}
+
+MemorySystem::Id MemorySystem::entry(const std::string& path, Id* dir, std::string* name) {
+  *dir = 0;
+  Id parent_id = 0;
+  if (!parent(path, &parent_id, name)) return 0;
+  *dir = parent_id;
+  const auto& entries = inodes_.at(parent_id)->entries;
+  const auto found = entries.find(*name);
+  if (found == entries.end()) {
+    errno = ENOENT;
+    return 0;
+  }
+  return found->second;
+}
+
 std::string MemorySystem::path_of(Id id) const {
   if (id == 1) return "/";
   const Inode& inode = *inodes_.at(id);
@@ -354,11 +376,7 @@ bool MemorySystem::names(const std::string& dir, std::vector<std::string>* found
 bool MemorySystem::make_directory(const std::string& path) {
   Id dir = 0;
   std::string name;
-  if (!parent(path, &dir, &name)) return false;
-  if (inodes_.at(dir)->entries.count(name) != 0) {
-    errno = EEXIST;
-    return false;
-  }
+  if (!free_name(path, &dir, &name)) return false;
   enter(dir, name, make(FileStatus::Type::kDirectory));
   step("mkdir " + path);
   return true;
@@ -404,11 +422,7 @@ bool MemorySystem::make_temporary_directory(std::string& pattern) {
 Descriptor MemorySystem::create_new(const std::string& path) {
   Id dir = 0;
   std::string name;
-  if (!parent(path, &dir, &name)) return Descriptor();
-  if (inodes_.at(dir)->entries.count(name) != 0) {
-    errno = EEXIST;
-    return Descriptor();
-  }
+  if (!free_name(path, &dir, &name)) return Descriptor();
   const Id made = make(FileStatus::Type::kFile);
   enter(dir, name, made);
   step("create " + path);
@@ -434,11 +448,7 @@ Descriptor MemorySystem::make_spill_file(const std::string& dir, std::string* wh
 bool MemorySystem::make_symbolic_link(const std::string& target, const std::string& path) {
   Id dir = 0;
   std::string name;
-  if (!parent(path, &dir, &name)) return false;
-  if (inodes_.at(dir)->entries.count(name) != 0) {
-    errno = EEXIST;
-    return false;
-  }
+  if (!free_name(path, &dir, &name)) return false;
   const Id made = make(FileStatus::Type::kLink);
   inodes_.at(made)->target = target;
   enter(dir, name, made);
@@ -455,11 +465,7 @@ bool MemorySystem::hard_link(const std::string& from, const std::string& to) {
   }
   Id dir = 0;
   std::string name;
-  if (!parent(to, &dir, &name)) return false;
-  if (inodes_.at(dir)->entries.count(name) != 0) {
-    errno = EEXIST;
-    return false;
-  }
+  if (!free_name(to, &dir, &name)) return false;
   enter(dir, name, id);
   step("link " + from + " " + to);
   return true;
@@ -569,13 +575,9 @@ bool MemorySystem::exchange(const std::string& a, const std::string& b) {
 bool MemorySystem::remove_file(const std::string& path) {
   Id dir = 0;
   std::string name;
-  if (!parent(path, &dir, &name)) return false;
-  const auto found = inodes_.at(dir)->entries.find(name);
-  if (found == inodes_.at(dir)->entries.end()) {
-    errno = ENOENT;
-    return false;
-  }
-  if (inodes_.at(found->second)->type == FileStatus::Type::kDirectory) {
+  const Id id = entry(path, &dir, &name);
+  if (id == 0) return false;
+  if (inodes_.at(id)->type == FileStatus::Type::kDirectory) {
     errno = EISDIR;
     return false;
   }
@@ -587,13 +589,9 @@ bool MemorySystem::remove_file(const std::string& path) {
 bool MemorySystem::remove_directory(const std::string& path) {
   Id dir = 0;
   std::string name;
-  if (!parent(path, &dir, &name)) return false;
-  const auto found = inodes_.at(dir)->entries.find(name);
-  if (found == inodes_.at(dir)->entries.end()) {
-    errno = ENOENT;
-    return false;
-  }
-  const Inode& gone = *inodes_.at(found->second);
+  const Id id = entry(path, &dir, &name);
+  if (id == 0) return false;
+  const Inode& gone = *inodes_.at(id);
   if (gone.type != FileStatus::Type::kDirectory) {
     errno = ENOTDIR;
     return false;
@@ -776,6 +774,13 @@ bool MemorySystem::sync_held(const DirectoryHandle& dir) { return sync(dir.fd.ge
 
 // ------------------------------------------------------------------ locks
 
+LockTaken MemorySystem::take_lock(Id id, intptr_t* held) {
+  if (locks_.count(id) != 0) return LockTaken::kBusy;
+  *held = next_lock_++;
+  locks_[id] = *held;
+  return LockTaken::kHeld;
+}
+
 LockTaken MemorySystem::lock_directory(const std::string& dir, intptr_t* held) {
   const Id id = find(dir, Follow::kYes);
   if (id == 0) return LockTaken::kCannotOpen;
@@ -783,10 +788,7 @@ LockTaken MemorySystem::lock_directory(const std::string& dir, intptr_t* held) {
     errno = ENOTDIR;
     return LockTaken::kCannotOpen;
   }
-  if (locks_.count(id) != 0) return LockTaken::kBusy;
-  *held = next_lock_++;
-  locks_[id] = *held;
-  return LockTaken::kHeld;
+  return take_lock(id, held);
 }
 
 LockTaken MemorySystem::lock_path(const std::string& path, intptr_t* held) {
@@ -796,10 +798,7 @@ LockTaken MemorySystem::lock_path(const std::string& path, intptr_t* held) {
     errno = ELOOP;
     return LockTaken::kCannotOpen;
   }
-  if (locks_.count(id) != 0) return LockTaken::kBusy;
-  *held = next_lock_++;
-  locks_[id] = *held;
-  return LockTaken::kHeld;
+  return take_lock(id, held);
 }
 
 LockTaken MemorySystem::lock_open_file(Descriptor fd, intptr_t* held) {
@@ -808,11 +807,7 @@ LockTaken MemorySystem::lock_open_file(Descriptor fd, intptr_t* held) {
     errno = EBADF;
     return LockTaken::kCannotLock;
   }
-  const Id id = found->second.id;
-  if (locks_.count(id) != 0) return LockTaken::kBusy;
-  *held = next_lock_++;
-  locks_[id] = *held;
-  return LockTaken::kHeld;
+  return take_lock(found->second.id, held);
 }
 
 void MemorySystem::release_lock(intptr_t held) {

@@ -153,12 +153,21 @@ class MemorySystem final : public System {
   // The directory that holds `path` and the last part of it; false with
   // errno set when the directory is missing.
   bool parent(const std::string& path, Id* dir, std::string* name);
+  // The inode the last part of `path` names in its directory (not
+  // followed), with the directory and the name; 0 with errno set when
+  // there is none (`*dir` 0 too when the directory is missing).
+  Id entry(const std::string& path, Id* dir, std::string* name);
+  // True when the directory of `path` is there and the name is free
+  // (EEXIST when it is taken).
+  bool free_name(const std::string& path, Id* dir, std::string* name);
   Id make(FileStatus::Type type);
   void fill(Id id, FileStatus* status) const;
   // Enters `id` as `name` of `dir` (not durable), counting its links.
   void enter(Id dir, const std::string& name, Id id);
   void drop_entry(Id dir, const std::string& name);
   Descriptor open_id(Id id, bool append);
+  // Takes the lock of `id` unless it is held.
+  LockTaken take_lock(Id id, intptr_t* held);
   void step(const std::string& what);
   // A directory's path; a file's first path found from the root ("" when
   // it has no name left).
