@@ -27,7 +27,7 @@
 // switch_plan.h), and the next command puts back what it finds switched.
 // Data is synced before a switch and the directory after it; directories
 // made are synced with their parents.  A replaced file keeps its mode and
-// group, and everything made takes the installation's owner (commit/
+// group, and everything made takes the installation's owner (system/
 // owner.h) when root runs the write.  A write never goes through a
 // symbolic link, except where the set's directory or a file opened with
 // Links::kFollowOwners is a link of the owner's to a file of the owner's:

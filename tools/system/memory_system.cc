@@ -29,12 +29,14 @@ struct MemorySystem::Open {
 
 namespace {
 
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
 // The parts of `path` between its separators, without "." and empty ones.
 std::vector<std::string> parts_of(const std::string& path) {
   std::vector<std::string> parts;
   size_t at = 0;
   while (at <= path.size()) {
-    const size_t end = std::min(path.find('/', at), path.size());
+    const size_t end = std::min(path.find_first_of("/\\", at), path.size());
     const std::string part = path.substr(at, end - at);
     if (!part.empty() && part != ".") parts.push_back(part);
     at = end + 1;
@@ -97,7 +99,7 @@ void MemorySystem::drop_entry(Id dir, const std::string& name) {
 }
 
 MemorySystem::Id MemorySystem::find(const std::string& path, Follow follow) {
-  if (path.empty() || path[0] != '/') {
+  if (path.empty() || !is_separator(path[0])) {
     errno = ENOENT;
     return 0;
   }
@@ -130,7 +132,7 @@ MemorySystem::Id MemorySystem::find(const std::string& path, Follow follow) {
       // absolute target, from the link's directory otherwise.
       std::vector<std::string> rest = parts_of(next.target);
       rest.insert(rest.end(), parts.begin() + static_cast<std::ptrdiff_t>(i) + 1, parts.end());
-      if (!next.target.empty() && next.target[0] == '/') at = 1;
+      if (!next.target.empty() && is_separator(next.target[0])) at = 1;
       parts = std::move(rest);
       i = static_cast<size_t>(-1);
       continue;
@@ -348,14 +350,14 @@ std::optional<std::string> MemorySystem::canonical(const std::string& path) {
     const Id entry = inodes_.at(dir)->entries.at(name);
     const Inode& inode = *inodes_.at(entry);
     if (inode.type != FileStatus::Type::kLink) return (dir == 1 ? "" : path_of(dir)) + "/" + name;
-    at = inode.target[0] == '/' ? inode.target : path_of(dir) + "/" + inode.target;
+    at = is_separator(inode.target[0]) ? inode.target : path_of(dir) + "/" + inode.target;
   }
   errno = ELOOP;
   return std::nullopt;
 }
 
 std::string MemorySystem::absolute(const std::string& path) {
-  return !path.empty() && path[0] == '/' ? path : "/" + path;
+  return !path.empty() && is_separator(path[0]) ? path : "/" + path;
 }
 
 bool MemorySystem::names(const std::string& dir, std::vector<std::string>* found) {

@@ -19,7 +19,8 @@
 // `crashed()` at every step of a write.  `steps()` names each in order
 // ("write /r/.A.tmp-4242-abcdef", "sync /r", "rename /r/x /r/y").
 //
-// Paths are absolute, separated by '/'.  There is one process (4242), one
+// Paths are absolute, separated by '/' (or '\', the separator of the
+// Windows form that a path made normal takes there).  There is one process (4242), one
 // user and group (1000), a umask of 022, no terminal, no child process
 // and a clock that stands at `clock`; locks are held per file until
 // released; signals never come.  Files cannot be made without a name.
