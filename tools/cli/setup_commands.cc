@@ -46,7 +46,7 @@ constexpr const char* kInitDescription =
     "with ';', '#' or a control character or of more than 80 characters, and\n"
     "a message file that cannot be read.  The\n"
     "default heading reads \"Callbook lookup at $O, $c\": without --text-c,\n"
-    "init leaves \", $c\" out of the copy it writes.\n"
+    "init leaves \", $c\" out of the copy it writes (of --messages FILE too).\n"
     "\n"
     "The user's default configuration, ~/.config/talven/talven.CFG (or\n"
     "$XDG_CONFIG_HOME/talven/talven.CFG), is made a link to ROOT/talven.CFG\n"
@@ -162,8 +162,9 @@ std::string default_line(const InitResult& result) {
   return "";
 }
 
-// Prints what init did; returns whether the installation is complete.
-bool print_init(System& system, const InitResult& result) {
+// Prints what init did (`default_messages`: the message file was the
+// default one); returns whether the installation is complete.
+bool print_init(System& system, const InitResult& result, bool default_messages) {
   for (const std::string& refusal : result.refusals) failure("init", refusal);
   if (!result.refusals.empty()) return false;
   for (const std::string& path : result.written) {
@@ -173,10 +174,13 @@ bool print_init(System& system, const InitResult& result) {
     std::printf("kept %s: it is there, and init never overwrites a file\n",
                 kept.c_str());
   }
-  if (result.heading_without_text_c) {
+  if (result.heading_without_text_c && default_messages) {
     std::printf("the heading reads \"Callbook lookup at %s\": without --text-c, "
                 "\", $c\" was left out of it\n",
                 result.own_call.c_str());
+  } else if (result.heading_without_text_c) {
+    std::printf("without --text-c, \", $c\" was left out of the heading of the message "
+                "file\n");
   }
   for (const std::string& path : result.repaired) {
     std::printf("rewrote %s for %s (--repair)\n", path.c_str(), result.root.c_str());
@@ -277,8 +281,9 @@ Command init_command(InitChoices& choices) {
                               "default",
             request.text_v),
        text_option("messages", "FILE",
-                   "the message file to copy instead of the default, which is installed with "
-                   "the tool under share/talven/MESSAGES.TXT",
+                   "the message file to copy instead of the default one: MESSAGES.TXT beside "
+                   "the tool or under share/talven beside its directory, where one is there, "
+                   "or else the one built into the tool",
                    request.message_source),
        flag_option("default",
                    "make the user's default configuration point at this installation even "
@@ -290,7 +295,7 @@ Command init_command(InitChoices& choices) {
                    "rewrite talven.CFG and STATION.DAT where they name another place than "
                    "ROOT, and STATION.DAT where --call, --text-c or --text-v gives another "
                    "text; the station's call and texts are kept unless given; with "
-                   "--text-c, the copy of the default message file init made without "
+                   "--text-c, the copy of the message file init made without "
                    "\", $c\" gets it back",
                    request.repair),
        {"source", "URL",
@@ -340,13 +345,13 @@ int run_init(System& system, const Args& args) {
                                                  : DefaultWish::kIfNone;
   const std::string user_dir = default_config_dirs(read_environment).user;
   if (!user_dir.empty()) request.user_default = join_path(user_dir, kConfigFileName);
-  if (request.message_source.empty()) {
-    request.message_source = default_message_file(program_path(nullptr));
-    request.default_messages = true;
+  const bool default_messages = request.message_source.empty();
+  if (default_messages) {
+    request.message_source = installed_message_file(system, program_path(nullptr));
   }
   finish_stopped_writes(system, command.name, request.root);
   const InitResult result = init_installation(system, request);
-  if (!print_init(system, result)) return kToolProblems;
+  if (!print_init(system, result, default_messages)) return kToolProblems;
   status = kToolOk;
   if (choices.source || choices.canada) {
     std::string error;

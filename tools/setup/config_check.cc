@@ -46,12 +46,12 @@ std::string missing_directory(System& system, const std::string& value) {
 
 void check_messages(System& system, const std::string& config_path, const std::string& path,
                     CheckResult& result) {
-  const std::string standard = default_message_file(program_path(nullptr));
+  const std::string standard = default_message_hint(system, program_path(nullptr));
   if (path.empty()) {
     result.add(config_path,
                "has no value 3, the message file, so every run ends on "
                "\"Cannot open \"; write the message file's path on the "
-               "third value line (the default one is " + standard + ")");
+               "third value line (" + standard + ")");
     return;
   }
   TextFile messages;
@@ -60,8 +60,8 @@ void check_messages(System& system, const std::string& config_path, const std::s
     result.add(path, "cannot be opened (value 3 of " + config_path +
                          "), so every run ends on \"Cannot open " + path + "\"; " +
                          (nowhere.empty()
-                              ? "put a message file there (the default one is " +
-                                    standard + ") or correct value 3"
+                              ? "put a message file there (" + standard +
+                                    ") or correct value 3"
                               : "there is no directory " + nowhere + ": correct value 3; " +
                                     moved_hint(system, config_path)));
     return;
@@ -71,7 +71,7 @@ void check_messages(System& system, const std::string& config_path, const std::s
   if (!problems.empty()) {
     result.messages.push_back(path + ": to mend it, give it the blocks and "
                               "lines the program prints, as the default "
-                              "message file " + standard + " has them");
+                              "message file has them (" + standard + ")");
   }
 }
 

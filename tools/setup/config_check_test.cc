@@ -62,7 +62,6 @@ struct Laid {
     request.own_call = "K3ABC";
     request.text_c = "Springfield";
     request.text_v = "Weekly data";
-    request.message_source = default_message_file(TALVEN_BUILD_DIR "/tools/talven-book");
     const InitResult init = init_installation(system, request);
     EXPECT_TRUE(init.ok()) << ::testing::PrintToString(init.failures);
     BookLines books;

@@ -302,21 +302,25 @@ void check_request(System& system, const InitRequest& request, const std::string
     refusals.push_back(root + " is there and is not a directory; give the "
                        "directory to lay the installation out in");
   }
-  const bool regular = system.is_file(request.message_source);
-  std::optional<std::string> read;
-  if (regular) {
+  bool readable = request.message_source.empty();
+  if (readable) {
+    message_bytes = std::string(built_in_message_text());
+  } else if (system.is_file(request.message_source)) {
     const Descriptor in = system.open_to_read(request.message_source, Follow::kYes);
+    std::optional<std::string> read;
     if (in.is_open()) read = system.read_all(in.get());
+    if (read) message_bytes = std::move(*read);
+    readable = read.has_value();
   }
-  if (read) message_bytes = std::move(*read);
-  if (request.default_messages && request.text_c.value_or("").empty()) {
+  if (!readable) {
+    refusals.push_back("the message file " + request.message_source +
+                       " cannot be read; give a readable one with --messages FILE, or "
+                       "leave --messages out for the default one");
+  }
+  // Whatever the message file, a heading of "..., $c" would end in ", "
+  // for a station without a text of $c.
+  if (request.text_c.value_or("").empty()) {
     message_bytes = heading_without_text_c(message_bytes, heading_changed);
-  }
-  if (!regular || !read) {
-    refusals.push_back(
-        "the message file " + request.message_source +
-        " cannot be read; give one with --messages FILE (the default one is "
-        "installed with the tool under share/talven)");
   }
 }
 
@@ -424,8 +428,9 @@ Kept find_elsewhere(System& system, const std::string& config, const std::string
 }
 
 // True when the message file at `path` is the copy init makes of the
-// default message file `default_bytes` for a station without a text of $c:
-// the default with ", $c" left out of its heading, and nothing else changed.
+// message file `default_bytes` (the default one, or --messages) for a
+// station without a text of $c: that file with ", $c" left out of its
+// heading, and nothing else changed.
 bool is_copy_without_text_c(System& system, const std::string& path,
                             const std::string& default_bytes) {
   const Descriptor in = system.open_to_read(path, Follow::kYes);
@@ -439,8 +444,8 @@ bool is_copy_without_text_c(System& system, const std::string& path,
 // Rewrites the station file (when it names another WP home, or a given
 // text differs from the kept one), the message file (when a text of $c is
 // written into a station whose message file init copied without ", $c":
-// the default one, `default_bytes`, takes its place, so the heading shows
-// the text) and the configuration file (when it names another place), in
+// the one it was copied from, `default_bytes`, takes its place, so the
+// heading shows the text) and the configuration file (when it names another place), in
 // that order, each switched in by one rename.
 void repair(System& system, const InitRequest& request, const Layout& layout,
             const std::string& config, const std::string& station,
@@ -464,7 +469,7 @@ void repair(System& system, const InitRequest& request, const Layout& layout,
     rewrites.emplace_back(station, station_text(values, result.root));
   }
   if (const std::optional<std::string> messages = existing(system, layout.messages);
-      messages && request.default_messages && !request.text_c.value_or("").empty() &&
+      messages && !request.text_c.value_or("").empty() &&
       is_copy_without_text_c(system, *messages, default_bytes)) {
     rewrites.emplace_back(*messages, default_bytes);
   }
