@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "book/book_format.h"
 #include "system/paths.h"
+#include "system/program_names.h"
 #include "system/temporaries.h"
 #include "format/block_index.h"
 #include "format/book_limits.h"
@@ -170,7 +171,7 @@ struct BookScan {
 void scan_book(const std::string& path, BookKind kind, BookScan& scan,
                Report& report, Progress& progress) {
   scan.path = path;
-  FileHandle file = open_read_only(scan.path);
+  FileHandle file = open_named_file(scan.path);
   if (!file.is_open()) {
     report.add(scan.path,
                std::string("cannot be opened; every lookup in the ") +
@@ -245,7 +246,7 @@ void check_index(const std::string& path, const BookScan& book,
   auto problem = [&](const std::string& message) {
     report.add(path, message, kRebuildIndex);
   };
-  FileHandle file = open_read_only(path);
+  FileHandle file = open_named_file(path);
   if (!file.is_open()) {
     problem("cannot be opened; every US lookup ends in a failure notice");
     return;
@@ -327,8 +328,8 @@ void check_wp(const std::string& index_path, const std::string& records_path,
   auto problem = [&](const std::string& message) {
     report.add(index_path, message, kRebuildWp);
   };
-  FileHandle index = open_read_only(index_path);
-  FileHandle records = open_read_only(records_path);
+  FileHandle index = open_named_file(index_path);
+  FileHandle records = open_named_file(records_path);
   if (!index.is_open()) {
     report.add(index_path,
                "cannot be opened; every record found is followed by a "
@@ -521,7 +522,7 @@ std::vector<std::string> stale_warnings(System& system, const InstallationFiles&
   std::vector<std::string> dirs;
   auto add = [&dirs](const std::string& path, int up) {
     if (path.empty()) return;
-    std::string dir = map_path(path);
+    std::string dir = host_name(path);
     for (int i = 0; i < up; ++i) dir = parent_path(dir);
     const std::string text = dir.empty() ? "." : dir;
     if (std::find(dirs.begin(), dirs.end(), text) == dirs.end()) dirs.push_back(text);

@@ -6,9 +6,9 @@
 
 #include "cli/command.h"
 #include "platform/config_places.h"
-#include "platform/self_path.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
+#include "system/program_names.h"
 #include "update/update.h"
 
 namespace talven::tools {
@@ -52,7 +52,7 @@ const char* read_environment(const char* name) { return std::getenv(name); }
 // The user's unit directory: "systemd/user" beside the user's default
 // directory of the configuration, in the user's configuration home.
 std::string user_unit_dir() {
-  const std::string talven_dir = default_config_dirs(read_environment).user;
+  const std::string talven_dir = tool_name(default_config_dirs(read_environment).user);
   if (talven_dir.empty()) return std::string();
   return joined(joined(parent_path(talven_dir), "systemd"), "user");
 }
@@ -76,7 +76,7 @@ std::optional<ScheduleRequest> schedule_request(System& system, const std::strin
   settings.root = root;
   if (!read_update_settings(system, settings, error)) return std::nullopt;
   ScheduleRequest request;
-  request.tool = program_path(nullptr);
+  request.tool = tool_path();
   request.root = root;
   request.source = source_text(settings);
   request.time = time;

@@ -8,12 +8,12 @@
 #include "cli/command.h"
 #include "cli/schedule_command.h"
 #include "platform/config_places.h"
-#include "platform/path.h"
 #include "platform/self_path.h"
 #include "setup/config_check.h"
 #include "setup/init.h"
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
+#include "system/program_names.h"
 #include "update/update.h"
 #include "update/update_conf.h"
 
@@ -229,7 +229,7 @@ void print_next_steps(const InitResult& result, bool scheduled) {
   std::printf("Bring it up to date now:  talven-book update %s\n", root.c_str());
   if (!scheduled) {
     ScheduleRequest daily;
-    daily.tool = program_path(nullptr);
+    daily.tool = tool_path();
     daily.root = result.root;
     // Where the tool cannot set it up (Windows), what to do instead.
     const std::string elsewhere = no_daily_runs_here(daily);
@@ -343,11 +343,11 @@ int run_init(System& system, const Args& args) {
   request.default_wish = choices.replace_default ? DefaultWish::kReplace
                          : choices.no_default    ? DefaultWish::kLeave
                                                  : DefaultWish::kIfNone;
-  const std::string user_dir = default_config_dirs(read_environment).user;
+  const std::string user_dir = tool_name(default_config_dirs(read_environment).user);
   if (!user_dir.empty()) request.user_default = join_path(user_dir, kConfigFileName);
   const bool default_messages = request.message_source.empty();
   if (default_messages) {
-    request.message_source = installed_message_file(system, program_path(nullptr));
+    request.message_source = installed_message_file(system, tool_path());
   }
   finish_stopped_writes(system, command.name, request.root);
   const InitResult result = init_installation(system, request);
@@ -412,7 +412,7 @@ int run_check(System& system, const Args& args) {
     return usage_error(command, operands->empty() ? "no ROOT given" : "takes exactly one ROOT");
   }
   const std::string& root = (*operands)[0];
-  const std::string mapped = map_path(root);
+  const std::string mapped = host_name(root);
   if (!system.is_directory(mapped)) {
     return failure("check", root +
                                 (system.exists(mapped)

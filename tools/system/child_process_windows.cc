@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/windows_io.h"
+#include "system/wide_names.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -29,7 +30,7 @@ ChildResult RealSystem::run_child(const std::vector<std::string>& argv) {
   std::wstring command_line;
   for (const std::string& arg : argv) {
     if (!command_line.empty()) command_line += L' ';
-    command_line += quoted_argument(wide_path(arg));
+    command_line += quoted_argument(wide_name(arg));
   }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;

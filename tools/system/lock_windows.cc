@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/windows_io.h"
+#include "system/wide_names.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -49,7 +50,7 @@ LockTaken take(NativeHandle file, intptr_t* held) {
 
 // Opens `path` for nothing but its identity (errno set when it cannot).
 NativeHandle open_for_identity(const std::string& path, DWORD flags) {
-  const NativeHandle file = open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS | flags);
+  const NativeHandle file = open_existing_name(path, 0, FILE_FLAG_BACKUP_SEMANTICS | flags);
   if (file == kNoHandle) set_errno_from_system();
   return file;
 }

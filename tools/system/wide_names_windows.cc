@@ -1,0 +1,38 @@
+// UTF-8 and UTF-16 names (system/wide_names.h).
+#include "system/wide_names.h"
+
+#include <windows.h>
+
+namespace talven::tools {
+
+std::wstring wide_name(std::string_view name) {
+  if (name.empty()) return std::wstring();
+  const int length = static_cast<int>(name.size());
+  const int wide_length = MultiByteToWideChar(CP_UTF8, 0, name.data(), length, nullptr, 0);
+  if (wide_length <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, name.data(), length, wide.data(), wide_length);
+  return wide;
+}
+
+std::string utf8_name(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  const int length = static_cast<int>(wide.size());
+  const int narrow_length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  if (narrow_length <= 0) return std::string();
+  std::string name(static_cast<size_t>(narrow_length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, name.data(), narrow_length, nullptr,
+                      nullptr);
+  return name;
+}
+
+NativeHandle open_existing_name(std::string_view name, uint32_t access, uint32_t flags) {
+  const HANDLE handle =
+      CreateFileW(wide_name(name).c_str(), access,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, flags, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(handle);
+}
+
+}  // namespace talven::tools
