@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "platform/config_places.h"
+#include "setup/daily_task.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
 #include "system/program_names.h"
@@ -38,14 +39,18 @@ constexpr const char* kScheduleDescription =
     "from the two hours after 10:00 UTC, and keeps the output of the last run\n"
     "in ROOT/update.log.\n"
     "\n"
-    "On Windows, which has neither, it writes nothing and fails, naming the\n"
-    "command that a daily task of the Task Scheduler is to run.\n";
+    "On Windows, which has neither, it registers a task of the user's own in\n"
+    "the Task Scheduler instead, named after ROOT (talven-update-C-CALLS for\n"
+    "C:\\CALLS), that runs talven-book update ROOT every day at the same time\n"
+    "while the user is logged on, and catches up a run missed while the\n"
+    "machine was off; no administrator is needed.  Scheduling again replaces\n"
+    "the task; --off deletes it.\n";
 
 constexpr const char* kScheduleExit =
-    "Exit status: 0 when the timer is enabled (or, with --off, gone) or the\n"
-    "crontab line is printed, 1 when ROOT is not an installation, a unit\n"
-    "could not be written or removed, systemctl failed or the system has\n"
-    "neither (Windows), 2 on a usage error.\n";
+    "Exit status: 0 when the timer or the task is enabled (or, with --off,\n"
+    "gone) or the crontab line is printed, 1 when ROOT is not an\n"
+    "installation, a unit could not be written or removed, systemctl failed\n"
+    "or the Task Scheduler refused, 2 on a usage error.\n";
 
 const char* read_environment(const char* name) { return std::getenv(name); }
 
@@ -55,6 +60,12 @@ std::string user_unit_dir() {
   const std::string talven_dir = tool_name(default_config_dirs(read_environment).user);
   if (talven_dir.empty()) return std::string();
   return joined(joined(parent_path(talven_dir), "systemd"), "user");
+}
+
+// When the daily update runs, for a message.
+std::string when_text(std::optional<DailyTime> time) {
+  return time ? "at " + daily_time_text(*time) + " local time"
+              : "at a random moment of the two hours from 10:00 UTC";
 }
 
 std::string source_text(const UpdateSettings& settings) {
@@ -89,7 +100,18 @@ std::optional<ScheduleRequest> schedule_request(System& system, const std::strin
   return request;
 }
 
+std::string scheduled_root(System& system, const std::string& given_root) {
+  std::string root = lexically_normal(system.absolute(given_root));
+  if (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
 std::string scheduled_timer(System& system, const std::string& root) {
+  if (system.has_task_scheduler()) {
+    const std::string name = task_name(root);
+    std::string error;
+    return system.task_registered(name, &error).value_or(false) ? name : std::string();
+  }
   const std::string dir = user_unit_dir();
   const std::string timer = unit_base_name(root) + ".timer";
   return !dir.empty() && system.exists(dir + "/" + timer) ? timer : std::string();
@@ -100,15 +122,27 @@ int schedule_and_say(System& system, const char* subcommand, const ScheduleReque
   const ScheduleResult result =
       off ? unschedule_updates(system, request) : schedule_updates(system, request);
   if (result.way == ScheduleResult::Way::kFailed) return failure(subcommand, result.error);
+  if (result.way == ScheduleResult::Way::kTask) {
+    if (!off) {
+      std::printf("registered the task %s with the Task Scheduler: talven-book update %s runs "
+                  "every day, %s\n",
+                  result.timer.c_str(), shell_word(request.root).c_str(),
+                  when_text(request.time).c_str());
+      std::printf("See what it did:  talven-book status %s\n", shell_word(request.root).c_str());
+    } else if (result.removed.empty()) {
+      std::printf("no task of %s was registered\n", shell_word(request.root).c_str());
+    } else {
+      std::printf("deleted the task %s\n", result.timer.c_str());
+    }
+    return kToolOk;
+  }
   for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
   for (const std::string& path : result.removed) std::printf("removed %s\n", path.c_str());
   if (result.way == ScheduleResult::Way::kSystemd) {
     if (!off) {
-      const std::string when =
-          request.time ? "at " + daily_time_text(*request.time) + " local time"
-                       : "at a random moment of the two hours from 10:00 UTC";
       std::printf("enabled %s: talven-book update %s runs every day, %s\n",
-                  result.timer.c_str(), shell_word(request.root).c_str(), when.c_str());
+                  result.timer.c_str(), shell_word(request.root).c_str(),
+                  when_text(request.time).c_str());
       std::printf("See what it did:  journalctl --user -u %s\n",
                   shell_word(result.timer.substr(0, result.timer.size() - 6)).c_str());
     } else if (result.removed.empty()) {
@@ -149,17 +183,14 @@ int run_schedule(System& system, const Args& args) {
   const std::optional<std::string> given_root = parse_root_command(command, args, status);
   if (!given_root) return status;
   if (off && time) return usage_error(command, "--off takes no --time");
-  const std::string root = lexically_normal(system.absolute(*given_root));
+  const std::string root = scheduled_root(system, *given_root);
   if (!off && !system.is_directory(root)) {
     return failure(command.name, root + " is not a directory; make the installation first "
                                         "(talven-book init ROOT --call CALL --update)");
   }
   std::string error;
   const std::optional<ScheduleRequest> request =
-      schedule_request(system,
-                       root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1)
-                                                             : root,
-                       time, &error);
+      schedule_request(system, root, time, &error);
   if (!request) return failure(command.name, error);
   return schedule_and_say(system, command.name, *request, off);
 }

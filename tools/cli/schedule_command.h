@@ -24,9 +24,14 @@ std::optional<ScheduleRequest> schedule_request(System& system, const std::strin
                                                 std::optional<DailyTime> time,
                                                 std::string* error);
 
+// ROOT as given made the absolute path that the daily update of the
+// installation is scheduled by, without a separator at its end.
+std::string scheduled_root(System& system, const std::string& given_root);
+
 // The name of the timer that `schedule` wrote for the installation `root`
-// (an absolute path) into the user's unit directory, where it is there;
-// "" where it is not.
+// (an absolute path) into the user's unit directory, or on a system with a
+// task scheduler (Windows) of the task registered there, where it is
+// there; "" where it is not.
 std::string scheduled_timer(System& system, const std::string& root);
 
 // Schedules (or with `off` unschedules) `request` and prints what became

@@ -8,6 +8,8 @@
 
 #include "base/text.h"
 #include "cli/command.h"
+#include "cli/schedule_command.h"
+#include "setup/daily_task.h"
 #include "setup/shell_word.h"
 #include "update/status.h"
 #include "update/update.h"
@@ -102,6 +104,17 @@ int run_status(System& system, const Args& args) {
     for (size_t i = 0; i < status.last->messages.size(); ++i) {
       line(i == 0 ? "message" : "", status.last->messages[i]);
     }
+  }
+  // The daily task, where the system's scheduler holds it (Windows).
+  if (system.has_task_scheduler()) {
+    std::printf("Daily update\n");
+    const std::string name = task_name(scheduled_root(system, root));
+    std::string error;
+    const std::optional<bool> there = system.task_registered(name, &error);
+    line("task", !there  ? error
+                 : *there ? name + ", registered with the Task Scheduler"
+                          : "none registered (talven-book schedule " + shell_word(root) +
+                                " registers one)");
   }
   return status.ok() ? kToolOk : kToolProblems;
 }

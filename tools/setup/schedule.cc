@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "commit/pending_files.h"
+#include "setup/daily_task.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
 #include "system/words.h"
@@ -229,6 +230,7 @@ std::string crontab_line(const ScheduleRequest& request) {
 }
 
 ScheduleResult schedule_updates(System& system, const ScheduleRequest& request) {
+  if (system.has_task_scheduler()) return schedule_task(system, request);
   ScheduleResult result;
   result.error = no_daily_runs_here(request);
   if (!result.error.empty()) return result;
@@ -262,6 +264,7 @@ ScheduleResult schedule_updates(System& system, const ScheduleRequest& request) 
 }
 
 ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request) {
+  if (system.has_task_scheduler()) return unschedule_task(system, request);
   ScheduleResult result;
   result.error = no_daily_runs_here(request);
   if (!result.error.empty()) return result;

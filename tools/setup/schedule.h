@@ -76,6 +76,8 @@ struct ScheduleResult {
   enum class Way {
     kSystemd,  // the units are written (and, for schedule, enabled)
     kCron,     // there is no user manager: `cron_line` is to be added
+    kTask,     // the system's scheduler has (or, --off, no longer has) the
+               // task named `timer` (setup/daily_task.h)
     kFailed,   // see `error`; nothing of the old schedule was lost
   };
   Way way = Way::kFailed;
@@ -88,12 +90,15 @@ struct ScheduleResult {
 
 // "" where this system runs the update every day as the tool sets it up
 // (systemd's user timers or cron: Linux and the other POSIX systems);
-// otherwise why not and what to do instead (Windows: it has neither, and
-// its Task Scheduler is not set up by the tool), naming the command that
-// the task would run.  schedule_updates and unschedule_updates fail with
+// otherwise why not and what to do instead, naming the command that a
+// daily run is to run (Windows has neither, but its Task Scheduler).  schedule_updates and unschedule_updates fail with
 // it there, having done nothing.
 std::string no_daily_runs_here(const ScheduleRequest& request);
 
+// Where the system has a scheduler of tasks (Windows), schedule_updates and
+// unschedule_updates register and delete a task there instead
+// (setup/daily_task.h), and write no unit.
+//
 // Writes the two units of `request.root` (replacing those there) and
 // enables the timer, started at once (systemctl --user daemon-reload, then
 // enable --now), where `request.systemctl --user show-environment` finds a

@@ -69,6 +69,10 @@ class MemorySystem final : public System {
   const std::vector<std::string>& steps() const { return steps_; }
   // The seconds after 1970 that `now` gives.
   int64_t clock = 1700000000;
+  // Whether it has a scheduler of tasks, as Windows has, and the tasks
+  // registered there, by name, with their definitions.
+  bool task_scheduler = false;
+  std::map<std::string, std::string> tasks;
 
   // ---------------------------------------------------------- the System
   bool status(const std::string& path, Follow follow, FileStatus* status) override;
@@ -136,6 +140,11 @@ class MemorySystem final : public System {
   [[noreturn]] void kill_this_process() override;
   bool is_terminal(int) override { return false; }
   ChildResult run_child(const std::vector<std::string>& argv) override;
+  bool has_task_scheduler() override { return task_scheduler; }
+  bool register_task(const std::string& name, const std::string& definition,
+                     std::string* error) override;
+  std::optional<bool> task_registered(const std::string& name, std::string* error) override;
+  bool delete_task(const std::string& name, bool* deleted, std::string* error) override;
 
   int64_t now() override { return clock; }
   double monotonic_seconds() override { return 0; }

@@ -269,6 +269,24 @@ class System {
   // output and error are collected into `output`, in the order written.
   virtual ChildResult run_child(const std::vector<std::string>& argv) = 0;
 
+  // ----------------------------------------------------------- daily tasks
+  // The system's own scheduler of the running user's tasks (Windows' Task
+  // Scheduler): none on POSIX systems, where the daily update is a systemd
+  // timer or a crontab line (setup/schedule.h), and these calls fail.
+  virtual bool has_task_scheduler() = 0;
+  // Registers the task `name` (in the scheduler's top folder) from the task
+  // definition `definition` (the scheduler's XML, as UTF-8), replacing one
+  // of that name, to run as the running user while logged on.  False with
+  // `*error` set to the scheduler's own words when it refuses.
+  virtual bool register_task(const std::string& name, const std::string& definition,
+                             std::string* error) = 0;
+  // Whether the task `name` is registered; nullopt with `*error` set when
+  // the scheduler cannot be asked.
+  virtual std::optional<bool> task_registered(const std::string& name, std::string* error) = 0;
+  // Deletes the task `name`.  True when it is gone, with `*deleted` saying
+  // whether it was there; false with `*error` set.
+  virtual bool delete_task(const std::string& name, bool* deleted, std::string* error) = 0;
+
   // ----------------------------------------------------------------- clock
   // Seconds after 1970, now.
   virtual int64_t now() = 0;
