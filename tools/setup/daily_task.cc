@@ -110,15 +110,15 @@ std::string task_definition(const ScheduleRequest& request) {
     when = "at a random moment of the two hours from 10:00 UTC";
   }
   const std::string root = xml_text(request.root);
+  // No comment: ROOT may hold "--", which no XML comment may.
   return "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
-         "<!-- Written by talven-book schedule: brings the talven callbook in " + root +
-         " up to date every day, " + when + ".  talven-book schedule ROOT --off removes it. -->\n"
          "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
          "  <RegistrationInfo>\n"
          "    <Source>talven-book</Source>\n"
          "    <Description>Updates the talven callbook in " + root + " from " +
          xml_text(request.source) + ", as set in its update.conf, every day " + when +
-         ".</Description>\n"
+         "; written by talven-book schedule, and removed by talven-book schedule ROOT "
+         "--off.</Description>\n"
          "  </RegistrationInfo>\n"
          "  <Triggers>\n"
          "    <CalendarTrigger>\n"

@@ -43,7 +43,9 @@ ScheduleRequest request_for(const std::string& root) {
 TEST(DailyTask, DefinitionRunsTheUpdateDailyAtTheTimeRule) {
   ScheduleRequest request = request_for("C:\\Ham Radio\\R&D \"calls\"\\");
   std::string xml = task_definition(request);
-  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n", 0), 0u);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Task ", 0), 0u);
+  // ROOT holds no "--" that could end up in a comment, where XML forbids it.
+  EXPECT_EQ(xml.find("<!--"), std::string::npos);
   for (const char* part : {
            // 10:00 UTC and a random moment of two hours after it, every day.
            "<StartBoundary>2024-01-01T10:00:00Z</StartBoundary>\n"
