@@ -27,6 +27,7 @@
 #ifndef TALVEN_TOOLS_SYSTEM_SYSTEM_H_
 #define TALVEN_TOOLS_SYSTEM_SYSTEM_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -332,6 +333,15 @@ class System {
 
 // `seconds` after 1970 as a UTC date and time, "2024-01-08 10:31:02 UTC".
 std::string utc_time_text(int64_t seconds);
+
+// The errno a call leaves when another program holds the file open so that
+// it cannot be replaced or removed (on Windows a sharing violation, which
+// the C library would call "Permission denied").
+inline constexpr int kErrorInUse = EBUSY;
+
+// The words for the errno `error`, for a message: strerror's, but for
+// kErrorInUse where the system has its own (system/words.h).
+std::string error_text(int error);
 
 }  // namespace talven::tools
 
