@@ -20,8 +20,8 @@ ChildResult RealSystem::run_child(const std::vector<std::string>& argv) {
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
-    set_errno_from_system();
-    result.output = std::string("cannot make a pipe: ") + std::strerror(errno);
+    set_errno_from_windows();
+    result.output = std::string("cannot make a pipe: ") + error_text(errno);
     return result;
   }
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
@@ -43,12 +43,12 @@ ChildResult RealSystem::run_child(const std::vector<std::string>& argv) {
   // in the current directory, the system's directories and along PATH.
   const bool started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
                                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-  if (!started) set_errno_from_system();
+  if (!started) set_errno_from_windows();
   CloseHandle(write_end);
   if (no_input != INVALID_HANDLE_VALUE) CloseHandle(no_input);
   if (!started) {
     CloseHandle(read_end);
-    result.output = "cannot start " + argv[0] + ": " + std::strerror(errno);
+    result.output = "cannot start " + argv[0] + ": " + error_text(errno);
     return result;
   }
   result.started = true;

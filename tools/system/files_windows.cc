@@ -49,7 +49,7 @@ std::string make_from(const std::string& pattern, Make make) {
     const DWORD why = GetLastError();
     if (why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) break;
   }
-  set_errno_from_system();
+  set_errno_from_windows();
   return std::string();
 }
 
@@ -58,7 +58,7 @@ bool move_file(const std::string& from, const std::string& to, DWORD flags) {
                   flags | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
-  set_errno_from_system();
+  set_errno_from_windows();
   return false;
 }
 
@@ -203,7 +203,7 @@ bool RealSystem::names(const std::string& dir, std::vector<std::string>* names) 
 
 bool RealSystem::make_directory(const std::string& dir) {
   if (CreateDirectoryW(wide_name(dir).c_str(), nullptr)) return true;
-  set_errno_from_system();
+  set_errno_from_windows();
   return false;
 }
 
@@ -255,13 +255,13 @@ bool RealSystem::make_symbolic_link(const std::string& target, const std::string
   if (CreateSymbolicLinkW(wide_name(path).c_str(), wide_name(target).c_str(), flags)) {
     return true;
   }
-  set_errno_from_system();
+  set_errno_from_windows();
   return false;
 }
 
 bool RealSystem::hard_link(const std::string& from, const std::string& to) {
   if (CreateHardLinkW(wide_name(to).c_str(), wide_name(from).c_str(), nullptr)) return true;
-  set_errno_from_system();
+  set_errno_from_windows();
   return false;
 }
 
@@ -281,7 +281,7 @@ Descriptor RealSystem::open_to_read(const std::string& path, Follow follow) {
   // POSIX systems, so the caller can say that it is one.
   const NativeHandle handle = open_existing_name(path, GENERIC_READ, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == kNoHandle) {
-    set_errno_from_system();
+    set_errno_from_windows();
     return Descriptor();
   }
   const int fd = _open_osfhandle(handle, _O_RDONLY | _O_BINARY);
@@ -300,13 +300,13 @@ bool RealSystem::exchange(const std::string&, const std::string&) {
 
 bool RealSystem::remove_file(const std::string& path) {
   if (DeleteFileW(wide_name(path).c_str())) return true;
-  set_errno_from_system();
+  set_errno_from_windows();
   return false;
 }
 
 bool RealSystem::remove_directory(const std::string& path) {
   if (RemoveDirectoryW(wide_name(path).c_str())) return true;
-  set_errno_from_system();
+  set_errno_from_windows();
   return false;
 }
 
@@ -324,7 +324,7 @@ int64_t RealSystem::read_at(int fd, uint64_t offset, char* buffer, size_t count)
   const DWORD wanted = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
   if (!ReadFile(file, buffer, wanted, &got, &at)) {
     if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-    set_errno_from_system();
+    set_errno_from_windows();
     return -1;
   }
   return got;

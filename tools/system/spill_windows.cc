@@ -51,7 +51,7 @@ Descriptor RealSystem::make_spill_file(const std::string& directory, std::string
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) {
-    set_errno_from_system();
+    set_errno_from_windows();
     return Descriptor();
   }
   FILE_DISPOSITION_INFO_EX gone = {};

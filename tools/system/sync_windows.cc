@@ -15,7 +15,7 @@ bool RealSystem::sync_directory(const std::string& dir) {
   const NativeHandle handle =
       open_existing_name(dir, GENERIC_READ | GENERIC_WRITE, FILE_FLAG_BACKUP_SEMANTICS);
   const bool ok = handle != kNoHandle && FlushFileBuffers(reinterpret_cast<HANDLE>(handle));
-  if (!ok) set_errno_from_system();
+  if (!ok) set_errno_from_windows();
   close_handle(handle);
   return ok;
 }

@@ -29,6 +29,12 @@ std::string utf8_name(std::wstring_view wide);
 // set.
 NativeHandle open_existing_name(std::string_view name, uint32_t access, uint32_t flags);
 
+// Sets errno from the system's last error, as platform/windows_io.h's
+// set_errno_from_system does, but for a sharing or lock violation (another
+// program holds the file open without sharing it so): kErrorInUse
+// (system/system.h), which the messages name as such.
+void set_errno_from_windows();
+
 }  // namespace talven::tools
 
 #endif  // TALVEN_TOOLS_SYSTEM_WIDE_NAMES_H_

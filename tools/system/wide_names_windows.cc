@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+#include <cerrno>
+
+#include "platform/windows_io.h"
+#include "system/system.h"
+
 namespace talven::tools {
 
 std::wstring wide_name(std::string_view name) {
@@ -33,6 +38,15 @@ NativeHandle open_existing_name(std::string_view name, uint32_t access, uint32_t
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, flags, nullptr);
   return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(handle);
+}
+
+void set_errno_from_windows() {
+  const DWORD why = GetLastError();
+  if (why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION) {
+    errno = kErrorInUse;
+    return;
+  }
+  set_errno_from_system();
 }
 
 }  // namespace talven::tools
