@@ -74,7 +74,7 @@ bool ZipArchive::open(System& system, const std::string& path, std::string* erro
   Descriptor fd = system.open_to_read(path, Follow::kYes);
   if (!fd.is_open()) {
     path_ = path;
-    *error = path + ": cannot be opened: " + std::strerror(errno);
+    *error = path + ": cannot be opened: " + error_text(errno);
     return false;
   }
   return open_descriptor(std::move(fd), path, error);

@@ -546,7 +546,7 @@ InitResult init_installation(System& system, const InitRequest& asked) {
 
   if (!system.make_directory_tree(root)) {
     result.failures.push_back("cannot make the directory " + root + ": " +
-                              std::strerror(errno));
+                              error_text(errno));
     return result;
   }
   const BuildOptions options;

@@ -283,7 +283,7 @@ ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request
     if (system.remove_entry(path)) {
       result.removed.push_back(path);
     } else if (errno != ENOENT) {
-      result.error = "cannot remove " + path + ": " + std::strerror(errno);
+      result.error = "cannot remove " + path + ": " + error_text(errno);
       return result;
     }
   }

@@ -40,13 +40,13 @@ ChildResult RealSystem::run_child(const std::vector<std::string>& argv) {
   int output_ends[2];
   int failure_ends[2];
   if (pipe2(output_ends, O_CLOEXEC) != 0) {
-    result.output = std::string("cannot make a pipe: ") + std::strerror(errno);
+    result.output = std::string("cannot make a pipe: ") + error_text(errno);
     return result;
   }
   Descriptor output_read(*this, output_ends[0]);
   Descriptor output_write(*this, output_ends[1]);
   if (pipe2(failure_ends, O_CLOEXEC) != 0) {
-    result.output = std::string("cannot make a pipe: ") + std::strerror(errno);
+    result.output = std::string("cannot make a pipe: ") + error_text(errno);
     return result;
   }
   Descriptor failure_read(*this, failure_ends[0]);
@@ -59,7 +59,7 @@ ChildResult RealSystem::run_child(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
-    result.output = "cannot start " + argv[0] + ": " + std::strerror(errno);
+    result.output = "cannot start " + argv[0] + ": " + error_text(errno);
     return result;
   }
   if (pid == 0) {
@@ -90,7 +90,7 @@ ChildResult RealSystem::run_child(const std::vector<std::string>& argv) {
   if (!result.started) {
     int error = 0;
     std::memcpy(&error, failure.data(), sizeof error);
-    result.output = "cannot start " + argv[0] + ": " + std::strerror(error);
+    result.output = "cannot start " + argv[0] + ": " + error_text(error);
     return result;
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
