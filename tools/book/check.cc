@@ -533,6 +533,22 @@ std::vector<std::string> stale_warnings(System& system, const InstallationFiles&
   }
   add(files.wp_index, 2);
   std::vector<std::string> warnings;
+  // A single book's previous generation goes as soon as its switch is
+  // done: one still there could not be removed (on Windows, a file made
+  // read-only), and the next write of the book removes it.
+  for (BookKind kind : kBookKinds) {
+    const std::string& path = files.books[book_index(kind)];
+    if (kind == BookKind::BOOK_US || path.empty()) continue;
+    const std::string book = host_name(path);
+    const std::string previous = joined(parent_of(book), "." + file_name(book) + ".previous");
+    FileStatus st;
+    if (system.status(previous, Follow::kNo, &st) && st.is_file()) {
+      warnings.push_back(previous + ": the previous generation of " + file_name(book) +
+                         ", left by a write that could not remove it (" +
+                         with_commas(st.size) + " bytes); the next talven-book write of the "
+                         "book removes it, or remove it yourself");
+    }
+  }
   for (const std::string& dir : dirs) {
     for (const StaleTemporary& stale : stale_temporaries(system, dir)) {
       warnings.push_back(stale.path + ": left by a write that was stopped (" +

@@ -13,6 +13,7 @@
 #include "setup/init.h"
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
+#include "system/words.h"
 #include "system/program_names.h"
 #include "update/update.h"
 #include "update/update_conf.h"
@@ -46,27 +47,15 @@ constexpr const char* kInitDescription =
     "with ';', '#' or a control character or of more than 80 characters, and\n"
     "a message file that cannot be read.  The\n"
     "default heading reads \"Callbook lookup at $O, $c\": without --text-c,\n"
-    "init leaves \", $c\" out of the copy it writes (of --messages FILE too).\n"
-    "\n"
-    "The user's default configuration, ~/.config/talven/talven.CFG (or\n"
-    "$XDG_CONFIG_HOME/talven/talven.CFG), is made a link to ROOT/talven.CFG\n"
-    "when there is none (or the one there leads nowhere), so that talven\n"
-    "started in any directory finds this installation; one that points at\n"
-    "another installation is kept and named.\n"
-    "\n"
+    "init leaves \", $c\" out of the copy it writes (of --messages FILE too).\n";
+
+// Then the system's words on the user's default configuration, and:
+constexpr const char* kInitRepairDescription =
     "On an installation whose talven.CFG or STATION.DAT names another place\n"
     "than ROOT (it was moved or copied), init names each such value and\n"
     "fails, changing nothing; --repair rewrites the two files for ROOT, and\n"
-    "names the timer that schedule left for the old place, if any, which\n"
-    "fails there every day.\n"
-    "\n"
-    "The next steps it prints are quoted for the shell.\n";
-
-constexpr const char* kInitAfter =
-    "talven looks for its configuration beside itself first, then in the\n"
-    "directory it runs in, then along PATH, then in the user's default\n"
-    "directory (~/.config/talven) and last in /etc/talven: a talven.CFG\n"
-    "beside the program wins over the one in ROOT.\n";
+    "names the timer (on Windows the task) that schedule left for the old\n"
+    "place, if any, which fails there every day.\n";
 
 constexpr const char* kInitExit =
     "Exit status: 0 when the installation is complete (and, with --update,\n"
@@ -225,7 +214,8 @@ void print_next_steps(const InitResult& result, bool scheduled) {
                               state == DefaultConfig::State::kAlready;
   const std::string lookup = "talven - - - - " + result.own_call;
   std::printf("Look a call up with the installed program:  %s\n",
-              (found_anywhere ? lookup : "cd " + root + " && " + lookup).c_str());
+              (found_anywhere ? lookup : with_root(system_words().in_directory, result.root) +
+                                             lookup).c_str());
   std::printf("Bring it up to date now:  talven-book update %s\n", root.c_str());
   if (!scheduled) {
     ScheduleRequest daily;
@@ -269,7 +259,9 @@ Command init_command(InitChoices& choices) {
       {"ROOT --call [--text-c] [--text-v] [--messages] [--default | --no-default] [--source] "
        "[--canada] [--update] [--time]",
        "ROOT --repair [--call] [--text-c] [--text-v]"},
-      kInitDescription,
+      std::string(kInitDescription) + "\n" + system_words().init_default_help + "\n" +
+          kInitRepairDescription + "\nThe next steps it prints are quoted for " +
+          system_words().quoted_for + ".\n",
       {text("call", "CALL", "the station's own call, printed by $O; needed unless --repair "
                             "finds a station file to keep it from",
             request.own_call),
@@ -321,7 +313,7 @@ Command init_command(InitChoices& choices) {
           return choices.time ? std::string()
                               : "--time takes a time of day as HH:MM (00:00 to 23:59)";
         }}},
-      kInitAfter,
+      system_words().init_search_help,
       kInitExit};
 }
 

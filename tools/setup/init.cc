@@ -18,9 +18,11 @@
 #include "settings/settings.h"
 #include "settings/station.h"
 #include "setup/message_file.h"
+#include "setup/shell_word.h"
 #include "system/owner.h"
 #include "system/paths.h"
 #include "system/program_names.h"
+#include "system/words.h"
 
 namespace talven::tools {
 
@@ -130,8 +132,8 @@ void check_root(const std::string& root, const std::vector<PathValue>& values,
         std::to_string(too_long->longest) +
         " characters and could not name it.  Choose a ROOT of at most " +
         std::to_string(room) +
-        " characters: a shorter directory, or a link to this one (ln -s " +
-        tool_name(root) + " /srv/calls, then talven-book init /srv/calls ...)");
+        " characters: a shorter directory, or " +
+        with_root(system_words().shorter_root, tool_name(root)));
   }
   struct Forbidden {
     bool (*found)(std::string_view);

@@ -420,7 +420,8 @@ TEST(Init, PointsTheUsersDefaultAtTheInstallation) {
   EXPECT_NE(run.out.find("kept " + link + ", which points at " + named("a") +
                          ": talven started elsewhere than in this installation "
                          "finds that one (--default makes it point here)\n"
-                         "Look a call up with the installed program:  cd " + root("b") +
+                         "Look a call up with the installed program:  " +
+                         (talven::testing::host_is_windows() ? "cd /d " : "cd ") + root("b") +
                          " && talven - - - - K3ABC\n"),
             std::string::npos)
       << run.out;

@@ -74,7 +74,7 @@ bool RealSystem::rename_at(const DirectoryHandle& dir, std::string_view from, st
 
 bool RealSystem::remove_at(const DirectoryHandle& dir, std::string_view name) {
   const std::string path = entry_of(dir, name);
-  if (DeleteFileW(wide_name(path).c_str())) return true;
+  if (delete_file_named(path)) return true;
   const DWORD why = GetLastError();
   set_errno_from_windows();
   if (why == ERROR_PATH_NOT_FOUND) errno = ENOENT;

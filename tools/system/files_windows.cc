@@ -299,7 +299,7 @@ bool RealSystem::exchange(const std::string&, const std::string&) {
 }
 
 bool RealSystem::remove_file(const std::string& path) {
-  if (DeleteFileW(wide_name(path).c_str())) return true;
+  if (delete_file_named(path)) return true;
   set_errno_from_windows();
   return false;
 }

@@ -29,6 +29,13 @@ std::string utf8_name(std::wstring_view wide);
 // set.
 NativeHandle open_existing_name(std::string_view name, uint32_t access, uint32_t flags);
 
+// Deletes the file `name` (UTF-8) with DeleteFileW; a file made read-only
+// (attrib +r) too, as on POSIX systems, where removing a name asks nothing
+// of the file's own mode: its read-only attribute is cleared first, and set
+// again when the delete fails all the same.  False with the system's last
+// error set.
+bool delete_file_named(const std::string& name);
+
 // Sets errno from the system's last error, as platform/windows_io.h's
 // set_errno_from_system does, but for a sharing or lock violation (another
 // program holds the file open without sharing it so): kErrorInUse

@@ -40,6 +40,24 @@ NativeHandle open_existing_name(std::string_view name, uint32_t access, uint32_t
   return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(handle);
 }
 
+bool delete_file_named(const std::string& name) {
+  const std::wstring wide = wide_name(name);
+  if (DeleteFileW(wide.c_str())) return true;
+  if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      !SetFileAttributesW(wide.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (DeleteFileW(wide.c_str())) return true;
+  const DWORD why = GetLastError();
+  SetFileAttributesW(wide.c_str(), attributes);
+  SetLastError(why);
+  return false;
+}
+
 void set_errno_from_windows() {
   const DWORD why = GetLastError();
   if (why == ERROR_SHARING_VIOLATION || why == ERROR_LOCK_VIOLATION) {
