@@ -540,7 +540,8 @@ std::vector<std::string> stale_warnings(System& system, const InstallationFiles&
     const std::string& path = files.books[book_index(kind)];
     if (kind == BookKind::BOOK_US || path.empty()) continue;
     const std::string book = host_name(path);
-    const std::string previous = joined(parent_of(book), "." + file_name(book) + ".previous");
+    // Named as the write names it.
+    const std::string previous = parent_of(book) + "/." + file_name(book) + ".previous";
     FileStatus st;
     if (system.status(previous, Follow::kNo, &st) && st.is_file()) {
       warnings.push_back(previous + ": the previous generation of " + file_name(book) +

@@ -77,9 +77,8 @@ TEST(Check, APreviousGenerationLeftReadOnlyIsNamedAndGoesWithTheNextWrite) {
                   fs::perm_options::remove);
   RunResult run = run_book_tool({"check", good.root});
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_NE(run.out.find("warning: " + talven::testing::normal_path(previous) +
-                         ": the previous generation of CANADA.CBK, left by a write that could "
-                         "not remove it"),
+  EXPECT_NE(run.out.find("DXBOOKS/.CANADA.CBK.previous: the previous generation of CANADA.CBK, "
+                         "left by a write that could not remove it"),
             std::string::npos)
       << run.out;
   write_file(good.dir.path + "/canada.txt", "VE3ABC,TREMBLAY,,MARIE\n");

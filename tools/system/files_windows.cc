@@ -58,6 +58,11 @@ bool move_file(const std::string& from, const std::string& to, DWORD flags) {
                   flags | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
+  // Held open by another program: the file moved, or the one it replaces.
+  tell_sharing_violation(from);
+  if (GetLastError() == ERROR_ACCESS_DENIED && (flags & MOVEFILE_REPLACE_EXISTING) != 0) {
+    tell_sharing_violation(to);
+  }
   set_errno_from_windows();
   return false;
 }

@@ -36,6 +36,14 @@ NativeHandle open_existing_name(std::string_view name, uint32_t access, uint32_t
 // error set.
 bool delete_file_named(const std::string& name);
 
+// Where the system's last error is ERROR_ACCESS_DENIED (which a rename or
+// delete gives for a file that another program holds open without sharing
+// it for deleting, as well as for a file it may not touch), asks which:
+// when `name` cannot be opened for deleting for a sharing violation, the
+// last error becomes ERROR_SHARING_VIOLATION.  The last error otherwise
+// stays as it was.
+void tell_sharing_violation(std::string_view name);
+
 // Sets errno from the system's last error, as platform/windows_io.h's
 // set_errno_from_system does, but for a sharing or lock violation (another
 // program holds the file open without sharing it so): kErrorInUse

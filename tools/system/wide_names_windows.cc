@@ -40,9 +40,23 @@ NativeHandle open_existing_name(std::string_view name, uint32_t access, uint32_t
   return handle == INVALID_HANDLE_VALUE ? kNoHandle : reinterpret_cast<NativeHandle>(handle);
 }
 
+void tell_sharing_violation(std::string_view name) {
+  if (GetLastError() != ERROR_ACCESS_DENIED) return;
+  const HANDLE probe =
+      CreateFileW(wide_name(name).c_str(), DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const DWORD why = GetLastError();
+  if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+  SetLastError(probe == INVALID_HANDLE_VALUE && why == ERROR_SHARING_VIOLATION
+                   ? ERROR_SHARING_VIOLATION
+                   : ERROR_ACCESS_DENIED);
+}
+
 bool delete_file_named(const std::string& name) {
   const std::wstring wide = wide_name(name);
   if (DeleteFileW(wide.c_str())) return true;
+  tell_sharing_violation(name);
   if (GetLastError() != ERROR_ACCESS_DENIED) return false;
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
