@@ -1,6 +1,5 @@
 #include "setup/daily_task.h"
 
-#include <cinttypes>
 #include <cstdio>
 
 #include "base/ascii.h"
@@ -83,15 +82,7 @@ std::string task_name(const std::string& root) {
   }
   const std::string name = kTaskPrefix + escaped;
   if (name.size() <= kTaskNameLimit) return name;
-  // FNV-1a over ROOT's bytes.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : root) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char hex[24];
-  std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
-  return kTaskPrefix + std::string(hex);
+  return kTaskPrefix + name_hash(root);
 }
 
 std::string task_definition(const ScheduleRequest& request) {

@@ -1,6 +1,5 @@
 #include "setup/schedule.h"
 
-#include <cinttypes>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -169,15 +168,7 @@ std::string unit_base_name(const std::string& root) {
   }
   std::string name = kUnitPrefix + escaped;
   if (name.size() + std::string_view(".service").size() < kUnitNameLimit) return name;
-  // FNV-1a over ROOT's bytes.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : root) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char hex[24];
-  std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
-  return kUnitPrefix + std::string(hex);
+  return kUnitPrefix + name_hash(root);
 }
 
 std::string service_unit(const ScheduleRequest& request) {

@@ -1,6 +1,8 @@
 #include "system/paths.h"
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <filesystem>
 
 namespace talven::tools {
@@ -39,6 +41,17 @@ std::string joined(const std::string& dir, const std::string& name) {
 
 std::string lexically_normal(const std::string& path) {
   return as_name(as_path(path).lexically_normal());
+}
+
+std::string name_hash(std::string_view name) {
+  uint64_t hash = 14695981039346656037ull;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ull;
+  }
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
+  return hex;
 }
 
 bool is_absolute_path(const std::string& path) { return as_path(path).is_absolute(); }
