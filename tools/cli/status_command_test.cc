@@ -80,13 +80,20 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
   w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
   const std::vector<std::string> status = {"status", root};
 
+  // Where the system's scheduler holds the daily task (Windows), the last
+  // part says whether it is registered.
+  const std::string daily =
+      talven::testing::host_is_windows()
+          ? "Daily update\n  task             none registered (talven-book schedule " + root +
+                " registers one)\n"
+          : "";
   const RunResult fresh = run_book_tool(status);
   EXPECT_EQ(fresh.status, 1);
   EXPECT_EQ(fresh.out,
             "US callbook\n"
             "                   not switched in by an update yet\n"
             "Last update\n"
-            "                   none recorded (talven-book update ROOT makes one)\n");
+            "                   none recorded (talven-book update ROOT makes one)\n" + daily);
 
   const std::vector<std::string> update = w.update();
   int64_t from = now();
@@ -104,7 +111,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
             us_part +
                 "Last update\n"
                 "  ended            TIME\n"
-                "  result           succeeded\n");
+                "  result           succeeded\n" + daily);
 
   // A weekly file of 20 licences: fewer than 90 % of the book's 30.
   w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 20), kSunday + 7 * kDay);
@@ -157,7 +164,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
             "  result           failed\n"
             "  message          Canada book: the server has no canada/amateur_delim.zip (" +
                 w.site.base() + "canada/amateur_delim.zip answered 404); the book is as it was, "
-                "and the next update tries again\n");
+                "and the next update tries again\n" + daily);
 
   // Settings that cannot be read fail every update, and say so here too.
   testing::write_file(root + "/update.conf", "canada = perhaps\n");

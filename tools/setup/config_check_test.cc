@@ -15,6 +15,7 @@
 #include "book/wp_build.h"
 #include "format/call_key.h"
 #include "setup/init.h"
+#include "setup/shell_word.h"
 #include "setup/message_file.h"
 #include "testing/installation.h"
 #include "system/real_system.h"
@@ -216,8 +217,9 @@ TEST(CheckConfig, AMovedInstallationNamesTheValuesThatLeadNowhere) {
   fs::rename(laid.root, moved);
   const RunResult run = run_book_tool({"check", "--config", moved + "/talven.CFG"});
   EXPECT_EQ(run.status, 1);
-  const std::string repair = "was the installation moved? talven-book init '" + moved +
-                             "' --repair rewrites the configuration and station files";
+  const std::string repair = "was the installation moved? talven-book init " +
+                             shell_word(moved) +
+                             " --repair rewrites the configuration and station files";
   for (const std::string& line :
        {laid.root + "/MESSAGES.TXT: cannot be opened (value 3 of " + moved +
             "/talven.CFG), so every run ends on \"Cannot open " + laid.root +

@@ -157,7 +157,8 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
       EXPECT_EQ(found.settings.texts.own_call, "W1AW");
     }
     const std::string call = c.before.empty() ? "K3ABC" : "W1AW";
-    EXPECT_NE(run.out.find("cd " + root + " && talven - - - - " + call + "\n"),
+    EXPECT_NE(run.out.find((talven::testing::host_is_windows() ? "cd /d " : "cd ") + root +
+                           " && talven - - - - " + call + "\n"),
               std::string::npos);
   }
 }

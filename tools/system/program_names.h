@@ -40,7 +40,8 @@ std::string program_code_page();
 // The name the system opens for the tool's `name` as the program would
 // open it: on POSIX systems the program's mapping (platform/path.h: '\'
 // a separator, a drive left out, names matched without regard to case);
-// on Windows, whose file system matches case itself, `name` as it is.
+// on Windows, whose file system matches case itself, `name` with each part
+// named as its directory lists it (where it is there).
 std::string host_name(const std::string& name);
 
 // Opens the file the tool names `name` read-only for the program's

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "platform/path.h"
 #include "platform/windows_io.h"
 #include "system/wide_names.h"
 
@@ -71,7 +72,15 @@ std::string program_code_page() {
   return "the ANSI code page of this system (" + std::to_string(GetACP()) + ")";
 }
 
-std::string host_name(const std::string& name) { return name; }
+std::string host_name(const std::string& name) {
+  // The system matches the case itself; the names are only put as their
+  // directories list them, with the program's own walk, where the
+  // program's code page can write them (elsewhere they stay as given).
+  if (const std::optional<std::string> bytes = program_bytes(name)) {
+    return tool_name(resolve_case(*bytes));
+  }
+  return name;
+}
 
 FileHandle open_named_file(const std::string& name) {
   const NativeHandle handle = open_existing_name(name, GENERIC_READ, 0);
