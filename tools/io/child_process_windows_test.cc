@@ -1,5 +1,6 @@
 // Programs started and waited for on Windows: their status and all of
-// their output, or why they could not start.
+// their output, or why they could not start; fed an input, with standard
+// error apart; and found as the system finds them.
 #include "io/child_process.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,20 @@ TEST(RunChild, StatusAndBothOutputsInOrder) {
   EXPECT_FALSE(r.started);
   EXPECT_NE(r.output.find("cannot start C:\\nonexistent\\systemctl.exe"), std::string::npos)
       << r.output;
+}
+
+TEST(RunChild, FedItsInputWithStandardErrorApart) {
+  // sort reads its whole input before it writes.
+  const ChildResult r = run_child_fed({"cmd", "/c", "sort& echo err>&2& exit 4"}, "b\r\na\r\n");
+  EXPECT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.output, "a\r\nb\r\n");
+  EXPECT_EQ(r.errors, "err\r\n");
+}
+
+TEST(FindProgram, AsTheSystemLooksItUp) {
+  EXPECT_NE(find_program("cmd"), "");
+  EXPECT_EQ(find_program("crontab-of-nobody"), "");
 }
 
 }  // namespace
