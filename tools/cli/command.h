@@ -52,6 +52,7 @@ int run_import_uls(const Args& args);
 int run_import_ised(const Args& args);
 int run_update(const Args& args);
 int run_schedule(const Args& args);
+int run_settings(const Args& args);
 int run_status(const Args& args);
 int run_synth(const Args& args);
 

@@ -16,7 +16,6 @@
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
 #include "update/update.h"
-#include "update/update_conf.h"
 
 namespace talven::tools {
 
@@ -58,8 +57,13 @@ constexpr const char* kInitDescription =
     "On an installation whose talven.CFG or STATION.DAT names another place\n"
     "than ROOT (it was moved or copied), init names each such value and\n"
     "fails, changing nothing; --repair rewrites the two files for ROOT, and\n"
-    "names the timer that schedule left for the old place, if any, which\n"
-    "fails there every day.\n"
+    "names what still updates the old place every day, if anything (the\n"
+    "timer or the crontab line that schedule left there), which fails there\n"
+    "every day.\n"
+    "\n"
+    "--source and --canada set what the daily update takes in ROOT/update.conf,\n"
+    "on a new installation or on one that is there (as talven-book settings\n"
+    "does), and --update schedules it as talven-book schedule does.\n"
     "\n"
     "The next steps it prints are quoted for the shell.\n";
 
@@ -204,10 +208,8 @@ bool print_init(const InitResult& result) {
   // A moved installation's daily update still runs for the old place, and
   // fails there every day.
   if (!result.repaired.empty() && !result.moved_from.empty()) {
-    if (const std::string timer = scheduled_timer(result.moved_from); !timer.empty()) {
-      std::printf("%s still updates %s, where the installation was, and fails there: "
-                  "talven-book schedule %s --off removes it\n",
-                  timer.c_str(), result.moved_from.c_str(), shell_word(result.moved_from).c_str());
+    for (const std::string& line : stale_schedule_lines(result.moved_from)) {
+      std::printf("%s\n", line.c_str());
     }
   }
   return true;
@@ -290,8 +292,8 @@ int run_init(const Args& args) {
                    "\", $c\" gets it back",
                    request.repair),
        {"source", "URL",
-        "write ROOT/update.conf (when there is none) with this mirror to take the files "
-        "from, as update --source takes it",
+        "the mirror the daily update takes the files from, as update --source takes it; "
+        "set in ROOT/update.conf (made when missing)",
         [&source](const std::string& value) {
           UpdateSettings scratch;
           std::string error;
@@ -300,7 +302,8 @@ int run_init(const Args& args) {
           return std::string();
         }},
        flag_option("canada",
-                   "write ROOT/update.conf (when there is none) with Canada's list taken too",
+                   "the daily update takes Canada's list too: set in ROOT/update.conf (made "
+                   "when missing)",
                    canada),
        flag_option("update",
                    "at the end, schedule the daily update of ROOT as talven-book schedule "
@@ -308,8 +311,9 @@ int run_init(const Args& args) {
                    update),
        {"time", "HH:MM", std::string(kTimeHelp) + " (with --update)",
         [&time](const std::string& value) {
-          time = parse_daily_time(value);
-          return time ? std::string() : "--time takes a time of day as HH:MM (00:00 to 23:59)";
+          std::string error;
+          time = time_option(value, &error);
+          return error;
         }}},
       kInitAfter,
       kInitExit};
@@ -336,25 +340,20 @@ int run_init(const Args& args) {
   if (!print_init(result)) return kToolProblems;
   status = kToolOk;
   if (source || canada) {
-    std::string error;
-    switch (write_update_settings(result.root, source.value_or(""), canada, &error)) {
-      case NewFile::kCreated:
-        std::printf("wrote %s/%s\n", result.root.c_str(), kUpdateSettingsFile);
-        break;
-      case NewFile::kExists:
-        std::printf("kept %s/%s: it is there, and init never overwrites a file\n",
-                    result.root.c_str(), kUpdateSettingsFile);
-        break;
-      case NewFile::kFailed:
-        status = failure(command.name, error);
-        break;
+    SettingsChange change;
+    change.source = source;
+    if (canada) change.canada = true;
+    const SettingsWrite write = change_update_settings(result.root, change);
+    if (write.ok) {
+      print_settings_changes(result.root, write);
+    } else {
+      status = failure(command.name, write.error);
     }
   }
   if (update && status == kToolOk) {
     std::string error;
-    const std::optional<ScheduleRequest> schedule = schedule_request(result.root, time, &error);
-    status = schedule ? schedule_and_say(command.name, *schedule, false)
-                      : failure(command.name, error);
+    const std::optional<DailyJob> job = daily_job(result.root, time, &error);
+    status = job ? schedule_and_say(command.name, *job, false) : failure(command.name, error);
   }
   print_next_steps(result, update);
   return status;

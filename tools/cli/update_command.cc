@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "cli/command.h"
 #include "cli/report.h"
+#include "setup/shell_word.h"
 #include "update/book_record.h"
 #include "update/http_client.h"
 #include "update/update.h"
@@ -334,6 +335,9 @@ int run_update(const Args& args) {
   // The command line comes before the settings file (its --source was
   // checked as it was read).
   if (source) set_update_source(settings, *source, &error);
+  // A Canada book taken by this run alone is not refreshed by the daily
+  // update, which reads the settings file: said at the end.
+  const bool canada_once = canada && !settings.canada;
   settings.canada = settings.canada || canada;
   settings.progress = progress_wanted();
   settings.now = static_cast<int64_t>(std::time(nullptr));
@@ -417,6 +421,12 @@ int run_update(const Args& args) {
                             update_cache_dir(settings) + " and the next update tries again"));
         break;
     }
+  }
+  if (canada_once && !settings.dry_run) {
+    std::printf("%s: %s/%s does not take Canada's list, so the daily update does not refresh "
+                "this book: talven-book settings %s --canada yes makes it daily\n",
+                book_title("canada"), settings.root.c_str(), kUpdateSettingsFile,
+                shell_word(settings.root).c_str());
   }
   return finish(updater);
 }

@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,7 @@
 
 #include "book/build.h"
 #include "book/outcome.h"
+#include "setup/schedule.h"
 #include "update/book_record.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
@@ -59,6 +61,9 @@ struct UpdateSettings {
   std::string uls_base = kUlsBase;      // ends with '/'
   std::string canada_url = kCanadaUrl;
   bool canada = false;                  // Canada's list too
+  // The time of day of the daily update (schedule), when the settings
+  // file gives one; update itself does not use it.
+  std::optional<DailyTime> time;
   bool dry_run = false;                 // ask, download nothing, write nothing
   bool force = false;                   // import every book again from the
                                         // files held in the cache; no server
@@ -80,8 +85,9 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
 
 // Reads ROOT/update.conf, when there is one, into `settings`: lines
 // "KEY = VALUE", blank lines and lines beginning with '#' skipped; the keys
-// are `source` (as set_update_source) and `canada` (yes or no).  Returns
-// false with `error` naming the file and line for an unknown key, a bad
+// are `source` (as set_update_source), `canada` (yes or no) and `time`
+// (as parse_daily_time takes it); a key given twice takes its last value.
+// Returns false with `error` naming the file and line for an unknown key, a bad
 // value or a file that cannot be read.
 bool read_update_settings(UpdateSettings& settings, std::string* error);
 
