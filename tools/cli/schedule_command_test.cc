@@ -76,6 +76,17 @@ TEST(ScheduleCommand, InitUpdateWritesTheSettingsAndEnablesTheTimer) {
                          "\" update \"" + root + "\"\n"),
             std::string::npos)
       << service;
+  // The service's run, as systemd starts it, fails (update.conf names a
+  // server that is not there): its status fails the unit, and what it said
+  // goes to the journal.
+  if (talven::testing::shell_starts_built_programs()) {
+    const size_t exec = service.find("\nExecStart=") + 11;
+    const RunResult failed = run_process(
+        "/usr/bin/env", {"-i", "/bin/sh", "-c", service.substr(exec, service.find('\n', exec) - exec)},
+        "/", "/nonexistent", 60);
+    EXPECT_EQ(failed.status, 1) << failed.out << failed.err;
+    EXPECT_NE(failed.err.find("talven-book update: "), std::string::npos) << failed.err;
+  }
 
   // schedule again: the time the installation keeps, not another one.
   run = run_tool({"schedule", root}, crontab.dir.path, env);

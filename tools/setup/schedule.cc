@@ -74,7 +74,10 @@ std::vector<std::string> systemctl(const ScheduleRequest& request,
 // The words of `command` for a message.
 std::string command_text(const std::vector<std::string>& command) {
   std::string text;
-  for (const std::string& word : command) text += (text.empty() ? "" : " ") + shell_word(word);
+  for (const std::string& word : command) {
+    if (!text.empty()) text += ' ';
+    text += shell_word(word);
+  }
   return text;
 }
 
