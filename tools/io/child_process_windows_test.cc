@@ -21,11 +21,12 @@ TEST(RunChild, StatusAndBothOutputsInOrder) {
 }
 
 TEST(RunChild, FedItsInputWithStandardErrorApart) {
-  // sort reads its whole input before it writes.
-  const ChildResult r = run_child_fed({"cmd", "/c", "sort& echo err>&2& exit 4"}, "b\r\na\r\n");
+  // set /p reads a line of the input.
+  const ChildResult r = run_child_fed(
+      {"cmd", "/v:on", "/c", "set /p line=& echo got !line!& echo err>&2& exit 4"}, "hello\r\n");
   EXPECT_TRUE(r.started) << r.output;
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.output, "a\r\nb\r\n");
+  EXPECT_EQ(r.output, "got hello\r\n");
   EXPECT_EQ(r.errors, "err\r\n");
 }
 
