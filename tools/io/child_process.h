@@ -32,6 +32,11 @@ ChildResult run_child(const std::vector<std::string>& argv);
 // crontab, or says on standard error that there is none).
 ChildResult run_child_fed(const std::vector<std::string>& argv, std::string_view input);
 
+// The system's part of both (child_process_posix.cc, _windows.cc): runs
+// `argv` as run_child does when `input` is null, as run_child_fed does
+// with *input otherwise.
+ChildResult start_child(const std::vector<std::string>& argv, const std::string_view* input);
+
 // Where run_child finds the program `name` along PATH: the path of the
 // first file of that name that is executable in a directory PATH names
 // (on Windows, as the system looks a program up, ".exe" added to a name

@@ -41,12 +41,18 @@ TempFile temp_file(std::string* error) {
   return file;
 }
 
-// Starts `argv` and waits for it.  Without `input`: standard input from
-// /dev/null, standard output and standard error into one pipe.  With it:
-// standard input from a temporary file holding it, standard output into
-// the pipe and standard error into another temporary file, read into
-// `errors` once the program has ended.
-ChildResult start_and_wait(const std::vector<std::string>& argv, const std::string_view* input) {
+bool is_executable_file(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+// Without `input`: standard input from /dev/null, standard output and
+// standard error into one pipe.  With it: standard input from a temporary
+// file holding it, standard output into the pipe and standard error into
+// another temporary file, read into `errors` once the program has ended.
+ChildResult start_child(const std::vector<std::string>& argv, const std::string_view* input) {
   ChildResult result;
   if (argv.empty()) {
     result.output = "no command given";
@@ -132,21 +138,6 @@ ChildResult start_and_wait(const std::vector<std::string>& argv, const std::stri
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (error_fd >= 0 && lseek(error_fd, 0, SEEK_SET) == 0) read_to_end(error_fd, &result.errors);
   return result;
-}
-
-bool is_executable_file(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
-ChildResult run_child(const std::vector<std::string>& argv) {
-  return start_and_wait(argv, nullptr);
-}
-
-ChildResult run_child_fed(const std::vector<std::string>& argv, std::string_view input) {
-  return start_and_wait(argv, &input);
 }
 
 std::string find_program(const std::string& name) {

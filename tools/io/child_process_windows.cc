@@ -46,11 +46,13 @@ void read_from_start(HANDLE handle, std::string* text) {
   while (ReadFile(handle, buffer, sizeof buffer, &n, nullptr) && n > 0) text->append(buffer, n);
 }
 
-// Starts `argv` and waits for it, as child_process_posix.cc does: without
-// `input`, standard input from NUL and both outputs into one pipe; with
-// it, standard input from a temporary file that holds it and standard
-// error into another, read into `errors` once the program has ended.
-ChildResult start_and_wait(const std::vector<std::string>& argv, const std::string_view* input) {
+}  // namespace
+
+// As child_process_posix.cc does it: without `input`, standard input from
+// NUL and both outputs into one pipe; with it, standard input from a
+// temporary file that holds it and standard error into another, read into
+// `errors` once the program has ended.
+ChildResult start_child(const std::vector<std::string>& argv, const std::string_view* input) {
   ChildResult result;
   if (argv.empty()) {
     result.output = "no command given";
@@ -132,16 +134,6 @@ ChildResult start_and_wait(const std::vector<std::string>& argv, const std::stri
   if (input != nullptr) read_from_start(error_handle, &result.errors);
   close_files();
   return result;
-}
-
-}  // namespace
-
-ChildResult run_child(const std::vector<std::string>& argv) {
-  return start_and_wait(argv, nullptr);
-}
-
-ChildResult run_child_fed(const std::vector<std::string>& argv, std::string_view input) {
-  return start_and_wait(argv, &input);
 }
 
 std::string find_program(const std::string& name) {
