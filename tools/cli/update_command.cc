@@ -60,7 +60,8 @@ constexpr const char* kUpdateDescription =
 constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
     "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
-    "Without libcurl in the build, update says how to do it all by hand.\n";
+    "A build without a download library (libcurl on POSIX systems; Windows\n"
+    "always has WinHTTP) says how to do it all by hand.\n";
 
 constexpr const char* kUpdateExit =
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
