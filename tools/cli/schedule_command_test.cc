@@ -145,6 +145,14 @@ TEST(ScheduleCommand, WithoutAUserManagerTheCrontabGetsTheLine) {
       << run.err;
   EXPECT_FALSE(fs::exists(root + "/update.conf"));
   EXPECT_FALSE(fs::exists(dir.path + "/.config/systemd"));
+  // init --update the same, and its next steps keep the way to schedule.
+  run = run_tool({"init", dir.path + "/other", "--call", "K3ABC", "--no-default", "--update"},
+                 no_crontab.path, env);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("talven-book init: not scheduled: "), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("Update it every day:  talven-book schedule " + dir.path + "/other\n"),
+            std::string::npos)
+      << run.out;
 
   run = run_tool({"schedule", root}, crontab.dir.path, env);
   ASSERT_EQ(run.status, 0) << run.err;

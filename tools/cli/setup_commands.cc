@@ -355,7 +355,9 @@ int run_init(const Args& args) {
     const std::optional<DailyJob> job = daily_job(result.root, time, &error);
     status = job ? schedule_and_say(command.name, *job, false) : failure(command.name, error);
   }
-  print_next_steps(result, update);
+  // Where the daily update could not be scheduled, the way to do it stays
+  // among the next steps.
+  print_next_steps(result, update && status == kToolOk);
   return status;
 }
 
