@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 
 #include "cli/command.h"
-#include "io/child_process.h"
 #include "platform/config_places.h"
 #include "platform/self_path.h"
 #include "setup/shell_word.h"
+#include "system/paths.h"
 
 namespace talven::tools {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kScheduleDescription =
     "Updates the installation in ROOT every day by itself, without root.\n"
@@ -91,13 +88,13 @@ const char* read_environment(const char* name) { return std::getenv(name); }
 std::string user_unit_dir() {
   const std::string talven_dir = default_config_dirs(read_environment).user;
   if (talven_dir.empty()) return std::string();
-  return (fs::path(talven_dir).parent_path() / "systemd" / "user").string();
+  return joined(joined(parent_path(talven_dir), "systemd"), "user");
 }
 
 PackagePlaces package_places() {
   PackagePlaces places;
   const std::string system = default_config_dirs(read_environment).system;
-  if (!system.empty()) places.config = (fs::path(system) / "talven.CFG").string();
+  if (!system.empty()) places.config = joined(system, "talven.CFG");
   for (const char* dir : {"/lib/systemd/system/", "/usr/lib/systemd/system/"}) {
     places.timers.push_back(std::string(dir) + kPackageTimer);
   }
@@ -143,11 +140,11 @@ std::optional<DailyTime> time_option(const std::string& value, std::string* erro
   return time;
 }
 
-std::optional<DailyJob> daily_job(const std::string& root, std::optional<DailyTime> time,
-                                  std::string* error) {
+std::optional<DailyJob> daily_job(System& system, const std::string& root,
+                                  std::optional<DailyTime> time, std::string* error) {
   DailyJob job;
   job.settings.root = root;
-  if (!read_update_settings(job.settings, error)) return std::nullopt;
+  if (!read_update_settings(system, job.settings, error)) return std::nullopt;
   ScheduleRequest& request = job.request;
   request.tool = program_path(nullptr);
   request.root = root;
@@ -163,7 +160,7 @@ std::optional<DailyJob> daily_job(const std::string& root, std::optional<DailyTi
   request.unit_dir = user_unit_dir();
   const char* systemctl = std::getenv("TALVEN_SYSTEMCTL");
   request.systemctl = {systemctl != nullptr && systemctl[0] != '\0' ? systemctl : "systemctl"};
-  request.crontab = find_program("crontab");
+  request.crontab = system.find_program("crontab");
   request.package = package_places();
   return job;
 }
@@ -184,9 +181,10 @@ void print_settings_changes(const std::string& root, const SettingsWrite& write)
   std::printf("\n");
 }
 
-int schedule_and_say(const char* subcommand, const DailyJob& job, bool off) {
+int schedule_and_say(System& system, const char* subcommand, const DailyJob& job, bool off) {
   const ScheduleRequest& request = job.request;
-  const ScheduleResult result = off ? unschedule_updates(request) : schedule_updates(request);
+  const ScheduleResult result =
+      off ? unschedule_updates(system, request) : schedule_updates(system, request);
   const std::string root = shell_word(request.root);
   using Way = ScheduleResult::Way;
   switch (result.way) {
@@ -249,7 +247,7 @@ int schedule_and_say(const char* subcommand, const DailyJob& job, bool off) {
   if (job.time_kept) return kToolOk;
   SettingsChange change;
   change.time = request.time;
-  const SettingsWrite write = change_update_settings(request.root, change);
+  const SettingsWrite write = change_update_settings(system, request.root, change);
   if (!write.ok) {
     return failure(subcommand, "scheduled, but the time could not be kept for the next "
                                "schedule: " + write.error);
@@ -258,14 +256,15 @@ int schedule_and_say(const char* subcommand, const DailyJob& job, bool off) {
   return kToolOk;
 }
 
-std::vector<std::pair<std::string, std::string>> daily_job_lines(const DailyJob& job) {
+std::vector<std::pair<std::string, std::string>> daily_job_lines(System& system,
+                                                                 const DailyJob& job) {
   std::vector<std::pair<std::string, std::string>> lines;
   const UpdateSettings& settings = job.settings;
   const std::string root = shell_word(job.request.root);
   lines.emplace_back("books", settings.canada ? "the US callbook and the Canada book"
                                               : "the US callbook");
   lines.emplace_back("source", source_text(settings));
-  const Scheduled scheduled = scheduled_updates(job.request);
+  const Scheduled scheduled = scheduled_updates(system, job.request);
   if (scheduled.package) {
     lines.emplace_back("time", "as the package's " + std::string(kPackageTimer) +
                                    " sets it (sudo systemctl edit " + kPackageTimer + ")");
@@ -299,12 +298,12 @@ std::vector<std::pair<std::string, std::string>> daily_job_lines(const DailyJob&
   return lines;
 }
 
-std::vector<std::string> stale_schedule_lines(const std::string& moved_from) {
+std::vector<std::string> stale_schedule_lines(System& system, const std::string& moved_from) {
   std::vector<std::string> lines;
   std::string error;
-  const std::optional<DailyJob> job = daily_job(moved_from, std::nullopt, &error);
+  const std::optional<DailyJob> job = daily_job(system, moved_from, std::nullopt, &error);
   if (!job) return lines;
-  const Scheduled scheduled = scheduled_updates(job->request);
+  const Scheduled scheduled = scheduled_updates(system, job->request);
   const std::string off =
       ", and fails there: talven-book schedule " + shell_word(moved_from) + " --off removes it";
   if (!scheduled.timer.empty()) {
@@ -318,7 +317,7 @@ std::vector<std::string> stale_schedule_lines(const std::string& moved_from) {
   return lines;
 }
 
-int run_schedule(const Args& args) {
+int run_schedule(System& system, const Args& args) {
   std::optional<DailyTime> time;
   bool off = false;
   bool print = false;
@@ -343,21 +342,20 @@ int run_schedule(const Args& args) {
   const std::optional<std::string> given_root = parse_root_command(command, args, status);
   if (!given_root) return status;
   if (off && (time || print)) return usage_error(command, "--off takes no --time or --print");
-  std::string root = fs::absolute(*given_root).lexically_normal().string();
+  std::string root = lexically_normal(system.absolute(*given_root));
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::error_code ec;
-  if (!off && !fs::is_directory(root, ec)) {
+  if (!off && !system.is_directory(root)) {
     return failure(command.name, root + " is not a directory; make the installation first "
                                         "(talven-book init ROOT --call CALL --update)");
   }
   std::string error;
-  std::optional<DailyJob> job = daily_job(root, time, &error);
+  std::optional<DailyJob> job = daily_job(system, root, time, &error);
   if (!job) return failure(command.name, error);
   job->request.print = print;
-  return schedule_and_say(command.name, *job, off);
+  return schedule_and_say(system, command.name, *job, off);
 }
 
-int run_settings(const Args& args) {
+int run_settings(System& system, const Args& args) {
   SettingsChange change;
   const Command command{
       "settings",
@@ -394,19 +392,18 @@ int run_settings(const Args& args) {
   int status;
   const std::optional<std::string> given_root = parse_root_command(command, args, status);
   if (!given_root) return status;
-  std::string root = fs::absolute(*given_root).lexically_normal().string();
+  std::string root = lexically_normal(system.absolute(*given_root));
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::error_code ec;
-  if (!fs::is_directory(root, ec)) {
+  if (!system.is_directory(root)) {
     return failure(command.name, root + " is not a directory; make the installation first "
                                         "(talven-book init ROOT --call CALL)");
   }
-  finish_stopped_writes(command.name, root);
+  finish_stopped_writes(system, command.name, root);
   std::string error;
-  std::optional<DailyJob> job = daily_job(root, std::nullopt, &error);
+  std::optional<DailyJob> job = daily_job(system, root, std::nullopt, &error);
   if (!job) return failure(command.name, error + "; mend the line (or remove the file) first");
   const bool given = change.source || change.canada || change.time;
-  if (change.time && is_package_installation(root, job->request.package)) {
+  if (change.time && is_package_installation(system, root, job->request.package)) {
     return failure(command.name,
                    root + " is the Debian package's installation, whose time is its timer's: "
                    "sudo systemctl edit " + kPackageTimer + " sets another (an empty "
@@ -414,22 +411,22 @@ int run_settings(const Args& args) {
   }
   status = kToolOk;
   if (given) {
-    const SettingsWrite write = change_update_settings(root, change);
+    const SettingsWrite write = change_update_settings(system, root, change);
     if (!write.ok) return failure(command.name, write.error);
     print_settings_changes(root, write);
     const bool time_changed = std::any_of(write.changed.begin(), write.changed.end(),
                                           [](const ChangedSetting& c) { return c.key == "time"; });
-    job = daily_job(root, std::nullopt, &error);
+    job = daily_job(system, root, std::nullopt, &error);
     if (!job) return failure(command.name, error);
     if (time_changed) {
-      const Scheduled scheduled = scheduled_updates(job->request);
+      const Scheduled scheduled = scheduled_updates(system, job->request);
       if (!scheduled.timer.empty() || !scheduled.cron_lines.empty()) {
-        status = schedule_and_say(command.name, *job, false);
+        status = schedule_and_say(system, command.name, *job, false);
       }
     }
   }
   std::printf("Daily update\n");
-  for (const auto& [label, text] : daily_job_lines(*job)) {
+  for (const auto& [label, text] : daily_job_lines(system, *job)) {
     std::printf("  %-17s%s\n", label.c_str(), text.c_str());
   }
   return status;

@@ -39,15 +39,15 @@ struct DailyJob {
 // The job of the installation `root` (an absolute path) at `time`, or at
 // the time ROOT/update.conf keeps when none is given.  Returns nullopt
 // with `error` set when ROOT/update.conf cannot be read.
-std::optional<DailyJob> daily_job(const std::string& root, std::optional<DailyTime> time,
-                                  std::string* error);
+std::optional<DailyJob> daily_job(System& system, const std::string& root,
+                                  std::optional<DailyTime> time, std::string* error);
 
 // Schedules (or with `off` unschedules) the job and prints what became of
 // it, for the command `subcommand`; once it is scheduled, a time that
 // ROOT/update.conf did not keep is recorded there.  Returns the exit
 // status: 1 also when nothing could be scheduled (neither a user manager
 // nor crontab), and for --off on the package's installation.
-int schedule_and_say(const char* subcommand, const DailyJob& job, bool off);
+int schedule_and_say(System& system, const char* subcommand, const DailyJob& job, bool off);
 
 // Prints one line for each setting that `write` changed in ROOT/update.conf,
 // or that it held them already.
@@ -55,13 +55,14 @@ void print_settings_changes(const std::string& root, const SettingsWrite& write)
 
 // What the job updates, from where, when, and what runs it, as lines of a
 // part of `status` and `settings`: (label, text).
-std::vector<std::pair<std::string, std::string>> daily_job_lines(const DailyJob& job);
+std::vector<std::pair<std::string, std::string>> daily_job_lines(System& system,
+                                                                 const DailyJob& job);
 
 // What still runs the daily update of `moved_from`, where a moved
 // installation was (a user timer, crontab lines), as lines for init
 // --repair, each naming the command that removes it; none when nothing
 // does.
-std::vector<std::string> stale_schedule_lines(const std::string& moved_from);
+std::vector<std::string> stale_schedule_lines(System& system, const std::string& moved_from);
 
 }  // namespace talven::tools
 

@@ -2,21 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 
 #include "base/ascii.h"
 #include "commit/pending_files.h"
-#include "io/child_process.h"
-#include "io/local_time.h"
 #include "setup/shell_word.h"
+#include "system/paths.h"
+#include "system/words.h"
 
 namespace talven::tools {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kUnitPrefix = "talven-update-";
 // A unit's name, with its suffix, is shorter than this.
@@ -92,18 +91,18 @@ std::string failed_text(const std::vector<std::string>& command, const ChildResu
 }
 
 // Runs a systemctl command; false with `error` set when it fails.
-bool run_systemctl(const ScheduleRequest& request, std::initializer_list<const char*> words,
-                   std::string* error) {
+bool run_systemctl(System& system, const ScheduleRequest& request,
+                   std::initializer_list<const char*> words, std::string* error) {
   const std::vector<std::string> command = systemctl(request, words);
-  const ChildResult run = run_child(command);
+  const ChildResult run = system.run_child(command);
   if (run.started && run.status == 0) return true;
   *error = failed_text(command, run, run.output);
   return false;
 }
 
-bool user_manager_there(const ScheduleRequest& request) {
+bool user_manager_there(System& system, const ScheduleRequest& request) {
   if (request.unit_dir.empty()) return false;
-  const ChildResult run = run_child(systemctl(request, {"show-environment"}));
+  const ChildResult run = system.run_child(systemctl(request, {"show-environment"}));
   return run.started && run.status == 0;
 }
 
@@ -117,9 +116,8 @@ struct UnitFiles {
     timer = request.unit_dir + "/" + base + ".timer";
     timer_name = base + ".timer";
   }
-  bool there(const ScheduleRequest& request) const {
-    std::error_code ec;
-    return !request.unit_dir.empty() && (fs::exists(timer, ec) || fs::exists(service, ec));
+  bool there(System& system, const ScheduleRequest& request) const {
+    return !request.unit_dir.empty() && (system.exists(timer) || system.exists(service));
   }
 };
 
@@ -164,74 +162,58 @@ bool has_control_byte(std::string_view text) {
 }
 
 // The crontab way of schedule_updates.
-void schedule_in_crontab(const ScheduleRequest& request, ScheduleResult& result) {
+void schedule_in_crontab(System& system, const ScheduleRequest& request, ScheduleResult& result) {
   if (has_control_byte(request.tool) || has_control_byte(request.root)) {
     result.error = "a path with a control character cannot stand in a crontab line: " +
                    shell_word(request.tool) + " update " + shell_word(request.root);
     return;
   }
-  result.cron_line = crontab_line(request);
+  result.cron_line = crontab_line(system, request);
   if (request.print) {
     result.way = ScheduleResult::Way::kPrinted;
     return;
   }
   std::string text;
-  if (!read_crontab(request.crontab, &text, &result.error)) return;
+  if (!read_crontab(system, request.crontab, &text, &result.error)) return;
   const std::string line = result.cron_line.substr(0, result.cron_line.size() - 1);
   for (const std::string& old : crontab_lines_of(text, request.root)) {
     if (old != line) result.cron_removed.push_back(old);
   }
   const std::string changed = crontab_with(text, request.root, result.cron_line);
   result.cron_kept = changed == text;
-  if (!result.cron_kept && !write_crontab(request.crontab, changed, &result.error)) return;
+  if (!result.cron_kept && !write_crontab(system, request.crontab, changed, &result.error)) {
+    return;
+  }
   result.way = ScheduleResult::Way::kCron;
 }
 
 }  // namespace
 
-std::optional<DailyTime> parse_daily_time(std::string_view text) {
-  bool utc = false;
-  if (text.ends_with(" UTC")) {
-    utc = true;
-    text.remove_suffix(4);
+std::string no_daily_runs_here(const ScheduleRequest& request) {
+  const std::string_view words = system_words().no_daily_runs;
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == '%' && i + 1 < words.size() && (words[i + 1] == 't' || words[i + 1] == 'r')) {
+      text += words[++i] == 't' ? request.tool : request.root;
+    } else {
+      text += words[i];
+    }
   }
-  const size_t colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon > 2 ||
-      text.size() != colon + 3) {
-    return std::nullopt;
-  }
-  int parts[2] = {0, 0};
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i == colon) continue;
-    if (!is_ascii_digit(text[i])) return std::nullopt;
-    int& part = parts[i < colon ? 0 : 1];
-    part = part * 10 + (text[i] - '0');
-  }
-  if (parts[0] > 23 || parts[1] > 59) return std::nullopt;
-  return DailyTime{parts[0], parts[1], utc};
+  return text;
 }
 
-std::string daily_time_text(DailyTime time) {
-  return two_digits(time.hour) + ":" + two_digits(time.minute) + (time.utc ? " UTC" : "");
-}
-
-DailyTime default_daily_time(int minute) {
-  const int at = 10 * 60 + std::clamp(minute, 0, 119);
-  return DailyTime{at / 60, at % 60, true};
-}
-
-bool is_package_installation(const std::string& root, const PackagePlaces& places) {
-  std::error_code ec;
+bool is_package_installation(System& system, const std::string& root,
+                             const PackagePlaces& places) {
   if (places.config.empty() ||
       std::none_of(places.timers.begin(), places.timers.end(),
-                   [&ec](const std::string& timer) { return fs::exists(timer, ec); })) {
+                   [&system](const std::string& timer) { return system.exists(timer); })) {
     return false;
   }
-  return fs::equivalent(places.config, fs::path(root) / "talven.CFG", ec);
+  return system.same_file(places.config, joined(root, "talven.CFG"));
 }
 
 std::string unit_base_name(const std::string& root) {
-  std::string path = fs::path(root).lexically_normal().string();
+  std::string path = lexically_normal(root);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::string escaped;
   if (path == "/") {
@@ -305,9 +287,9 @@ std::string timer_unit(const ScheduleRequest& request) {
          "WantedBy=timers.target\n";
 }
 
-std::string crontab_line(const ScheduleRequest& request) {
+std::string crontab_line(System& system, const ScheduleRequest& request) {
   const int utc_minute = request.time.hour * 60 + request.time.minute;
-  const int at = request.time.utc ? local_minute_of_utc(utc_minute) : utc_minute;
+  const int at = request.time.utc ? system.local_minute_of_utc(utc_minute) : utc_minute;
   const std::string log = shell_word(request.root + "/update.log");
   return std::to_string(at % 60) + " " + std::to_string(at / 60) + " * * * " +
          cron_text(shell_word(request.tool) + " update " + shell_word(request.root) + " >" + log +
@@ -339,9 +321,10 @@ std::string crontab_with(std::string_view text, const std::string& root, std::st
   return out;
 }
 
-bool read_crontab(const std::string& crontab, std::string* text, std::string* error) {
+bool read_crontab(System& system, const std::string& crontab, std::string* text,
+                  std::string* error) {
   const std::vector<std::string> command = {crontab, "-l"};
-  const ChildResult run = run_child_fed(command, "");
+  const ChildResult run = system.run_child_fed(command, "");
   if (run.started && run.status == 0) {
     *text = run.output;
     return true;
@@ -359,17 +342,18 @@ bool read_crontab(const std::string& crontab, std::string* text, std::string* er
   return false;
 }
 
-bool write_crontab(const std::string& crontab, const std::string& text, std::string* error) {
+bool write_crontab(System& system, const std::string& crontab, const std::string& text,
+                   std::string* error) {
   const std::vector<std::string> command = {crontab, "-"};
-  const ChildResult run = run_child_fed(command, text);
+  const ChildResult run = system.run_child_fed(command, text);
   if (run.started && run.status == 0) return true;
   *error = failed_text(command, run, run.started ? run.errors + run.output : run.output);
   return false;
 }
 
-ScheduleResult schedule_updates(const ScheduleRequest& request) {
+ScheduleResult schedule_updates(System& system, const ScheduleRequest& request) {
   ScheduleResult result;
-  if (is_package_installation(request.root, request.package)) {
+  if (is_package_installation(system, request.root, request.package)) {
     result.way = ScheduleResult::Way::kPackage;
     result.timer = kPackageTimer;
     return result;
@@ -378,19 +362,19 @@ ScheduleResult schedule_updates(const ScheduleRequest& request) {
   if (!result.error.empty()) return result;
   const UnitFiles units(request);
   if (request.print) {
-    schedule_in_crontab(request, result);
+    schedule_in_crontab(system, request, result);
     return result;
   }
-  if (!user_manager_there(request)) {
+  if (!user_manager_there(system, request)) {
     if (request.crontab.empty()) {
       result.way = ScheduleResult::Way::kNone;
     } else {
-      schedule_in_crontab(request, result);
+      schedule_in_crontab(system, request, result);
     }
     return result;
   }
   result.timer = units.timer_name;
-  PendingFiles pending;
+  PendingFiles pending(system);
   for (const auto& [path, text] :
        {std::pair{units.service, service_unit(request)}, std::pair{units.timer, timer_unit(request)}}) {
     PendingFile* file = pending.open(path, &result.error);
@@ -403,17 +387,18 @@ ScheduleResult schedule_updates(const ScheduleRequest& request) {
     return result;
   }
   result.written = {units.service, units.timer};
-  if (!run_systemctl(request, {"daemon-reload"}, &result.error) ||
-      !run_systemctl(request, {"enable", "--now", units.timer_name.c_str()}, &result.error)) {
+  if (!run_systemctl(system, request, {"daemon-reload"}, &result.error) ||
+      !run_systemctl(system, request, {"enable", "--now", units.timer_name.c_str()},
+                     &result.error)) {
     return result;
   }
   result.way = ScheduleResult::Way::kSystemd;
   return result;
 }
 
-ScheduleResult unschedule_updates(const ScheduleRequest& request) {
+ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request) {
   ScheduleResult result;
-  if (is_package_installation(request.root, request.package)) {
+  if (is_package_installation(system, request.root, request.package)) {
     result.way = ScheduleResult::Way::kPackage;
     result.timer = kPackageTimer;
     return result;
@@ -422,29 +407,32 @@ ScheduleResult unschedule_updates(const ScheduleRequest& request) {
   if (!result.error.empty()) return result;
   const UnitFiles units(request);
   result.timer = units.timer_name;
-  const bool there = units.there(request);
-  const bool manager = there && user_manager_there(request);
-  if (manager &&
-      !run_systemctl(request, {"disable", "--now", units.timer_name.c_str()}, &result.error)) {
+  const bool there = units.there(system, request);
+  const bool manager = there && user_manager_there(system, request);
+  if (manager && !run_systemctl(system, request, {"disable", "--now", units.timer_name.c_str()},
+                                &result.error)) {
     return result;
   }
   result.stopped = manager;
-  std::error_code ec;
   for (const std::string& path : {units.timer, units.service}) {
     if (!there) break;
-    if (fs::remove(path, ec)) result.removed.push_back(path);
-    if (ec) {
-      result.error = "cannot remove " + path + ": " + ec.message();
+    if (system.remove_entry(path)) {
+      result.removed.push_back(path);
+    } else if (errno != ENOENT) {
+      result.error = "cannot remove " + path + ": " + std::strerror(errno);
       return result;
     }
   }
-  if (manager && !run_systemctl(request, {"daemon-reload"}, &result.error)) return result;
+  if (manager && !run_systemctl(system, request, {"daemon-reload"}, &result.error)) {
+    return result;
+  }
   if (!request.crontab.empty()) {
     std::string text;
-    if (!read_crontab(request.crontab, &text, &result.error)) return result;
+    if (!read_crontab(system, request.crontab, &text, &result.error)) return result;
     result.cron_removed = crontab_lines_of(text, request.root);
     if (!result.cron_removed.empty() &&
-        !write_crontab(request.crontab, crontab_with(text, request.root, ""), &result.error)) {
+        !write_crontab(system, request.crontab, crontab_with(text, request.root, ""),
+                       &result.error)) {
       result.cron_removed.clear();
       return result;
     }
@@ -453,15 +441,14 @@ ScheduleResult unschedule_updates(const ScheduleRequest& request) {
   return result;
 }
 
-Scheduled scheduled_updates(const ScheduleRequest& request) {
+Scheduled scheduled_updates(System& system, const ScheduleRequest& request) {
   Scheduled scheduled;
-  scheduled.package = is_package_installation(request.root, request.package);
+  scheduled.package = is_package_installation(system, request.root, request.package);
   const UnitFiles units(request);
-  std::error_code ec;
-  if (!request.unit_dir.empty() && fs::exists(units.timer, ec)) scheduled.timer = units.timer_name;
+  if (!request.unit_dir.empty() && system.exists(units.timer)) scheduled.timer = units.timer_name;
   if (!request.crontab.empty()) {
     std::string text;
-    if (read_crontab(request.crontab, &text, &scheduled.cron_error)) {
+    if (read_crontab(system, request.crontab, &text, &scheduled.cron_error)) {
       scheduled.cron_lines = crontab_lines_of(text, request.root);
     }
   }

@@ -38,28 +38,10 @@
 #include <string_view>
 #include <vector>
 
+#include "system/daily_time.h"
+#include "system/system.h"
+
 namespace talven::tools {
-
-// A time of day, local time or UTC.
-struct DailyTime {
-  int hour = 0;      // 0 to 23
-  int minute = 0;    // 0 to 59
-  bool utc = false;  // UTC rather than local time
-  friend bool operator==(const DailyTime&, const DailyTime&) = default;
-};
-
-// "HH:MM" (one or two digits of hours 0 to 23, two of minutes), local
-// time, or the same followed by " UTC", as a DailyTime; nullopt for
-// anything else.
-std::optional<DailyTime> parse_daily_time(std::string_view text);
-
-// `time` as parse_daily_time takes it, two digits each: "06:05",
-// "10:47 UTC".
-std::string daily_time_text(DailyTime time);
-
-// The default moment of an installation's update: minute `minute` (0 to
-// 119, the caller's random pick) of the two hours from 10:00 UTC.
-DailyTime default_daily_time(int minute);
 
 // The Debian package's timer, which updates the package's installation.
 inline constexpr const char* kPackageTimer = "talven-update.timer";
@@ -78,7 +60,8 @@ struct PackagePlaces {
 // True when `root` is the package's installation: a timer of the package
 // is there, and the system's default configuration is ROOT/talven.CFG
 // (the same file, through its link).
-bool is_package_installation(const std::string& root, const PackagePlaces& places);
+bool is_package_installation(System& system, const std::string& root,
+                             const PackagePlaces& places);
 
 struct ScheduleRequest {
   std::string tool;    // talven-book, an absolute path
@@ -109,12 +92,13 @@ std::string service_unit(const ScheduleRequest& request);
 std::string timer_unit(const ScheduleRequest& request);
 
 // The crontab line of `request`, with its line feed: the five time fields
-// (a UTC time turned into local time, as cron runs by it), then
+// (a UTC time turned into local time as `system` tells it now, as cron
+// runs by local time), then
 //   TOOL update ROOT >ROOT/update.log 2>&1 || cat ROOT/update.log
 // and the comment "# talven-book schedule ROOT" that finds it again, each
 // path one word of the shell and every '%' written "\%", as cron would
 // otherwise end the command there.
-std::string crontab_line(const ScheduleRequest& request);
+std::string crontab_line(System& system, const ScheduleRequest& request);
 
 // The lines of the crontab `text` that update `root`: those ending with
 // its comment, and those of the form this tool printed before it
@@ -131,11 +115,13 @@ std::string crontab_with(std::string_view text, const std::string& root, std::st
 // The user's crontab, as `CRONTAB -l` prints it ("" when the user has
 // none: the program says "no crontab for USER").  Returns false with
 // `error` set when it cannot be read.
-bool read_crontab(const std::string& crontab, std::string* text, std::string* error);
+bool read_crontab(System& system, const std::string& crontab, std::string* text,
+                  std::string* error);
 
 // Replaces the user's crontab with `text` through `CRONTAB -`.  Returns
 // false with `error` set when it fails (the crontab is then as it was).
-bool write_crontab(const std::string& crontab, const std::string& text, std::string* error);
+bool write_crontab(System& system, const std::string& crontab, const std::string& text,
+                   std::string* error);
 
 struct ScheduleResult {
   enum class Way {
@@ -176,14 +162,14 @@ std::string no_daily_runs_here(const ScheduleRequest& request);
 // enable --now); crontab: the line installed, replacing ROOT's earlier
 // ones, the crontab not written when it holds the line already; else
 // kNone.
-ScheduleResult schedule_updates(const ScheduleRequest& request);
+ScheduleResult schedule_updates(System& system, const ScheduleRequest& request);
 
 // Takes the daily update of `request.root` away (kOff): where its units
 // are there, stops and disables the timer (where a user manager is there)
 // and removes them; where there is a crontab program, takes ROOT's lines
 // out of the crontab.  The package's installation gives kPackage, doing
 // nothing.
-ScheduleResult unschedule_updates(const ScheduleRequest& request);
+ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request);
 
 // What runs the daily update of `request.root` now.
 struct Scheduled {
@@ -193,7 +179,7 @@ struct Scheduled {
   std::string cron_error;               // the crontab could not be read
   bool any() const { return package || !timer.empty() || !cron_lines.empty(); }
 };
-Scheduled scheduled_updates(const ScheduleRequest& request);
+Scheduled scheduled_updates(System& system, const ScheduleRequest& request);
 
 }  // namespace talven::tools
 

@@ -4,13 +4,13 @@
 #include "setup/schedule.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "fixtures/fake_systemctl.h"
+#include "system/real_system.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
@@ -53,34 +53,6 @@ TEST(Schedule, UnitNamesAreSystemdsEscapedPaths) {
   EXPECT_NE(unit_base_name(long_root), unit_base_name(long_root + "-"));
 }
 
-TEST(Schedule, DailyTimes) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int hour, minute;
-    bool utc;
-  } cases[] = {{"10:30", true, 10, 30, false},   {"0:00", true, 0, 0, false},
-               {"23:59", true, 23, 59, false},   {"7:05", true, 7, 5, false},
-               {"10:47 UTC", true, 10, 47, true}, {"10:47 utc", false, 0, 0, false},
-               {"10:47UTC", false, 0, 0, false}, {" UTC", false, 0, 0, false},
-               {"24:00", false, 0, 0, false},    {"10:60", false, 0, 0, false},
-               {"10:5", false, 0, 0, false},     {"1030", false, 0, 0, false},
-               {":30", false, 0, 0, false},      {"100:30", false, 0, 0, false},
-               {"a0:30", false, 0, 0, false},    {"", false, 0, 0, false}};
-  for (const Case& c : cases) {
-    const std::optional<DailyTime> time = parse_daily_time(c.text);
-    EXPECT_EQ(time.has_value(), c.ok) << c.text;
-    if (time && c.ok) {
-      EXPECT_EQ(*time, (DailyTime{c.hour, c.minute, c.utc})) << c.text;
-      // Written as it is read back.
-      EXPECT_EQ(parse_daily_time(daily_time_text(*time)), time) << c.text;
-    }
-  }
-  EXPECT_EQ(daily_time_text(DailyTime{7, 5, false}), "07:05");
-  EXPECT_EQ(daily_time_text(default_daily_time(0)), "10:00 UTC");
-  EXPECT_EQ(daily_time_text(default_daily_time(119)), "11:59 UTC");
-}
-
 ScheduleRequest request_for(const std::string& root, const std::string& unit_dir,
                             const FakeSystemctl& systemctl) {
   ScheduleRequest request;
@@ -117,6 +89,7 @@ std::string cron_command(const std::string& line) {
 }
 
 TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -142,7 +115,7 @@ TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
     ScheduleRequest request = request_for(root, dir.path + "/systemd/user", systemctl);
     request.time = c.time;
     request.crontab = crontab.script;
-    const ScheduleResult result = schedule_updates(request);
+    const ScheduleResult result = schedule_updates(system, request);
     ASSERT_EQ(result.way, ScheduleResult::Way::kSystemd) << result.error;
     const std::string base = dir.path + "/systemd/user/" + unit_base_name(root);
     ASSERT_EQ(result.written, (std::vector<std::string>{base + ".service", base + ".timer"}));
@@ -169,10 +142,10 @@ TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
 
     // Scheduled again: the units are replaced; --off takes them away.
     request.time = DailyTime{22, 0, false};
-    ASSERT_EQ(schedule_updates(request).way, ScheduleResult::Way::kSystemd);
+    ASSERT_EQ(schedule_updates(system, request).way, ScheduleResult::Way::kSystemd);
     EXPECT_NE(read_file(base + ".timer").find("OnCalendar=*-*-* 22:00:00\n"), std::string::npos);
     write_file(systemctl.log, "");
-    const ScheduleResult off = unschedule_updates(request);
+    const ScheduleResult off = unschedule_updates(system, request);
     EXPECT_EQ(off.way, ScheduleResult::Way::kOff) << off.error;
     EXPECT_TRUE(off.stopped);
     EXPECT_EQ(off.removed, (std::vector<std::string>{base + ".timer", base + ".service"}));
@@ -183,6 +156,7 @@ TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
 }
 
 TEST(Schedule, ASystemctlThatFailsIsNamedWithWhatItSaid) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -190,7 +164,7 @@ TEST(Schedule, ASystemctlThatFailsIsNamedWithWhatItSaid) {
   TempDir dir;
   FakeSystemctl systemctl(0, 1);
   const ScheduleResult result =
-      schedule_updates(request_for(dir.path, dir.path + "/units", systemctl));
+      schedule_updates(system, request_for(dir.path, dir.path + "/units", systemctl));
   EXPECT_EQ(result.way, ScheduleResult::Way::kFailed);
   EXPECT_EQ(result.error, systemctl.script + " --user daemon-reload failed: systemctl says no");
 }
@@ -200,6 +174,7 @@ TEST(Schedule, ASystemctlThatFailsIsNamedWithWhatItSaid) {
 // where it stands when the time changes, left alone when it is there, and
 // taken out again by --off.
 TEST(Schedule, WithoutAUserManagerTheLineGoesIntoTheCrontabBesideTheOthers) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -215,7 +190,7 @@ TEST(Schedule, WithoutAUserManagerTheLineGoesIntoTheCrontabBesideTheOthers) {
   ScheduleRequest request = request_for(root, dir.path + "/units", systemctl);
   request.crontab = crontab.script;
   request.time = DailyTime{6, 5, false};
-  ScheduleResult result = schedule_updates(request);
+  ScheduleResult result = schedule_updates(system, request);
   ASSERT_EQ(result.way, ScheduleResult::Way::kCron) << result.error;
   EXPECT_FALSE(result.cron_kept);
   EXPECT_TRUE(result.cron_removed.empty());
@@ -230,7 +205,7 @@ TEST(Schedule, WithoutAUserManagerTheLineGoesIntoTheCrontabBesideTheOthers) {
 
   // The same again: the crontab holds it, and is not written.
   write_file(crontab.log, "");
-  result = schedule_updates(request);
+  result = schedule_updates(system, request);
   EXPECT_EQ(result.way, ScheduleResult::Way::kCron);
   EXPECT_TRUE(result.cron_kept);
   EXPECT_EQ(crontab.calls(), "-l\n");
@@ -240,14 +215,14 @@ TEST(Schedule, WithoutAUserManagerTheLineGoesIntoTheCrontabBesideTheOthers) {
   // stands.
   ScheduleRequest second = request;
   second.root = other;
-  ASSERT_EQ(schedule_updates(second).way, ScheduleResult::Way::kCron);
-  const std::string line_other = crontab_line(second);
+  ASSERT_EQ(schedule_updates(system, second).way, ScheduleResult::Way::kCron);
+  const std::string line_other = crontab_line(system, second);
   write_file(crontab.table, read_file(crontab.table) + "30 2 * * * /bin/date\n");
   request.time = DailyTime{22, 0, false};
-  result = schedule_updates(request);
+  result = schedule_updates(system, request);
   ASSERT_EQ(result.way, ScheduleResult::Way::kCron) << result.error;
   EXPECT_EQ(result.cron_removed, (std::vector<std::string>{line_0605.substr(0, line_0605.size() - 1)}));
-  const std::string line_2200 = crontab_line(request);
+  const std::string line_2200 = crontab_line(system, request);
   EXPECT_EQ(line_2200.substr(0, 11), "0 22 * * * ");
   EXPECT_EQ(read_file(crontab.table), mine + line_2200 + line_other + "30 2 * * * /bin/date\n");
 
@@ -258,29 +233,30 @@ TEST(Schedule, WithoutAUserManagerTheLineGoesIntoTheCrontabBesideTheOthers) {
   write_file(crontab.table, mine + printed + "\n");
   EXPECT_EQ(crontab_lines_of(read_file(crontab.table), root), (std::vector<std::string>{printed}));
   EXPECT_TRUE(crontab_lines_of(read_file(crontab.table), other).empty());
-  result = schedule_updates(request);
+  result = schedule_updates(system, request);
   EXPECT_EQ(result.cron_removed, (std::vector<std::string>{printed}));
   EXPECT_EQ(read_file(crontab.table), mine + line_2200);
 
   // --off takes ROOT's line out, and only it.
   write_file(crontab.table, read_file(crontab.table) + line_other);
-  const ScheduleResult off = unschedule_updates(request);
+  const ScheduleResult off = unschedule_updates(system, request);
   EXPECT_EQ(off.way, ScheduleResult::Way::kOff) << off.error;
   EXPECT_FALSE(off.stopped);
   EXPECT_EQ(off.cron_removed, (std::vector<std::string>{line_2200.substr(0, line_2200.size() - 1)}));
   EXPECT_EQ(read_file(crontab.table), mine + line_other);
-  EXPECT_TRUE(unschedule_updates(request).cron_removed.empty());
+  EXPECT_TRUE(unschedule_updates(system, request).cron_removed.empty());
   EXPECT_EQ(read_file(crontab.table), mine + line_other);
 
   // A user without a crontab gets one of the line alone.
   fs::remove(crontab.table);
-  ASSERT_EQ(schedule_updates(request).way, ScheduleResult::Way::kCron);
+  ASSERT_EQ(schedule_updates(system, request).way, ScheduleResult::Way::kCron);
   EXPECT_EQ(read_file(crontab.table), line_2200);
 }
 
 // A crontab that cannot be read is not written over (the user's lines
 // would be lost), and one that cannot be written says so.
 TEST(Schedule, ACrontabThatFailsIsNamedAndLeftAsItWas) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -295,7 +271,7 @@ TEST(Schedule, ACrontabThatFailsIsNamedAndLeftAsItWas) {
     write_file(crontab.table, "0 1 * * * /bin/true\n");
     ScheduleRequest request = request_for(dir.path, dir.path + "/units", systemctl);
     request.crontab = crontab.script;
-    for (const ScheduleResult& result : {schedule_updates(request), unschedule_updates(request)}) {
+    for (const ScheduleResult& result : {schedule_updates(system, request), unschedule_updates(system, request)}) {
       if (mode == FakeCrontab::Mode::kWriteFails && result.way == ScheduleResult::Way::kOff) {
         continue;  // nothing of ROOT's to take out, so nothing written
       }
@@ -314,6 +290,7 @@ TEST(Schedule, ACrontabThatFailsIsNamedAndLeftAsItWas) {
 // succeeds (cron mails only what a job prints) and everything the run
 // said when it fails.
 TEST(Schedule, TheCrontabLineRunsWithoutPathAndSpeaksOnlyOfAFailure) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -327,13 +304,13 @@ TEST(Schedule, TheCrontabLineRunsWithoutPathAndSpeaksOnlyOfAFailure) {
                    "echo fetched\n"
                    "if [ -e '" + fail + "' ]; then echo 'talven-book update: it broke' >&2; "
                    "exit 1; fi\n");
-  chmod(tool.c_str(), 0755);
+  fs::permissions(tool, fs::perms(0755));
   fs::create_directories(root);
   FakeSystemctl systemctl(1, 0);
   ScheduleRequest request = request_for(root, dir.path + "/units", systemctl);
   request.tool = tool;
   request.print = true;
-  const ScheduleResult result = schedule_updates(request);
+  const ScheduleResult result = schedule_updates(system, request);
   ASSERT_EQ(result.way, ScheduleResult::Way::kPrinted);
   EXPECT_EQ(systemctl.calls(), "");
   const std::string command = cron_command(result.cron_line);
@@ -351,12 +328,13 @@ TEST(Schedule, TheCrontabLineRunsWithoutPathAndSpeaksOnlyOfAFailure) {
   EXPECT_EQ(crontab_lines_of(result.cron_line, root).size(), 1u);
   // A ROOT with a line feed cannot stand in one.
   request.root = dir.path + "/two\nlines";
-  EXPECT_EQ(schedule_updates(request).way, ScheduleResult::Way::kFailed);
+  EXPECT_EQ(schedule_updates(system, request).way, ScheduleResult::Way::kFailed);
 }
 
 // Neither a user manager nor crontab: nothing is scheduled, and nothing
 // written.  The package's installation: its own timer does it.
 TEST(Schedule, NothingToScheduleAndThePackagesInstallation) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -367,11 +345,11 @@ TEST(Schedule, NothingToScheduleAndThePackagesInstallation) {
   write_file(root + "/talven.CFG", "");
   FakeSystemctl systemctl(1, 0);
   ScheduleRequest request = request_for(root, dir.path + "/units", systemctl);
-  EXPECT_EQ(schedule_updates(request).way, ScheduleResult::Way::kNone);
+  EXPECT_EQ(schedule_updates(system, request).way, ScheduleResult::Way::kNone);
   EXPECT_FALSE(fs::exists(dir.path + "/units"));
   // No home, so no unit directory: systemctl is not asked either.
   FakeSystemctl unused(0, 0);
-  EXPECT_EQ(schedule_updates(request_for(root, "", unused)).way, ScheduleResult::Way::kNone);
+  EXPECT_EQ(schedule_updates(system, request_for(root, "", unused)).way, ScheduleResult::Way::kNone);
   EXPECT_EQ(unused.calls(), "");
 
   const std::string timer = dir.path + "/lib/systemd/system/talven-update.timer";
@@ -379,19 +357,19 @@ TEST(Schedule, NothingToScheduleAndThePackagesInstallation) {
   request.package.timers = {dir.path + "/usr/lib/systemd/system/talven-update.timer", timer};
   fs::create_directories(dir.path + "/etc/talven");
   fs::create_symlink(root + "/talven.CFG", request.package.config);
-  EXPECT_FALSE(is_package_installation(root, request.package));  // no timer
+  EXPECT_FALSE(is_package_installation(system, root, request.package));  // no timer
   fs::create_directories(fs::path(timer).parent_path());
   write_file(timer, "");
-  EXPECT_TRUE(is_package_installation(root, request.package));
-  EXPECT_TRUE(is_package_installation(root + "/", request.package));
-  EXPECT_FALSE(is_package_installation(dir.path, request.package));
+  EXPECT_TRUE(is_package_installation(system, root, request.package));
+  EXPECT_TRUE(is_package_installation(system, root + "/", request.package));
+  EXPECT_FALSE(is_package_installation(system, dir.path, request.package));
   write_file(systemctl.log, "");
-  for (const ScheduleResult& result : {schedule_updates(request), unschedule_updates(request)}) {
+  for (const ScheduleResult& result : {schedule_updates(system, request), unschedule_updates(system, request)}) {
     EXPECT_EQ(result.way, ScheduleResult::Way::kPackage);
     EXPECT_EQ(result.timer, "talven-update.timer");
   }
   EXPECT_EQ(systemctl.calls(), "");
-  EXPECT_TRUE(scheduled_updates(request).package);
+  EXPECT_TRUE(scheduled_updates(system, request).package);
 }
 
 }  // namespace

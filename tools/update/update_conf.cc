@@ -1,12 +1,12 @@
 #include "update/update_conf.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include "base/text.h"
-#include "commit/owner.h"
+#include "system/owner.h"
 #include "commit/pending_files.h"
 #include "update/update.h"
 
@@ -89,20 +89,22 @@ std::string changed_settings_text(std::string_view text, const SettingsChange& c
   return any ? out : std::string(text);
 }
 
-SettingsWrite change_update_settings(const std::string& root, const SettingsChange& change) {
-  namespace fs = std::filesystem;
+SettingsWrite change_update_settings(System& system, const std::string& root,
+                                    const SettingsChange& change) {
   SettingsWrite result;
   const std::string path = root + "/" + kUpdateSettingsFile;
-  std::error_code ec;
-  const bool there = fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+  const bool there = system.exists(path, Follow::kNo);
   std::string text;
   if (there) {
-    std::ifstream in(path, std::ios::binary);
-    if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in || in.bad()) {
-      result.error = "cannot read " + path;
+    // A link in its place is refused by the write below.
+    const Descriptor fd = system.open_to_read(path, Follow::kYes);
+    const std::optional<std::string> read = fd.is_open() ? system.read_all(fd.get())
+                                                         : std::nullopt;
+    if (!read) {
+      result.error = "cannot read " + path + ": " + std::strerror(errno);
       return result;
     }
+    text = *read;
   }
   UpdateSettings scratch;
   if (!parse_update_settings(text, path, scratch, &result.error)) {
@@ -114,7 +116,7 @@ SettingsWrite change_update_settings(const std::string& root, const SettingsChan
     result.ok = true;
     return result;
   }
-  PendingFiles pending({}, installation_owner(root));
+  PendingFiles pending(system, {}, installation_owner(system, root));
   PendingFile* file = pending.open(path, &result.error);
   if (file == nullptr) return result;
   PendingFiles::write(*file, changed);

@@ -18,7 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "setup/schedule.h"
+#include "system/daily_time.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -59,7 +60,8 @@ struct SettingsWrite {
 // installation's owner), as above.  Refuses, changing nothing, a file that
 // cannot be read or that update could not read (naming its line, for the
 // user to mend), and a symbolic link in its place.
-SettingsWrite change_update_settings(const std::string& root, const SettingsChange& change);
+SettingsWrite change_update_settings(System& system, const std::string& root,
+                                    const SettingsChange& change);
 
 }  // namespace talven::tools
 

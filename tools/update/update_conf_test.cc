@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "system/real_system.h"
 #include "testing/installation.h"
 #include "update/update.h"
 
@@ -63,12 +64,13 @@ TEST(UpdateConf, AChangeKeepsEveryOtherLine) {
 }
 
 TEST(UpdateConf, WrittenWholeAndReadBackAsWritten) {
+  RealSystem system;
   TempDir dir;
   SettingsChange change;
   change.source = "http://127.0.0.1:8000/mirror/";
   change.canada = true;
   change.time = DailyTime{10, 47, true};
-  SettingsWrite write = change_update_settings(dir.path, change);
+  SettingsWrite write = change_update_settings(system, dir.path, change);
   ASSERT_TRUE(write.ok) << write.error;
   EXPECT_TRUE(write.created);
   EXPECT_EQ(changes_text(write.changed),
@@ -81,7 +83,7 @@ TEST(UpdateConf, WrittenWholeAndReadBackAsWritten) {
   UpdateSettings settings;
   settings.root = dir.path;
   std::string error;
-  ASSERT_TRUE(read_update_settings(settings, &error)) << error;
+  ASSERT_TRUE(read_update_settings(system, settings, &error)) << error;
   EXPECT_EQ(settings.uls_base, "http://127.0.0.1:8000/mirror/");
   EXPECT_EQ(settings.canada_url, "http://127.0.0.1:8000/mirror/canada/amateur_delim.zip");
   EXPECT_TRUE(settings.canada);
@@ -89,7 +91,7 @@ TEST(UpdateConf, WrittenWholeAndReadBackAsWritten) {
   EXPECT_EQ(*settings.time, (DailyTime{10, 47, true}));
 
   // Asked again: nothing to change, and nothing written.
-  write = change_update_settings(dir.path, change);
+  write = change_update_settings(system, dir.path, change);
   EXPECT_TRUE(write.ok);
   EXPECT_FALSE(write.created);
   EXPECT_TRUE(write.changed.empty());
@@ -101,12 +103,13 @@ TEST(UpdateConf, WrittenWholeAndReadBackAsWritten) {
 }
 
 TEST(UpdateConf, AFileUpdateCannotReadIsLeftToTheUser) {
+  RealSystem system;
   TempDir dir;
   const std::string path = dir.path + "/update.conf";
   write_file(path, "source = http://a/\ncanada = perhaps\n");
   SettingsChange change;
   change.canada = true;
-  const SettingsWrite write = change_update_settings(dir.path, change);
+  const SettingsWrite write = change_update_settings(system, dir.path, change);
   EXPECT_FALSE(write.ok);
   EXPECT_NE(write.error.find(path + ":2: canada takes yes or no; mend the line"),
             std::string::npos)
@@ -116,7 +119,7 @@ TEST(UpdateConf, AFileUpdateCannotReadIsLeftToTheUser) {
   std::filesystem::remove(path);
   write_file(dir.path + "/elsewhere.conf", "canada = no\n");
   std::filesystem::create_symlink(dir.path + "/elsewhere.conf", path);
-  EXPECT_FALSE(change_update_settings(dir.path, change).ok);
+  EXPECT_FALSE(change_update_settings(system, dir.path, change).ok);
   EXPECT_EQ(read_file(dir.path + "/elsewhere.conf"), "canada = no\n");
   EXPECT_TRUE(std::filesystem::is_symlink(path));
 }

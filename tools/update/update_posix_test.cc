@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "system/real_system.h"
 #include "update/update.h"
 
 namespace talven::tools {
@@ -12,12 +13,13 @@ namespace {
 
 // Every address, and the import commands with the installation's place.
 TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
+  RealSystem system;
   UpdateSettings settings;
   settings.root = "/srv/calls/";
   settings.canada = true;
   std::string error;
   ASSERT_TRUE(set_update_source(settings, "http://mirror.invalid/pub", &error));
-  const std::string steps = manual_update_steps(settings);
+  const std::string steps = manual_update_steps(system, settings);
   const std::vector<std::string> parts = {
       "wget -N http://mirror.invalid/pub/complete/l_amat.zip\n",
       "wget -N http://mirror.invalid/pub/daily/l_am_sun.zip\n",
