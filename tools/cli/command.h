@@ -53,6 +53,7 @@ int run_import_uls(System& system, const Args& args);
 int run_import_ised(System& system, const Args& args);
 int run_update(System& system, const Args& args);
 int run_schedule(System& system, const Args& args);
+int run_settings(System& system, const Args& args);
 int run_status(System& system, const Args& args);
 int run_synth(System& system, const Args& args);
 

@@ -15,7 +15,6 @@
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
 #include "update/update.h"
-#include "update/update_conf.h"
 
 namespace talven::tools {
 
@@ -57,8 +56,13 @@ constexpr const char* kInitDescription =
     "On an installation whose talven.CFG or STATION.DAT names another place\n"
     "than ROOT (it was moved or copied), init names each such value and\n"
     "fails, changing nothing; --repair rewrites the two files for ROOT, and\n"
-    "names the timer that schedule left for the old place, if any, which\n"
-    "fails there every day.\n"
+    "names what still updates the old place every day, if anything (the\n"
+    "timer or the crontab line that schedule left there), which fails there\n"
+    "every day.\n"
+    "\n"
+    "--source and --canada set what the daily update takes in ROOT/update.conf,\n"
+    "on a new installation or on one that is there (as talven-book settings\n"
+    "does), and --update schedules it as talven-book schedule does.\n"
     "\n"
     "The next steps it prints are quoted for the shell.\n";
 
@@ -203,10 +207,8 @@ bool print_init(System& system, const InitResult& result) {
   // A moved installation's daily update still runs for the old place, and
   // fails there every day.
   if (!result.repaired.empty() && !result.moved_from.empty()) {
-    if (const std::string timer = scheduled_timer(system, result.moved_from); !timer.empty()) {
-      std::printf("%s still updates %s, where the installation was, and fails there: "
-                  "talven-book schedule %s --off removes it\n",
-                  timer.c_str(), result.moved_from.c_str(), shell_word(result.moved_from).c_str());
+    for (const std::string& line : stale_schedule_lines(system, result.moved_from)) {
+      std::printf("%s\n", line.c_str());
     }
   }
   return true;
@@ -294,8 +296,8 @@ Command init_command(InitChoices& choices) {
                    "\", $c\" gets it back",
                    request.repair),
        {"source", "URL",
-        "write ROOT/update.conf (when there is none) with this mirror to take the files "
-        "from, as update --source takes it",
+        "the mirror the daily update takes the files from, as update --source takes it; "
+        "set in ROOT/update.conf (made when missing)",
         [&choices](const std::string& value) {
           UpdateSettings checked;
           std::string error;
@@ -304,7 +306,8 @@ Command init_command(InitChoices& choices) {
           return std::string();
         }},
        flag_option("canada",
-                   "write ROOT/update.conf (when there is none) with Canada's list taken too",
+                   "the daily update takes Canada's list too: set in ROOT/update.conf (made "
+                   "when missing)",
                    choices.canada),
        flag_option("update",
                    "at the end, schedule the daily update of ROOT as talven-book schedule "
@@ -312,9 +315,9 @@ Command init_command(InitChoices& choices) {
                    choices.update),
        {"time", "HH:MM", std::string(kTimeHelp) + " (with --update)",
         [&choices](const std::string& value) {
-          choices.time = parse_daily_time(value);
-          return choices.time ? std::string()
-                              : "--time takes a time of day as HH:MM (00:00 to 23:59)";
+          std::string error;
+          choices.time = time_option(value, &error);
+          return error;
         }}},
       kInitAfter,
       kInitExit};
@@ -349,29 +352,25 @@ int run_init(System& system, const Args& args) {
   if (!print_init(system, result)) return kToolProblems;
   status = kToolOk;
   if (choices.source || choices.canada) {
-    std::string error;
-    switch (write_update_settings(system, result.root, choices.source.value_or(""),
-                                  choices.canada, &error)) {
-      case NewFile::kCreated:
-        std::printf("wrote %s/%s\n", result.root.c_str(), kUpdateSettingsFile);
-        break;
-      case NewFile::kExists:
-        std::printf("kept %s/%s: it is there, and init never overwrites a file\n",
-                    result.root.c_str(), kUpdateSettingsFile);
-        break;
-      case NewFile::kFailed:
-        status = failure(command.name, error);
-        break;
+    SettingsChange change;
+    change.source = choices.source;
+    if (choices.canada) change.canada = true;
+    const SettingsWrite write = change_update_settings(system, result.root, change);
+    if (write.ok) {
+      print_settings_changes(result.root, write);
+    } else {
+      status = failure(command.name, write.error);
     }
   }
   if (choices.update && status == kToolOk) {
     std::string error;
-    const std::optional<ScheduleRequest> schedule =
-        schedule_request(system, result.root, choices.time, &error);
-    status = schedule ? schedule_and_say(system, command.name, *schedule, false)
-                      : failure(command.name, error);
+    const std::optional<DailyJob> job = daily_job(system, result.root, choices.time, &error);
+    status = job ? schedule_and_say(system, command.name, *job, false)
+                 : failure(command.name, error);
   }
-  print_next_steps(result, choices.update);
+  // Where the daily update could not be scheduled, the way to do it stays
+  // among the next steps.
+  print_next_steps(result, choices.update && status == kToolOk);
   return status;
 }
 

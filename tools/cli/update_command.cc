@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "cli/command.h"
 #include "cli/report.h"
+#include "setup/shell_word.h"
 #include "update/book_record.h"
 #include "update/http_client.h"
 #include "update/update.h"
@@ -422,6 +423,9 @@ int run_update(System& system, const Args& args) {
   }
   // The command line comes before the settings file.
   if (choices.source) take_update_source(choices.source_settings, settings);
+  // A Canada book taken by this run alone is not refreshed by the daily
+  // update, which reads the settings file: said at the end.
+  const bool canada_once = choices.canada && !settings.canada;
   settings.canada = settings.canada || choices.canada;
   settings.progress = progress_wanted(system);
   settings.now = system.now();
@@ -447,6 +451,12 @@ int run_update(System& system, const Args& args) {
   ImportPrinter printer(asked);
   const ApplyReport applied = updater.apply(fetched, import_appliers(system, settings), &printer);
   print_applied(settings, fetched, applied, asked, end);
+  if (canada_once && !settings.dry_run) {
+    std::printf("%s: %s/%s does not take Canada's list, so the daily update does not refresh "
+                "this book: talven-book settings %s --canada yes makes it daily\n",
+                book_title("canada"), settings.root.c_str(), kUpdateSettingsFile,
+                shell_word(settings.root).c_str());
+  }
   return finish(updater);
 }
 

@@ -160,8 +160,14 @@ bool take_settings(const RecordLines& lines, UpdateSettings& settings, std::stri
         return false;
       }
       settings.canada = value == "yes";
+    } else if (key == "time") {
+      settings.time = parse_daily_time(value);
+      if (!settings.time) {
+        *error = where + "time takes a time of day as HH:MM, local time, or HH:MM UTC";
+        return false;
+      }
     } else {
-      *error = where + "unknown setting " + in_quotes(key) + " (known: source, canada)";
+      *error = where + "unknown setting " + in_quotes(key) + " (known: source, canada, time)";
       return false;
     }
   }

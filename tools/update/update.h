@@ -51,6 +51,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,7 @@
 
 #include "book/build.h"
 #include "book/outcome.h"
+#include "system/daily_time.h"
 #include "update/book_record.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
@@ -76,6 +78,9 @@ struct UpdateSettings {
   std::string uls_base = kUlsBase;      // ends with '/'
   std::string canada_url = kCanadaUrl;
   bool canada = false;                  // Canada's list too
+  // The time of day of the daily update (schedule), when the settings
+  // file gives one; update itself does not use it.
+  std::optional<DailyTime> time;
   bool dry_run = false;                 // ask, download nothing, write nothing
   bool force = false;                   // import every book again from the
                                         // files held in the cache; no server
@@ -101,8 +106,9 @@ void take_update_source(const UpdateSettings& from, UpdateSettings& to);
 
 // Reads ROOT/update.conf, when there is one, into `settings`: lines
 // "KEY = VALUE", blank lines and lines beginning with '#' skipped; the keys
-// are `source` (as set_update_source) and `canada` (yes or no).  Returns
-// false with `error` naming the file and line for an unknown key, a bad
+// are `source` (as set_update_source), `canada` (yes or no) and `time`
+// (as parse_daily_time takes it); a key given twice takes its last value.
+// Returns false with `error` naming the file and line for an unknown key, a bad
 // value or a file that cannot be read.
 bool read_update_settings(System& system, UpdateSettings& settings, std::string* error);
 
