@@ -58,7 +58,8 @@ constexpr const char* kUpdateDescription =
 
 constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
-    "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
+    "\"source = URL\", \"canada = yes\" and \"text-encoding = NAME\"; the\n"
+    "command line comes first.\n"
     "Without libcurl in the build, update says how to do it all by hand.\n";
 
 constexpr const char* kUpdateExit =
@@ -145,10 +146,12 @@ std::string import_text(const FetchReport& report, const BookFiles& book) {
 // The update as it was asked for, for the way past a refusal: the options
 // that choose what is fetched and imported, each as the shell takes it.
 std::string command_text(const std::string& root, const std::optional<std::string>& source,
-                         bool canada, const std::optional<std::string>& timeout, bool force) {
+                         bool canada, const std::optional<std::string>& timeout, bool force,
+                         const std::optional<std::string>& text_encoding) {
   std::string text = "talven-book update " + shell_word(root);
   if (source) text += " --source " + shell_word(*source);
   if (canada) text += " --canada";
+  if (text_encoding) text += " --text-encoding " + *text_encoding;
   if (timeout) text += " --timeout " + shell_word(*timeout);
   if (force) text += " --force";
   return text;
@@ -226,10 +229,11 @@ int run_update(const Args& args) {
   std::optional<std::string> timeout;
   bool canada = false;
   bool allow_shrink = false;
+  std::optional<TextEncoding> text_encoding;
   const Command command{
       kName,
-      {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--time-limit] "
-       "[--max-download] [--size-factor] [--allow-shrink]"},
+      {"ROOT [--source] [--canada] [--text-encoding] [--dry-run] [--force] [--timeout] "
+       "[--time-limit] [--max-download] [--size-factor] [--allow-shrink]"},
       kUpdateDescription,
       {{"source", "URL",
         "a mirror instead: the US files in the same layout below URL, Canada's as " +
@@ -244,6 +248,10 @@ int run_update(const Args& args) {
           return std::string();
         }},
        flag_option("canada", "Canada's list too", canada),
+       book_text_option(text_encoding,
+                        "by default update.conf's text-encoding, else the system's (" +
+                            std::string(text_encoding_name(default_text_encoding())) +
+                            " here)"),
        flag_option("dry-run",
                    "ask the server and say what would be fetched and imported; nothing is "
                    "downloaded or written",
@@ -326,6 +334,7 @@ int run_update(const Args& args) {
   const auto finish = [&](Updater& updater) {
     return settings.dry_run ? end.status() : end.record(updater);
   };
+  settings.text_encoding = default_text_encoding();
   if (!read_update_settings(settings, &error)) {
     Updater updater(settings);
     end.fail(error);
@@ -335,13 +344,16 @@ int run_update(const Args& args) {
   // checked as it was read).
   if (source) set_update_source(settings, *source, &error);
   settings.canada = settings.canada || canada;
+  if (text_encoding) settings.text_encoding = *text_encoding;
   settings.progress = progress_wanted();
   settings.now = static_cast<int64_t>(std::time(nullptr));
   settings.imports = command_build_options();
   settings.imports.allow_shrink = allow_shrink;
   // The way past a refusal: this update as it was asked for.
   const std::string asked =
-      command_text(settings.root, source, canada, timeout, settings.force);
+      command_text(settings.root, source, canada, timeout, settings.force,
+                   text_encoding ? std::optional<std::string>(text_encoding_name(*text_encoding))
+                                 : std::nullopt);
 
   Updater updater(settings);
   if (!settings.force && !http_support()) {

@@ -19,14 +19,14 @@ std::string manual_steps(const ManualDownloads& d) {
       "then import the weekly file and, oldest first, the daily files that are\n"
       "newer than it (the others are of the week before):\n"
       "\n"
-      "  " + words.import_daily + " " + d.root + "\n";
+      "  " + words.import_daily + " " + d.root + d.import_options + "\n";
   if (!d.canada_url.empty()) {
     steps +=
         "\n"
         "and Canada's list:\n"
         "\n"
         "  " + words.fetch + d.canada_url + "\n"
-        "  talven-book import-ised " + d.canada_name + " " + d.root + "\n";
+        "  talven-book import-ised " + d.canada_name + " " + d.root + d.import_options + "\n";
   }
   return steps;
 }

@@ -155,8 +155,17 @@ bool take_settings(const RecordLines& lines, UpdateSettings& settings, std::stri
         return false;
       }
       settings.canada = value == "yes";
+    } else if (key == "text-encoding") {
+      const std::optional<TextEncoding> encoding = parse_text_encoding(value);
+      if (!encoding) {
+        *error = where + "text-encoding takes " + kTextEncodingChoices + ", not " +
+                 in_quotes(value);
+        return false;
+      }
+      settings.text_encoding = *encoding;
     } else {
-      *error = where + "unknown setting " + in_quotes(key) + " (known: source, canada)";
+      *error = where + "unknown setting " + in_quotes(key) +
+               " (known: source, canada, text-encoding)";
       return false;
     }
   }
@@ -367,10 +376,12 @@ Appliers import_appliers(const UpdateSettings& settings) {
   appliers.us = [settings](const std::vector<std::string>& zips) {
     UlsRequest request{zips, settings.root, settings.imports};
     request.today = local_date();
+    request.text_encoding = settings.text_encoding;
     return import_uls(request);
   };
   appliers.canada = [settings](const std::vector<std::string>& zips) {
-    return import_ised(IsedRequest{zips.front(), settings.root, settings.imports});
+    return import_ised(
+        IsedRequest{zips.front(), settings.root, settings.imports, settings.text_encoding});
   };
   return appliers;
 }
@@ -445,6 +456,11 @@ std::string manual_update_steps(const UpdateSettings& settings) {
   if (settings.canada) {
     downloads.canada_url = settings.canada_url;
     downloads.canada_name = kCanadaName;
+  }
+  // The imports by hand write the system's encoding unless told.
+  if (settings.text_encoding != default_text_encoding()) {
+    downloads.import_options =
+        std::string(" --text-encoding ") + text_encoding_name(settings.text_encoding);
   }
   return manual_steps(downloads);
 }

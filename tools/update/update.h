@@ -41,6 +41,7 @@
 
 #include "book/build.h"
 #include "book/outcome.h"
+#include "records/text_encoding.h"
 #include "update/book_record.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
@@ -69,8 +70,11 @@ struct UpdateSettings {
   // dates are judged by (one further ahead than kDateSkewSeconds is not
   // believed); -1: they are not judged.
   int64_t now = -1;
-  // What the imports are given: allow_shrink, progress, the test hooks.
+  // What the imports are given: allow_shrink, progress, the test hooks,
+  // and the encoding they write the books' text in (the command line
+  // starts it at the system's, default_text_encoding, before update.conf).
   BuildOptions imports;
+  TextEncoding text_encoding = TextEncoding::kUtf8;
 };
 
 // Makes `url` (http:// or https://, '/' added at its end when missing) the
@@ -80,7 +84,8 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
 
 // Reads ROOT/update.conf, when there is one, into `settings`: lines
 // "KEY = VALUE", blank lines and lines beginning with '#' skipped; the keys
-// are `source` (as set_update_source) and `canada` (yes or no).  Returns
+// are `source` (as set_update_source), `canada` (yes or no) and
+// `text-encoding` (a name of kTextEncodingChoices).  Returns
 // false with `error` naming the file and line for an unknown key, a bad
 // value or a file that cannot be read.
 bool read_update_settings(UpdateSettings& settings, std::string* error);
@@ -165,7 +170,7 @@ struct Appliers {
 
 // The imports themselves: the US book by import_uls from the zips, the
 // Canada book by import_ised from its zip, both into settings.root with
-// settings.imports.
+// settings.imports, in settings.text_encoding.
 Appliers import_appliers(const UpdateSettings& settings);
 
 struct ApplyReport {
@@ -241,7 +246,8 @@ class Updater {
 };
 
 // How to do an update by hand (for a build without libcurl): the addresses
-// to download, where to put them, and the import commands to run.
+// to download, where to put them, and the import commands to run (with
+// --text-encoding where settings.text_encoding is not the system's).
 std::string manual_update_steps(const UpdateSettings& settings);
 
 }  // namespace talven::tools
