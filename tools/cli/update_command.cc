@@ -136,10 +136,12 @@ std::string import_text(const FetchReport& report, const BookFiles& book) {
     text += report.files[i].name;
   }
   if (book.forced) return text + " again (--force)";
-  if (!book.new_files && !book.book_changed.empty()) {
-    text += " again, as the book is not the one the last update switched in: " +
-            book.book_changed;
+  if (book.new_files) return text;
+  if (!book.book_changed.empty()) {
+    return text + " again, as the book is not the one the last update switched in: " +
+           book.book_changed;
   }
+  if (!book.text_changed.empty()) return text + " again, as " + book.text_changed;
   return text;
 }
 

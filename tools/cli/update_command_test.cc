@@ -212,6 +212,58 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
   EXPECT_EQ(lookup("VA3QQQ").substr(0, 8), "\nVA3QQQ ");
 }
 
+// The books' encoding as update.conf gives it, the command line before it:
+// the imports write the Canada book's text in it, and an update after the
+// setting changed imports the books again in the new one, though their
+// files are as they were; an unknown encoding in update.conf is named by
+// its line.
+TEST(UpdateCommand, WritesTheBooksInTheEncodingOfItsSettings) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 5), kSunday);
+  w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
+  const std::string conf = w.root + "/update.conf";
+  const std::string book = w.root + "/DXBOOKS/CANADA.CBK";
+  const std::string sam = "VA3QQQ,Rivers,,Sam,,,,,,,ON,,HONS,,\n";
+  const std::string cp850 = "VE2XYZ,Lefran\x87ois,,Aim\x82" "e,,,,,12 rue des \x90rables,Qu\x82"
+                            "bec,QC,G1A 1A1,ADV,,\n";
+
+  testing::write_file(conf, "canada = yes\ntext-encoding = cp850\n");
+  const RunResult first = run_book_tool(w.update());
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(testing::read_file(book), sam + cp850);
+  EXPECT_NE(first.err.find("book text in cp850"), std::string::npos) << first.err;
+
+  const RunResult same = run_book_tool(w.update());
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.out.find("Canada book: nothing new; in place"), std::string::npos) << same.out;
+
+  const RunResult ascii = run_book_tool(w.update({"--text-encoding", "ascii"}));
+  EXPECT_EQ(ascii.status, 0) << ascii.err;
+  EXPECT_NE(ascii.out.find("Canada book: importing amateur_delim.zip again, as its text is in "
+                           "cp850, not ascii\n"),
+            std::string::npos)
+      << ascii.out;
+  EXPECT_NE(ascii.out.find("US callbook: importing l_amat.zip again, as its text is in cp850, "
+                           "not ascii\n"),
+            std::string::npos)
+      << ascii.out;
+  EXPECT_EQ(testing::read_file(book),
+            sam + "VE2XYZ,Lefrancois,,Aimee,,,,,12 rue des Erables,Quebec,QC,G1A 1A1,ADV,,\n");
+
+  testing::write_file(conf, "canada = yes\ntext-encoding = latin-1\n");
+  const std::string before = testing::read_file(book);
+  const RunResult unknown = run_book_tool(w.update());
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("update.conf:2: text-encoding takes utf-8, windows-1252, cp437, cp850 "
+                             "or ascii, not \"latin-1\""),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(testing::read_file(book), before);
+}
+
 // The words of a command line as the shell splits them (quotes removed).
 std::vector<std::string> shell_words(const std::string& command) {
   const RunResult split = testing::run_process("/bin/sh", {"-c", "for w in " + command +

@@ -792,6 +792,60 @@ TEST(ImportUls, TheFilesAsPublished) {
   EXPECT_EQ(record_of(install, "K8NOW").find("Expires"), std::string::npos);
 }
 
+// The book in the encoding a host program reads: the dump's Windows-1252
+// letters written in the code page asked for, as their closest ASCII
+// letters where it lacks them (counted), and printed by the program as
+// the book holds them.
+TEST(ImportUls, TheBookInTheEncodingAskedFor) {
+  TempDir dir;
+  const std::string dump = dir.path + "/l_amat";
+  write_licences(dump,
+                 {{302, "K2MUN", "A", "JOS\xc9", "MU\xd1OZ", "12 CALLE DE LA PE\xd1" "A",
+                   "CA\xd1ON CITY", "CO", "81212", "G", ""},
+                  {303, "K3BOX", "A", "BOB", "O\x92" "BRIEN", "9 MAIN ST", "NOME", "AK", "99762", "T",
+                   ""}},
+                 "Sun Sep  6 08:00:10 EDT 2026", "licweekzipdata");
+  const struct {
+    const char* encoding;
+    std::string mun, box;  // the two records
+    std::string shown;     // K2MUN as the program prints its name and street
+    int64_t as_ascii;
+  } cases[] = {
+      {"windows-1252",
+       "K 2MUN,MU\xd1OZ,,JOS\xc9,,,20015,35015,12 CALLE DE LA PE\xd1" "A,CA\xd1ON CITY,CO,81212,GEN,,",
+       "K 3BOX,O\x92" "BRIEN,,BOB,,,20015,35015,9 MAIN ST,NOME,AK,99762,TECH,,",
+       "\nJOS\xc9 MU\xd1OZ \n12 CALLE DE LA PE\xd1" "A\nCA\xd1ON CITY, CO 81212\n", 0},
+      {"cp850",
+       "K 2MUN,MU\xa5OZ,,JOS\x90,,,20015,35015,12 CALLE DE LA PE\xa5" "A,CA\xa5ON CITY,CO,81212,GEN,,",
+       "K 3BOX,O'BRIEN,,BOB,,,20015,35015,9 MAIN ST,NOME,AK,99762,TECH,,",
+       "\nJOS\x90 MU\xa5OZ \n12 CALLE DE LA PE\xa5" "A\nCA\xa5ON CITY, CO 81212\n", 1},
+      {"ascii", "K 2MUN,MUNOZ,,JOSE,,,20015,35015,12 CALLE DE LA PENA,CANON CITY,CO,81212,GEN,,",
+       "K 3BOX,O'BRIEN,,BOB,,,20015,35015,9 MAIN ST,NOME,AK,99762,TECH,,",
+       "\nJOSE MUNOZ \n12 CALLE DE LA PENA\nCANON CITY, CO 81212\n", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    Installation install;
+    install_books(install);
+    const RunResult run =
+        run_book_tool({"import-uls", "--text-encoding", c.encoding, dump, install.root});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> book = book_lines(install.root);
+    EXPECT_EQ(book["K2MUN"], c.mun);
+    EXPECT_EQ(book["K3BOX"], c.box);
+    for (const std::string& expected : {
+             "characters the book's encoding lacks, as ASCII                  " +
+                 std::to_string(c.as_ascii),
+             std::string("characters the book's encoding lacks, as ?                      0"),
+             std::string("book text in ") + c.encoding,
+         }) {
+      EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
+    }
+    EXPECT_NE(record_of(install, "K2MUN").find(c.shown), std::string::npos)
+        << record_of(install, "K2MUN");
+  }
+}
+
 // A byte-order mark before the first line of any of the three files (an
 // editor saved the file again, as UTF-8) is no part of the first record:
 // the first licence is read, and that file's text is taken as UTF-8.

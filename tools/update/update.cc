@@ -341,7 +341,12 @@ void Updater::judge(const FetchReport& report, BookFiles& book,
   });
   book.new_files = fetched_now || last == records.end() || !same_sources(last->sources, book.sources);
   book.forced = settings_.force;
-  if (!book.new_files && !book.forced) book.book_changed = book_difference(settings_.root, *last);
+  if (book.new_files || book.forced) return;
+  book.book_changed = book_difference(settings_.root, *last);
+  // A record that names no encoding was written when every book was UTF-8.
+  const std::string written = last->text_encoding.empty() ? "utf-8" : last->text_encoding;
+  const std::string asked = text_encoding_name(settings_.text_encoding);
+  if (written != asked) book.text_changed = "its text is in " + written + ", not " + asked;
 }
 
 FetchReport Updater::fetch() {
@@ -437,6 +442,7 @@ bool Updater::record_book(const BookFiles& book, std::string* error) {
   if (!records) return false;
   record.records = *records;
   record.switched = seconds_now();
+  record.text_encoding = text_encoding_name(settings_.text_encoding);
   return write_book_record(cache_, record, error);
 }
 

@@ -20,6 +20,7 @@
 // is to be imported: when they are not the downloads it was last made
 // from, or when the book is not the one the last update switched in
 // (book_record.h: a `talven-book build` or an import by hand since), or
+// when it was written in another encoding than the one asked for now, or
 // with `force`, which takes the files held in the cache and asks no
 // server.  `Updater::apply` hands the files of every book to be imported
 // to its import (the `Appliers`: `import_appliers` gives the imports
@@ -144,8 +145,13 @@ struct BookFiles {
                              // nothing is recorded), or one was fetched now
   std::string book_changed;  // the book is not what the last update switched
                              // in: "CALLBK/CALLBKC.DAT was modified since"
+  std::string text_changed;  // it was written in another encoding than
+                             // settings.text_encoding: "its text is in
+                             // utf-8, not cp850"
   bool forced = false;       // `force`
-  bool changed() const { return new_files || !book_changed.empty() || forced; }
+  bool changed() const {
+    return new_files || !book_changed.empty() || !text_changed.empty() || forced;
+  }
 };
 
 struct FetchReport {
