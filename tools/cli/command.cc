@@ -319,10 +319,10 @@ Option allow_shrink_option(bool& allow_shrink, const char* what) {
                      allow_shrink);
 }
 
-Option text_encoding_option(std::optional<TextEncoding>& into, const std::string& help,
-                            const std::string& fallback) {
+Option text_encoding_option(std::optional<TextEncoding>& into, const std::string& what,
+                            const std::string& more, const std::string& fallback) {
   return {"text-encoding", "NAME",
-          help + ": " + kTextEncodingChoices + "; " + fallback,
+          what + ": " + kTextEncodingChoices + more + "; " + fallback,
           [&into](const std::string& value) {
             const std::optional<TextEncoding> encoding = parse_text_encoding(value);
             if (!encoding) {
@@ -336,11 +336,10 @@ Option text_encoding_option(std::optional<TextEncoding>& into, const std::string
 
 Option book_text_option(std::optional<TextEncoding>& into, const std::string& fallback) {
   return text_encoding_option(
-      into,
-      "the encoding the book's text is written in, for a host program that shows another "
-      "than UTF-8 (the ANSI code page on Windows, cp437 or cp850 in a DOS window); a "
-      "character it lacks becomes its closest ASCII letters (é e, ß ss, Ł L, Æ AE), else ?, "
-      "and is counted",
+      into, "the encoding the book's text is written in",
+      ", for a host program that shows another than UTF-8 (the ANSI code page on Windows, "
+      "cp437 or cp850 in a DOS window); a character it lacks becomes its closest ASCII "
+      "letters (é e, ß ss, Ł L, Æ AE), else ?, and is counted",
       fallback);
 }
 

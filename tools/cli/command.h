@@ -142,11 +142,11 @@ Option allow_shrink_option(bool& allow_shrink, const char* what);
 
 // The --text-encoding option, into `into` (left empty when it is not
 // given): the encoding a book's text is written in (or, for check, judged
-// by), one of kTextEncodingChoices.  `help` is what it does; the help adds
-// the choices and `fallback`, what the command takes when the option is
-// not given.
-Option text_encoding_option(std::optional<TextEncoding>& into, const std::string& help,
-                            const std::string& fallback);
+// by), one of kTextEncodingChoices.  Its help is `what` it is, the
+// choices, `more` and then `fallback`, what the command takes when the
+// option is not given.
+Option text_encoding_option(std::optional<TextEncoding>& into, const std::string& what,
+                            const std::string& more, const std::string& fallback);
 
 // The --text-encoding option of the imports and update, into `into`: the
 // encoding the book's text is written in; `fallback` as above.

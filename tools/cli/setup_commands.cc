@@ -391,7 +391,7 @@ int run_check(const Args& args) {
                             return std::string();
                           }},
                          text_encoding_option(
-                             text_encoding, "the encoding the books' text is judged by",
+                             text_encoding, "the encoding the books' text is judged by", "",
                              "by default the text-encoding of ROOT/update.conf, else the "
                              "system's (" +
                                  std::string(text_encoding_name(default_text_encoding())) +

@@ -242,14 +242,12 @@ TEST(UpdateCommand, WritesTheBooksInTheEncodingOfItsSettings) {
 
   const RunResult ascii = run_book_tool(w.update({"--text-encoding", "ascii"}));
   EXPECT_EQ(ascii.status, 0) << ascii.err;
-  EXPECT_NE(ascii.out.find("Canada book: importing amateur_delim.zip again, as its text is in "
-                           "cp850, not ascii\n"),
-            std::string::npos)
-      << ascii.out;
-  EXPECT_NE(ascii.out.find("US callbook: importing l_amat.zip again, as its text is in cp850, "
-                           "not ascii\n"),
-            std::string::npos)
-      << ascii.out;
+  for (const char* again : {"US callbook: importing l_amat.zip again",
+                            "Canada book: importing amateur_delim.zip again"}) {
+    EXPECT_NE(ascii.out.find(again + std::string(", as its text is in cp850, not ascii\n")),
+              std::string::npos)
+        << ascii.out;
+  }
   EXPECT_EQ(testing::read_file(book),
             sam + "VE2XYZ,Lefrancois,,Aimee,,,,,12 rue des Erables,Quebec,QC,G1A 1A1,ADV,,\n");
 

@@ -7,7 +7,9 @@ namespace talven::tools {
 std::string update_settings_text(const std::string& source, bool canada) {
   std::string text =
       "# Where talven-book update takes the files from, and whether it takes\n"
-      "# Canada's list too; the command line comes before this file.\n";
+      "# Canada's list too; the command line comes before this file.  The books'\n"
+      "# text is in the system's encoding unless a line \"text-encoding = NAME\"\n"
+      "# (utf-8, windows-1252, cp437, cp850 or ascii) asks for another.\n";
   if (!source.empty()) text += "source = " + source + "\n";
   return text + "canada = " + (canada ? "yes" : "no") + "\n";
 }

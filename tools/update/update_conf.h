@@ -10,7 +10,8 @@
 
 namespace talven::tools {
 
-// The text of update.conf: a comment, then "source = URL" when `source`
+// The text of update.conf: a comment (which names the text-encoding
+// setting too), then "source = URL" when `source`
 // is not empty (an address set_update_source takes) and "canada = yes" or
 // "canada = no".
 std::string update_settings_text(const std::string& source, bool canada);
