@@ -114,8 +114,9 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
     Installation install;
     lay_out_empty_books(install);
     if (source.path == fifo) pipe.start();
-    const RunResult imported = run_book_tool({"import-ised", source.path, install.root}, "/", {},
-                                             talven::testing::hang_limit(20));
+    const RunResult imported =
+        run_book_tool({"import-ised", source.path, install.root, "--text-encoding", "utf-8"}, "/",
+                      {}, talven::testing::hang_limit(20));
     // Should the import not have opened the pipe, its writer is let go.
     if (source.path == fifo) pipe.finish(imported.timed_out);
     ASSERT_EQ(imported.status, 0) << imported.err;
@@ -134,7 +135,7 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
       EXPECT_NE(imported.err.find(expected), std::string::npos)
           << "missing \"" << expected << "\" in:\n" << imported.err;
     }
-    const RunResult check = run_book_tool({"check", install.root});
+    const RunResult check = run_book_tool({"check", install.root, "--text-encoding", "utf-8"});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 
     // As the program shows them: the person, the club under its own name

@@ -298,7 +298,9 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
   Installation install;
   install_books(install);
   ASSERT_EQ(run_book_tool({"import-uls", dir.path + "/dump", install.root}).status, 0);
-  EXPECT_EQ(check_installation(install.root, CheckOptions{}), std::vector<std::string>{});
+  // In the system's encoding, as the import wrote it.
+  EXPECT_EQ(check_installation(install.root, {.text_encoding = default_text_encoding()}),
+            std::vector<std::string>{});
   // Some cross-references, looked up by their old calls, lead to the
   // station's record.
   int looked_up = 0;
@@ -753,7 +755,8 @@ TEST(ImportUls, TheFilesAsPublished) {
 
   Installation install;
   install_books(install);
-  const RunResult run = run_book_tool({"import-uls", dump, install.root});
+  const RunResult run =
+      run_book_tool({"import-uls", dump, install.root, "--text-encoding", "utf-8"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::map<std::string, std::string> book = book_lines(install.root);
   EXPECT_EQ(book.size(), 7u);
@@ -861,7 +864,8 @@ TEST(ImportUls, AByteOrderMarkIsNoPartOfTheFirstRecord) {
                            "97301", "G", ""}});
     write_file(dump + "/" + marked, "\xEF\xBB\xBF" + read_file(dump + "/" + marked));
     Installation install;
-    const RunResult run = run_book_tool({"import-uls", dump, install.root});
+    const RunResult run =
+        run_book_tool({"import-uls", dump, install.root, "--text-encoding", "utf-8"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(book_lines(install.root)["K1BOM"],
               "K 1BOM,LEFEVRE,,REN\xc3\x89,,,20015,35015,1 FIRST ST,SALEM,OR,97301,EXTRA,,");

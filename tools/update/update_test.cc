@@ -691,11 +691,14 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
 }
 
 // What a build without libcurl prints instead: every address, and the
-// import commands with the installation's place.
+// import commands with the installation's place, and with the books'
+// encoding where it is not the one the imports take by themselves.
 TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
   UpdateSettings settings;
   settings.root = "/srv/calls/";
   settings.canada = true;
+  // As the command line starts it.
+  settings.text_encoding = default_text_encoding();
   std::string error;
   ASSERT_TRUE(set_update_source(settings, "http://mirror.invalid/pub", &error));
   const std::string steps = manual_update_steps(settings);
@@ -720,6 +723,18 @@ TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
       "talven-book import-ised amateur_delim.zip " + root + "\n"};
   for (const std::string& part : parts) {
     EXPECT_NE(steps.find(part), std::string::npos) << part << "\n" << steps;
+  }
+  EXPECT_EQ(steps.find("--text-encoding"), std::string::npos) << steps;
+
+  settings.text_encoding = default_text_encoding() == TextEncoding::kCp437 ? TextEncoding::kAscii
+                                                                           : TextEncoding::kCp437;
+  const std::string other = manual_update_steps(settings);
+  const std::string option = std::string(" --text-encoding ") +
+                             text_encoding_name(settings.text_encoding) + "\n";
+  for (const std::string& import : {parts[parts.size() - 2], parts.back()}) {
+    std::string with_option = import;
+    with_option.insert(with_option.size() - 1, option.substr(0, option.size() - 1));
+    EXPECT_NE(other.find(with_option), std::string::npos) << with_option << "\n" << other;
   }
 }
 
