@@ -61,12 +61,17 @@ class ListText {
     waiting_ = RecordLines();
   }
 
-  // Makes the record of a well-formed row, now or once the verdict is in.
-  void add(std::string_view line, int64_t number) {
-    if (!all_ascii(line) && out_.stats.first_not_utf8 == 0) {
-      waiting_.add(line, file_, static_cast<uint32_t>(number));
+  // Makes the record of a well-formed row, now or once the verdict is in:
+  // `line` split into `row`, whose call is `call`.
+  void add(std::string_view line, const std::vector<std::string_view>& row,
+           const std::string& call, int64_t number) {
+    const uint32_t at = static_cast<uint32_t>(number);
+    if (all_ascii(line)) {
+      write(row, call, at);
+    } else if (out_.stats.first_not_utf8 == 0) {
+      waiting_.add(line, file_, at);
     } else {
-      make(line, static_cast<uint32_t>(number));
+      make(line, at);
     }
   }
 
@@ -81,19 +86,23 @@ class ListText {
   }
 
  private:
+  // The record of a row beyond ASCII, decoded by the verdict as it stands.
   void make(std::string_view line, uint32_t number) {
-    IsedStats& stats = out_.stats;
-    const bool as_windows_1252 = stats.first_not_utf8 != 0 && !all_ascii(line);
-    if (as_windows_1252) ++stats.read_as_windows_1252;
-    const std::string_view text = decode_to_utf8(
-        line, as_windows_1252 ? TextEncoding::kWindows1252 : TextEncoding::kUtf8, decoded_);
+    // A row read while every line so far is UTF-8 is whole UTF-8 itself.
+    const bool as_windows_1252 = out_.stats.first_not_utf8 != 0;
+    if (as_windows_1252) ++out_.stats.read_as_windows_1252;
+    const std::string_view text =
+        as_windows_1252 ? decode_to_utf8(line, TextEncoding::kWindows1252, decoded_) : line;
     const std::vector<std::string_view> row = split_list_line(text);
     const size_t call_at = layout_.position[static_cast<size_t>(IsedColumn::kCallsign)];
+    write(row, *canadian_call(row[call_at]), number);
+  }
+
+  void write(const std::vector<std::string_view>& row, const std::string& call, uint32_t number) {
     bool club = false;
-    out_.lines.add(list_record(row, layout_, *canadian_call(row[call_at]), &club, encoder_),
-                   file_, number);
-    ++stats.records_written;
-    if (club) ++stats.clubs;
+    out_.lines.add(list_record(row, layout_, call, &club, encoder_), file_, number);
+    ++out_.stats.records_written;
+    if (club) ++out_.stats.clubs;
   }
 
   IsedImport& out_;
@@ -175,7 +184,7 @@ bool read_list_lines(std::unique_ptr<ByteSource> stream, const std::string& name
                    "call " + *call + " already given at line " + std::to_string(first->second));
       continue;
     }
-    text.add(line, number);
+    text.add(line, row, *call, number);
   }
   progress.finish();
   const std::string stop =
