@@ -59,8 +59,9 @@ constexpr const char* kUpdateDescription =
 constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
     "\"source = URL\", \"canada = yes\" and \"text-encoding = NAME\"; the\n"
-    "command line comes first.\n"
-    "Without libcurl in the build, update says how to do it all by hand.\n";
+    "command line comes first.  A build without a download library (libcurl\n"
+    "on POSIX systems; Windows always has WinHTTP) says how to do it all by\n"
+    "hand.\n";
 
 constexpr const char* kUpdateExit =
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"

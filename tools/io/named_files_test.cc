@@ -1,5 +1,6 @@
 // Files found by name in a directory or a zip: in any case, at the top
 // level only, and never one of two that differ only in case.
+#include "fixtures/build_machine.h"
 #include "io/named_files.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 namespace talven::tools {
 namespace {
 
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::TempDir;
 using talven::testing::write_file;
 
@@ -103,7 +104,14 @@ TEST(NamedFiles, RefusesWhatIsNotClear) {
                       ", which differ only in case, so it is not clear which one to read"}});
   }
   if (zip_support()) {
-    make_zip(d + "/twice", d + "/twice.zip", {"HD.dat", "hd.DAT", "EN.dat"});
+    // The second name from a directory of its own, added to the zip:
+    // Windows cannot hold the two in one.
+    write_file(d + "/other case/hd.DAT", "HD|2|\r\n");
+    make_zip(d + "/twice", d + "/twice.zip", {"HD.dat", "EN.dat"});
+    const testing::RunResult added = build_machine::run(
+        "/usr/bin/zip", {"-q", "-X", build_machine::path(d + "/twice.zip"), "hd.DAT"},
+        d + "/other case");
+    ASSERT_EQ(added.status, 0) << added.err;
     make_zip(d + "/folder", d + "/folder.zip", {"HD.dat", "EN.dat"});
     make_zip(d + "/short", d + "/short.zip", {"HD.dat"});
     cases.push_back({"zip: two names differing in case", d + "/twice.zip",

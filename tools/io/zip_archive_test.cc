@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "fixtures/build_machine.h"
 #include "io/line_reader.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
 namespace {
 
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::read_file;
 using talven::testing::TempDir;
 using talven::testing::write_file;

@@ -3,6 +3,7 @@
 // which the program finds people and clubs with their UTF-8 text intact;
 // refused rows are counted and named by line; a source without a usable
 // list writes nothing.
+#include "fixtures/build_machine.h"
 #include "ised/import_ised.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace talven::tools {
 namespace {
 
 using talven::testing::Installation;
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::RunResult;
 using talven::testing::read_file;
 using talven::testing::run_book_tool;

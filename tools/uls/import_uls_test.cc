@@ -10,6 +10,7 @@
 #include <map>
 
 #include "book/check.h"
+#include "fixtures/build_machine.h"
 #include "io/zip_archive.h"
 #include "uls/import_uls.h"
 #include "uls/uls_fields.h"
@@ -21,7 +22,7 @@ namespace talven::tools {
 namespace {
 
 using talven::testing::Installation;
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::RunResult;
 using talven::testing::run_book_tool;
 using talven::testing::TempDir;
@@ -587,7 +588,10 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
   std::filesystem::remove(root + "/DXBOOKS/UK.CBK");
   const RunResult damaged = run_book_tool({"check", "--config", root + "/talven.CFG"});
   EXPECT_EQ(damaged.status, 1);
-  EXPECT_NE(damaged.out.find(root + "/DXBOOKS\\UK.CBK: cannot be opened"), std::string::npos)
+  // (init writes ROOT as the system writes a path: on Windows with '\'.)
+  const std::string written_root = std::filesystem::path(root).lexically_normal().string();
+  EXPECT_NE(damaged.out.find(written_root + "/DXBOOKS\\UK.CBK: cannot be opened"),
+            std::string::npos)
       << damaged.out;
 }
 

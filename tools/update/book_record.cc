@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "io/byte_source.h"
+#include "update/file_time.h"
 
 namespace talven::tools {
 
@@ -136,11 +137,8 @@ std::optional<FileIdentity> identify_file(const std::string& root, const std::st
   const std::string path = root + "/" + name;
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return identity;
-  const fs::file_time_type modified = fs::last_write_time(path, ec);
-  if (ec) {
-    *error = path + ": " + ec.message();
-    return std::nullopt;
-  }
+  const std::optional<int64_t> modified = modified_nanoseconds(path, error);
+  if (!modified) return std::nullopt;
   const std::unique_ptr<ByteSource> source = open_file_source(path, error);
   if (!source) return std::nullopt;
   // 64-bit FNV-1a over every byte.
@@ -160,8 +158,7 @@ std::optional<FileIdentity> identify_file(const std::string& root, const std::st
     return std::nullopt;
   }
   identity.size = size;
-  identity.modified =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  identity.modified = *modified;
   identity.checksum = hash;
   return identity;
 }

@@ -16,6 +16,7 @@
 #include "io/line_reader.h"
 #include "io/progress.h"
 #include "io/zip_archive.h"
+#include "platform/path.h"
 #include "records/record_file.h"
 
 namespace talven::tools {
@@ -99,6 +100,14 @@ std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
 
+std::string path_in(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || !is_host_separator(path.back())) {
+    path += static_cast<char>(fs::path::preferred_separator);
+  }
+  return path + std::string(name);
+}
+
 bool in_the_future(int64_t modified, int64_t now) {
   return now >= 0 && modified > now && modified - now > kDateSkewSeconds;
 }
@@ -180,6 +189,8 @@ const HeldDirectory* DownloadCache::directory() const {
 }
 
 std::string DownloadCache::path(std::string_view name) const {
+  // '/' after the directory, on Windows too: the imports tell a dump from
+  // a daily file by the name after the last '/'.
   return dir_ + "/" + std::string(name);
 }
 
@@ -207,11 +218,16 @@ std::optional<FileStamp> DownloadCache::sound(std::string_view name) const {
   auto checked = checked_.find(key);
   if (checked == checked_.end()) {
     std::string why;
-    ZipArchive archive;
     std::string error;
-    Descriptor fd = dir->open_to_read(name, &error);
-    const bool sound = fd.is_open() && archive.open_descriptor(fd.release(), path(name), &why) &&
-                       archive.verify(&why);
+    bool sound = false;
+    {
+      // Closed before anything else is done with the file: Windows removes
+      // or renames no file that is open.
+      ZipArchive archive;
+      Descriptor fd = dir->open_to_read(name, &error);
+      sound = fd.is_open() && archive.open_descriptor(fd.release(), path(name), &why) &&
+              archive.verify(&why);
+    }
     checked = checked_.emplace(key, sound ? "" : (why.empty() ? error : why)).first;
     if (!sound && !read_only_) {
       std::string removed;
@@ -349,11 +365,17 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   }
   got.size = size;
 
-  ZipArchive archive;
   std::string why;
-  Descriptor zip = dir.open_to_read(part, &why);
-  if (!zip.is_open() || !archive.open_descriptor(zip.release(), part_path, &why) ||
-      !archive.verify(&why)) {
+  bool sound = false;
+  {
+    // Closed before the part is renamed or removed, which Windows does to
+    // no file that is open.
+    ZipArchive archive;
+    Descriptor zip = dir.open_to_read(part, &why);
+    sound = zip.is_open() && archive.open_descriptor(zip.release(), part_path, &why) &&
+            archive.verify(&why);
+  }
+  if (!sound) {
     dir.remove(part, &ignored);
     dir.remove(part_info, &ignored);
     result.error = label + ": the file that came is not a sound zip archive (" + why +

@@ -51,6 +51,11 @@ struct FileStamp {
   int64_t size = -1;          // bytes; -1 unknown
 };
 
+// `dir` and `name` joined as the system joins a path, with '\\' on Windows
+// and '/' elsewhere, so that a Windows root gives C:\CALLS\cache (no
+// separator is added after one that ends `dir`).
+std::string path_in(const std::string& dir, std::string_view name);
+
 // How far a server's date may lie ahead of the clock here before it is not
 // believed: clocks differ a little.
 constexpr int64_t kDateSkewSeconds = 3600;
@@ -110,7 +115,7 @@ class DownloadCache {
   // another update holds it.
   bool lock(std::string* error);
 
-  // The path of the whole download `name`.
+  // The path of the whole download `name`: the directory, "/", `name`.
   std::string path(std::string_view name) const;
 
   // The stamp of the whole download `name`, when it is held (as a file,

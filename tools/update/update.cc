@@ -125,7 +125,9 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
   return true;
 }
 
-std::string update_cache_dir(const UpdateSettings& settings) { return settings.root + "/cache"; }
+std::string update_cache_dir(const UpdateSettings& settings) {
+  return path_in(settings.root, "cache");
+}
 
 namespace {
 

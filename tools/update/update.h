@@ -97,7 +97,7 @@ bool read_update_settings(UpdateSettings& settings, std::string* error);
 bool parse_update_settings(std::string_view text, const std::string& name,
                            UpdateSettings& settings, std::string* error);
 
-// The directory of the cache: ROOT/cache.
+// The directory of the cache: ROOT/cache (ROOT\cache on Windows).
 std::string update_cache_dir(const UpdateSettings& settings);
 
 // One file of an update and what became of it.
