@@ -12,6 +12,7 @@
 
 #include "fixtures/build_machine.h"
 #include "fixtures/test_site.h"
+#include "records/text_encoding.h"
 #include "testing/installation.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
@@ -24,6 +25,14 @@ using talven::testing::run_book_tool;
 
 constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
 constexpr int64_t kDay = 86400;
+
+// `utf8` as the imports write it when no encoding is asked for.
+std::string in_system_encoding(const std::string& utf8) {
+  TextEncoder encoder(default_text_encoding());
+  std::string text;
+  encoder.encode(utf8, text);
+  return text;
+}
 
 TEST(UpdateCommand, RefusesWhatItCannotUse) {
   testing::TempDir dir;
@@ -172,8 +181,9 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
       {"K0MAA", "\nK0MAA    EXTRA\nJANE DOE \n1000 M STREET\nSPRINGFIELD, VA 22150\n"},
       {"K0WAA", not_found},  // its licence now holds K0MAA
       {"K3WAA", "\nK3WAA    EXTRA\nJANE DOE \n1003 W STREET\nSPRINGFIELD, VA 22150\n"},
-      {"VE2XYZ", "\nVE2XYZ   ADV\nAim\xc3\xa9" "e Lefran\xc3\xa7ois \n12 rue des \xc3\x89rables\n"
-                 "Qu\xc3\xa9" "bec, QC G1A 1A1\n"},
+      // In the system's encoding, as the import wrote it (UTF-8 on Linux).
+      {"VE2XYZ", in_system_encoding("\nVE2XYZ   ADV\nAim\xc3\xa9" "e Lefran\xc3\xa7ois \n12 rue des "
+                                    "\xc3\x89rables\nQu\xc3\xa9" "bec, QC G1A 1A1\n")},
       {"VA3QQQ", "\nVA3QQQ   HONS\nSam Rivers \n"},
   };
   for (const auto& [call, text] : shown) {

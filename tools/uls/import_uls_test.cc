@@ -555,6 +555,12 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
 
   const std::string not_found = "Call not found in the callbook.\n";
   const std::string refers = "This call refers to another call:\n";
+  // The book's text is in the system's encoding, as the import writes it
+  // when none is asked for (UTF-8 on Linux).
+  TextEncoder system(default_text_encoding());
+  std::string muller;
+  system.encode("\nK6FFF    GEN\nJOS\xc3\x89 M\xc3\x9cLLER \n6 STRA\xc3\x9f" "E\nK\xc3\x96LN, \n",
+                muller);
   struct Case {
     const char* call;
     std::string shown;  // the output after the heading begins with it
@@ -565,7 +571,7 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
       {"K3CCC", refers + "\nW3NEW    TECH\n"},     // the old call refers to it
       {"K4DDD", "\nK4DDD    ADV\nDEE DAVIS \n44 NEW AVE\nEUGENE, OR 97401\n"},
       {"K5EEE", "\nK5EEE    EXTRA\nEVE EVANS \n5 LONG BROKEN STREET\n"},
-      {"K6FFF", "\nK6FFF    GEN\nJOS\xc3\x89 M\xc3\x9cLLER \n6 STRA\xc3\x9f" "E\nK\xc3\x96LN, \n"},
+      {"K6FFF", muller},
       // Wednesday's change, after a day without changes.
       {"K7GGG", "\nK7GGG    TECH\nGUS GRANT \n70 LATER RD\nBEND, OR 97701\n"},
       {"K8HHH", not_found},
