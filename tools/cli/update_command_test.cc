@@ -1,7 +1,6 @@
 // The update command as a user runs it, always with --source at a site on
 // 127.0.0.1.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -11,6 +11,7 @@
 
 #include "io/line_reader.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -34,6 +35,7 @@ std::string first_line(NamedFiles& files, size_t i) {
 // The names in any case; a copy in a folder (first in the zip, or in a
 // subdirectory) is not the file.
 TEST(NamedFiles, FindsTheTopLevelFilesInAnyCase) {
+  RealSystem system;
   TempDir dir;
   write_file(dir.path + "/src/old/amateur_delim.txt", "the old copy\n");
   write_file(dir.path + "/src/AMATEUR_DELIM.TXT", "the list\n");
@@ -54,7 +56,7 @@ TEST(NamedFiles, FindsTheTopLevelFilesInAnyCase) {
     SCOPED_TRACE(source.name);
     NamedFiles files;
     std::string error;
-    ASSERT_TRUE(files.open(source.path, {"readme.TXT", "amateur_delim.txt"}, &error)) << error;
+    ASSERT_TRUE(files.open(system, source.path, {"readme.TXT", "amateur_delim.txt"}, &error)) << error;
     // As the system writes a path (on Windows with '\\' before the name).
     EXPECT_EQ(std::filesystem::path(files.label(1)), std::filesystem::path(source.label));
     EXPECT_EQ(first_line(files, 1), "the list");
@@ -66,6 +68,7 @@ TEST(NamedFiles, FindsTheTopLevelFilesInAnyCase) {
 // Every source the files cannot be taken from, with the message that says
 // why.
 TEST(NamedFiles, RefusesWhatIsNotClear) {
+  RealSystem system;
   TempDir dir;
   const std::string d = dir.path;
   write_file(d + "/twice/HD.dat", "HD|1\n");
@@ -126,7 +129,7 @@ TEST(NamedFiles, RefusesWhatIsNotClear) {
     SCOPED_TRACE(c.name);
     NamedFiles files;
     std::string error;
-    EXPECT_FALSE(files.open(c.path, {"HD.dat", "EN.dat"}, &error));
+    EXPECT_FALSE(files.open(system, c.path, {"HD.dat", "EN.dat"}, &error));
     for (const std::string& message : c.messages) {
       EXPECT_NE(error.find(message), std::string::npos) << "missing \"" << message << "\" in "
                                                         << error;

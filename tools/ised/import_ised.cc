@@ -1,7 +1,6 @@
 #include "ised/import_ised.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -17,8 +16,6 @@
 namespace talven::tools {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A certificate line is well under a hundred bytes; a longer one than this
 // means the source is no certificate list.  (Below 65536 bytes, so that a
@@ -199,17 +196,19 @@ bool read_list_lines(std::unique_ptr<ByteSource> stream, const std::string& name
 
 }  // namespace
 
-bool read_ised_list(const std::string& source, TextEncoding book, IsedImport& out,
-                    std::string* error, bool progress) {
-  std::error_code ec;
+bool read_ised_list(System& system, const std::string& source, TextEncoding book,
+                    IsedImport& out, std::string* error, bool progress) {
+  out.lines.spill_in(system);
   // Only a regular file is looked at for a zip's first bytes: from a pipe
   // they would be taken away from the list.
-  if (fs::is_directory(source, ec) || (fs::is_regular_file(source, ec) && looks_like_zip(source))) {
+  if (system.is_directory(source) ||
+      (system.is_file(source) && looks_like_zip(system, source))) {
     NamedFiles files;
-    if (!files.open(source, {kIsedListName}, error)) return false;
+    if (!files.open(system, source, {kIsedListName}, error)) return false;
     return read_list_lines(files.stream(0, error), files.label(0), book, out, error, progress);
   }
-  return read_list_lines(open_file_source(source, error), source, book, out, error, progress);
+  return read_list_lines(open_file_source(system, source, error), source, book, out, error,
+                         progress);
 }
 
 std::vector<Refusal> ised_refusals(const IsedStats& stats) {
@@ -236,15 +235,15 @@ std::vector<CountRow> ised_counts(const IsedStats& s) {
   };
 }
 
-Outcome import_ised(const IsedRequest& request) {
+Outcome import_ised(System& system, const IsedRequest& request) {
   Outcome outcome;
-  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+  if (std::optional<Refusal> refusal = root_refusal(system, request.root)) {
     outcome.refusals.push_back(*refusal);
     return outcome;
   }
   IsedImport imported;
   std::string error;
-  if (!read_ised_list(request.source, request.text_encoding, imported, &error,
+  if (!read_ised_list(system, request.source, request.text_encoding, imported, &error,
                       request.options.progress)) {
     outcome.refuse(Refusal::Kind::kSource, error);
     return outcome;
@@ -258,7 +257,8 @@ Outcome import_ised(const IsedRequest& request) {
   // The same floors as every import: a list that is empty or damaged
   // never replaces a good book.
   outcome.refusals = ised_refusals(imported.stats);
-  return build_imported(std::move(outcome), BookKind::BOOK_CANADA, std::move(imported.lines),
+  return build_imported(system, std::move(outcome), BookKind::BOOK_CANADA,
+                        std::move(imported.lines),
                         request.root, request.options);
 }
 

@@ -75,8 +75,8 @@ struct IsedImport {
 // it has more than kMaxCertificates rows (the reading stops there); `out`
 // is then incomplete and must not be written.  The records are written in
 // the encoding `book`.  `progress` shows the reading on standard error.
-bool read_ised_list(const std::string& source, TextEncoding book, IsedImport& out,
-                    std::string* error, bool progress);
+bool read_ised_list(System& system, const std::string& source, TextEncoding book,
+                    IsedImport& out, std::string* error, bool progress);
 
 // The refusals (kMalformed) an import's counts call for (book/floors.h): a
 // list with no well-formed row, or with more than 1 % of its rows refused.
@@ -105,9 +105,9 @@ struct IsedRequest {
 // `read_ised_list` does and, unless the counts call for a refusal, builds
 // the Canada book under ROOT from it with `build_books`.
 // The outcome holds the counts (with the book's text, add_text_summary),
-// the remarks and the refused rows once the list was read; a source that cannot be read is refused (kSource), and then
-// nothing else is.
-Outcome import_ised(const IsedRequest& request);
+// the remarks and the refused rows once the list was read; a source that
+// cannot be read is refused (kSource), and then nothing else is.
+Outcome import_ised(System& system, const IsedRequest& request);
 
 }  // namespace talven::tools
 

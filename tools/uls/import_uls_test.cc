@@ -17,6 +17,7 @@
 #include "format/record.h"
 #include "testing/books.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -128,6 +129,7 @@ std::string record_of(const Installation& install, const std::string& call) {
 }
 
 TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
+  RealSystem system;
   TempDir dir;
   const std::string dump = dir.path + "/l_amat";  // as the full dump's zip unpacked
   write_dump(dump);
@@ -174,7 +176,7 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
     EXPECT_NE(imported.err.find(expected), std::string::npos)
         << "missing \"" << expected << "\" in:\n" << imported.err;
   }
-  EXPECT_EQ(check_installation(install.root, CheckOptions{}), std::vector<std::string>{});
+  EXPECT_EQ(check_installation(system, install.root, CheckOptions{}), std::vector<std::string>{});
 
   // As a user sees them: a person, a club, the new holder of a call, the
   // latest grant of a call, a one-letter suffix typed in small letters.
@@ -229,6 +231,7 @@ TEST(ImportUls, MissingFileWritesNothing) {
 // licence is accounted for, the cross-references lead where the records
 // say, and the book passes the check.
 TEST(ImportUls, SyntheticDumpImportsCleanly) {
+  RealSystem system;
   TempDir dir;
   const int64_t n = 6000;
   ASSERT_EQ(run_book_tool({"import-uls", "--write-synthetic-dump", dir.path + "/dump",
@@ -237,7 +240,7 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
   std::string error;
   UlsReadOptions options;
   options.today = 20260101;
-  ASSERT_TRUE(read_uls_dump({dir.path + "/dump"}, options, imported, &error)) << error;
+  ASSERT_TRUE(read_uls_dump(system, {dir.path + "/dump"}, options, imported, &error)) << error;
   const UlsStats& s = imported.stats;
   // Every HD line is read or counted as malformed, and every licence read
   // ends in exactly one place.
@@ -300,7 +303,7 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
   install_books(install);
   ASSERT_EQ(run_book_tool({"import-uls", dir.path + "/dump", install.root}).status, 0);
   // In the system's encoding, as the import wrote it.
-  EXPECT_EQ(check_installation(install.root, {.text_encoding = default_text_encoding()}),
+  EXPECT_EQ(check_installation(system, install.root, {.text_encoding = default_text_encoding()}),
             std::vector<std::string>{});
   // Some cross-references, looked up by their old calls, lead to the
   // station's record.
@@ -606,6 +609,7 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
 // else at today's date as the caller gives it; an expiry before today is
 // never written, whichever date judged the licence.
 TEST(ImportUls, ExpiryJudgedAtTheDumpsDateOrToday) {
+  RealSystem system;
   const struct {
     const char* counts_date;  // "": no counts member
     uint32_t today;
@@ -626,7 +630,7 @@ TEST(ImportUls, ExpiryJudgedAtTheDumpsDateOrToday) {
     std::string error;
     UlsReadOptions options;
     options.today = c.today;
-    ASSERT_TRUE(read_uls_dump({dir.path + "/l_amat"}, options, imported, &error)) << error;
+    ASSERT_TRUE(read_uls_dump(system, {dir.path + "/l_amat"}, options, imported, &error)) << error;
     EXPECT_EQ(imported.stats.expired, c.expiry ? 0 : 1);
     ASSERT_EQ(imported.lines.size(), c.expiry ? 1u : 0u);
     if (c.expiry) {
@@ -955,6 +959,7 @@ TEST(ImportUls, DailyFilesWithoutChanges) {
 // dump past a floor is refused with its counts and without a way past; a
 // sound one is written.
 TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
+  RealSystem system;
   TempDir dir;
   const std::string root = dir.path + "/root";
   std::filesystem::create_directories(root);
@@ -962,12 +967,12 @@ TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
   for (const char* file : {"HD.dat", "AM.dat", "EN.dat"}) {
     write_file(dir.path + "/bad/l_amat/" + file, std::string(file).substr(0, 2) + "|x|broken\n");
   }
-  const Outcome missing = import_uls({{dir.path + "/none"}, root, {}, kToday});
+  const Outcome missing = import_uls(system, {{dir.path + "/none"}, root, {}, kToday});
   ASSERT_EQ(missing.refusals.size(), 1u);
   EXPECT_EQ(missing.refusals[0].kind, Refusal::Kind::kSource);
   EXPECT_TRUE(missing.counts.empty());
 
-  const Outcome bad = import_uls({{dir.path + "/bad/l_amat"}, root, {}, kToday});
+  const Outcome bad = import_uls(system, {{dir.path + "/bad/l_amat"}, root, {}, kToday});
   ASSERT_FALSE(bad.refusals.empty());
   for (const Refusal& refusal : bad.refusals) {
     EXPECT_EQ(refusal.kind, Refusal::Kind::kMalformed) << refusal.message;
@@ -977,7 +982,7 @@ TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
   EXPECT_EQ(bad.skipped.count, 3);
   EXPECT_FALSE(std::filesystem::exists(root + "/CALLBK"));
 
-  const Outcome good = import_uls({{dir.path + "/l_amat"}, root, {}, kToday});
+  const Outcome good = import_uls(system, {{dir.path + "/l_amat"}, root, {}, kToday});
   EXPECT_TRUE(good.ok());
   EXPECT_EQ(good.written, (std::vector<std::string>{root + "/CALLBK/CALLBKC.DAT",
                                                     root + "/CALLBK/CALLBKC.IDX"}));

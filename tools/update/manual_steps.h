@@ -22,7 +22,8 @@ struct ManualDownloads {
 // The steps: make ROOT/cache and go there, download every file keeping the
 // server's dates, import the weekly file and, oldest first, the daily
 // files newer than it, then (when asked for) download and import Canada's
-// list; each command on a line of its own after two spaces.
+// list; each command on a line of its own after two spaces, in the
+// system's words (system/words.h).
 std::string manual_steps(const ManualDownloads& downloads);
 
 }  // namespace talven::tools

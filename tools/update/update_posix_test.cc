@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "system/real_system.h"
 #include "update/update.h"
 
 namespace talven::tools {
@@ -14,12 +15,13 @@ namespace {
 // and with the books' encoding where it is not the one the imports take by
 // themselves (the system's, UTF-8).
 TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
+  RealSystem system;
   UpdateSettings settings;
   settings.root = "/srv/calls/";
   settings.canada = true;
   std::string error;
   ASSERT_TRUE(set_update_source(settings, "http://mirror.invalid/pub", &error));
-  const std::string steps = manual_update_steps(settings);
+  const std::string steps = manual_update_steps(system, settings);
   const std::vector<std::string> parts = {
       "wget -N http://mirror.invalid/pub/complete/l_amat.zip\n",
       "wget -N http://mirror.invalid/pub/daily/l_am_sun.zip\n",
@@ -35,7 +37,7 @@ TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
   EXPECT_EQ(steps.find("--text-encoding"), std::string::npos) << steps;
 
   settings.text_encoding = TextEncoding::kCp437;
-  const std::string other = manual_update_steps(settings);
+  const std::string other = manual_update_steps(system, settings);
   for (const char* import : {") /srv/calls --text-encoding cp437\n",
                              "talven-book import-ised amateur_delim.zip /srv/calls --text-encoding "
                              "cp437\n"}) {

@@ -15,7 +15,7 @@
 
 #include "fixtures/test_site.h"
 #include "testing/installation.h"
-#include "update/file_time.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -37,8 +37,13 @@ std::map<std::string, std::string> files_below(const std::string& dir) {
   for (const auto& [path, contents] : testing::snapshot_files(dir)) {
     const std::string key = slashed(path);
     if (key.substr(key.rfind('/') + 1).starts_with(".")) continue;
-    std::string error;
-    files[key] = contents + "@" + std::to_string(modified_nanoseconds(path, &error).value_or(-1));
+    RealSystem system;
+    FileStatus status;
+    const bool known = system.status(path, Follow::kYes, &status);
+    files[key] = contents + "@" +
+                 (known ? std::to_string(status.modified) + "." +
+                              std::to_string(status.modified_nanoseconds)
+                        : "-");
   }
   return files;
 }
@@ -126,6 +131,7 @@ struct World {
   };
 
   Run update(bool dry_run = false, bool force = false) {
+    RealSystem system;
     UpdateSettings settings;
     settings.root = root;
     std::string error;
@@ -136,7 +142,7 @@ struct World {
     settings.limits.connect_seconds = 5;
     settings.limits.stall_seconds = 3;
     settings.now = kNow;
-    Updater updater(settings);
+    Updater updater(system, settings);
     Run run;
     run.fetched = updater.fetch();
     run.ok = run.fetched.ok();
@@ -657,6 +663,7 @@ TEST(ChooseDailyFiles, OnlyThoseAfterTheWeeklyFileOldestFirst) {
 }
 
 TEST(UpdateSettings, ReadFromTheInstallation) {
+  RealSystem system;
   struct SettingsCase {
     const char* text;
     const char* error;  // nullptr: read
@@ -682,7 +689,7 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
     UpdateSettings settings;
     settings.root = dir.path;
     std::string error;
-    const bool read = read_update_settings(settings, &error);
+    const bool read = read_update_settings(system, settings, &error);
     // The text reads as the file does.
     UpdateSettings from_text;
     std::string text_error;
