@@ -87,34 +87,26 @@ std::string task_name(const std::string& root) {
 
 std::string task_definition(const ScheduleRequest& request) {
   // A day long gone as the first day: the trigger fires every day from
-  // then on.  A start with "Z" is UTC, one without it local time.
-  std::string start;
-  std::string delay;
-  std::string when;
-  if (request.time) {
-    start = "2024-01-01T" + two_digits(request.time->hour) + ":" +
-            two_digits(request.time->minute) + ":00";
-    when = "at " + daily_time_text(*request.time) + " local time";
-  } else {
-    start = "2024-01-01T10:00:00Z";
-    delay = "      <RandomDelay>PT2H</RandomDelay>\n";
-    when = "at a random moment of the two hours from 10:00 UTC";
-  }
+  // then on, at the installation's time; one with "Z" is UTC, one without
+  // it local time.
+  const std::string start = "2024-01-01T" + two_digits(request.time.hour) + ":" +
+                            two_digits(request.time.minute) + ":00" +
+                            (request.time.utc ? "Z" : "");
+  const std::string when =
+      "at " + daily_time_text(request.time) + (request.time.utc ? "" : " local time");
   const std::string root = xml_text(request.root);
   // No comment: ROOT may hold "--", which no XML comment may.
   return "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
          "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
          "  <RegistrationInfo>\n"
          "    <Source>talven-book</Source>\n"
-         "    <Description>Updates the talven callbook in " + root + " from " +
-         xml_text(request.source) + ", as set in its update.conf, every day " + when +
-         "; written by talven-book schedule, and removed by talven-book schedule ROOT "
-         "--off.</Description>\n"
+         "    <Description>Updates the talven callbook in " + root + " every day " + when +
+         ", from where its update.conf says; written by talven-book schedule, and removed by "
+         "talven-book schedule ROOT --off.</Description>\n"
          "  </RegistrationInfo>\n"
          "  <Triggers>\n"
          "    <CalendarTrigger>\n"
-         "      <StartBoundary>" + start + "</StartBoundary>\n" +
-         delay +
+         "      <StartBoundary>" + start + "</StartBoundary>\n"
          "      <ScheduleByDay>\n"
          "        <DaysInterval>1</DaysInterval>\n"
          "      </ScheduleByDay>\n"

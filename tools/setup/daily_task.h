@@ -5,11 +5,11 @@
 // Each installation has a task of its own in the scheduler's top folder,
 // named after ROOT, registered for the running user with the user's own
 // logon (no password, no administrator): it runs `talven-book update ROOT`
-// (both by absolute paths) every day at the same time rule as the systemd
-// timer, a random moment of the two hours from 10:00 UTC unless `--time`
-// gives a local time, and catches up a run missed while the machine was
-// off (StartWhenAvailable).  `update` reads ROOT/update.conf at every run,
-// so the source and the Canada setting stay in that one file.
+// (both by absolute paths) every day at the installation's time, as the
+// systemd timer does (the time kept in ROOT/update.conf, local or UTC),
+// and catches up a run missed while the machine was off
+// (StartWhenAvailable).  `update` reads ROOT/update.conf at every run, so
+// the source and the Canada setting stay in that one file.
 #ifndef TALVEN_TOOLS_SETUP_DAILY_TASK_H_
 #define TALVEN_TOOLS_SETUP_DAILY_TASK_H_
 
@@ -31,8 +31,7 @@ std::string task_name(const std::string& root);
 
 // The task definition of `request` as the scheduler's XML (in UTF-8; it is
 // handed over in UTF-16, as its first line says): a daily calendar trigger
-// at `request.time` local time, or at 10:00 UTC with a random delay of up
-// to two hours; the program `request.tool` with the arguments `update
+// at `request.time` (local time, or UTC); the program `request.tool` with the arguments `update
 // ROOT`, ROOT quoted as the C library splits a Windows command line, in
 // ROOT as its directory.
 std::string task_definition(const ScheduleRequest& request);
@@ -43,7 +42,7 @@ std::string task_definition(const ScheduleRequest& request);
 ScheduleResult schedule_task(System& system, const ScheduleRequest& request);
 
 // Deletes the task of `request.root` (kTask, `removed` holding its name
-// when it was there), or kFailed.
+// when it was there), or kFailed.  Either is for schedule --off.
 ScheduleResult unschedule_task(System& system, const ScheduleRequest& request);
 
 }  // namespace talven::tools

@@ -36,20 +36,19 @@ ScheduleRequest request_for(const std::string& root) {
   ScheduleRequest request;
   request.tool = "C:\\Program Files\\talven\\talven-book.exe";
   request.root = root;
-  request.source = "the public download sites";
+  request.time = DailyTime{10, 47, true};
   return request;
 }
 
-TEST(DailyTask, DefinitionRunsTheUpdateDailyAtTheTimeRule) {
+TEST(DailyTask, DefinitionRunsTheUpdateDailyAtTheInstallationsTime) {
   ScheduleRequest request = request_for("C:\\Ham Radio\\R&D \"calls\"\\");
   std::string xml = task_definition(request);
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<Task ", 0), 0u);
   // ROOT holds no "--" that could end up in a comment, where XML forbids it.
   EXPECT_EQ(xml.find("<!--"), std::string::npos);
   for (const char* part : {
-           // 10:00 UTC and a random moment of two hours after it, every day.
-           "<StartBoundary>2024-01-01T10:00:00Z</StartBoundary>\n"
-           "      <RandomDelay>PT2H</RandomDelay>\n"
+           // 10:47 UTC every day.
+           "<StartBoundary>2024-01-01T10:47:00Z</StartBoundary>\n"
            "      <ScheduleByDay>\n        <DaysInterval>1</DaysInterval>\n",
            // The user's own logon: no password, no administrator.
            "<LogonType>InteractiveToken</LogonType>",
@@ -66,12 +65,11 @@ TEST(DailyTask, DefinitionRunsTheUpdateDailyAtTheTimeRule) {
        }) {
     EXPECT_NE(xml.find(part), std::string::npos) << part << "\nin\n" << xml;
   }
-  request.time = DailyTime{6, 5};
+  request.time = DailyTime{6, 5, false};
   xml = task_definition(request);
   EXPECT_NE(xml.find("<StartBoundary>2024-01-01T06:05:00</StartBoundary>\n      <ScheduleByDay>"),
             std::string::npos)
       << xml;
-  EXPECT_EQ(xml.find("RandomDelay"), std::string::npos);
   EXPECT_NE(xml.find("every day at 06:05 local time"), std::string::npos);
 }
 

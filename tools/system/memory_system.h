@@ -140,6 +140,9 @@ class MemorySystem final : public System {
   [[noreturn]] void kill_this_process() override;
   bool is_terminal(int) override { return false; }
   ChildResult run_child(const std::vector<std::string>& argv) override;
+  ChildResult run_child_fed(const std::vector<std::string>& argv,
+                            std::string_view input) override;
+  std::string find_program(const std::string& name) override;
   bool has_task_scheduler() override { return task_scheduler; }
   bool register_task(const std::string& name, const std::string& definition,
                      std::string* error) override;

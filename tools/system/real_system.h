@@ -97,6 +97,9 @@ class RealSystem final : public System {
   [[noreturn]] void kill_this_process() override;
   bool is_terminal(int stream) override;
   ChildResult run_child(const std::vector<std::string>& argv) override;
+  ChildResult run_child_fed(const std::vector<std::string>& argv,
+                            std::string_view input) override;
+  std::string find_program(const std::string& name) override;
 
   bool has_task_scheduler() override;
   bool register_task(const std::string& name, const std::string& definition,
