@@ -50,8 +50,8 @@ TEST(ScheduleCommand, OnWindowsTheDailyUpdateIsATaskOfTheTaskScheduler) {
   // Nothing of systemd's.
   EXPECT_FALSE(fs::exists(home + "/systemd"));
   run = run_book_tool({"status", root}, "/", env);
-  EXPECT_NE(run.out.find("Daily update\n  task             " + task +
-                         ", registered with the Task Scheduler\n"),
+  EXPECT_NE(run.out.find("  time             every day at 06:30 local time\n"
+                         "  run by           " + task + ", a task of the Task Scheduler\n"),
             std::string::npos)
       << run.out;
 
@@ -68,7 +68,7 @@ TEST(ScheduleCommand, OnWindowsTheDailyUpdateIsATaskOfTheTaskScheduler) {
   EXPECT_EQ(run.out, "deleted the task " + task + "\n");
   EXPECT_FALSE(registered(task));
   run = run_book_tool({"schedule", root, "--off"}, "/", env);
-  EXPECT_EQ(run.out, "no task of " + root + " was registered\n");
+  EXPECT_EQ(run.out, "nothing updated " + root + " every day: no task of it was registered\n");
 
   // schedule registers one for the new place.
   run = run_book_tool({"schedule", moved}, "/", env);
@@ -76,8 +76,8 @@ TEST(ScheduleCommand, OnWindowsTheDailyUpdateIsATaskOfTheTaskScheduler) {
   EXPECT_TRUE(registered(task_name(moved)));
   ASSERT_EQ(run_book_tool({"schedule", moved, "--off"}, "/", env).status, 0);
   run = run_book_tool({"status", moved}, "/", env);
-  EXPECT_NE(run.out.find("  task             none registered (talven-book schedule " + moved +
-                         " registers one)\n"),
+  EXPECT_NE(run.out.find("  run by           nothing: talven-book schedule " + moved +
+                         " sets it up\n"),
             std::string::npos)
       << run.out;
 }

@@ -68,7 +68,9 @@ std::string with_times_hidden(std::string out, int64_t from, int64_t to) {
 }
 
 // The daily job's part of the status of `root`, scheduled by nothing.
-std::string unscheduled(const std::string& root, const char* books = "the US callbook") {
+std::string unscheduled(const std::string& given_root, const char* books = "the US callbook") {
+  // ROOT as status makes it absolute (with the system's separators).
+  const std::string root = testing::normal_path(given_root);
   return "Daily update\n"
          "  books            " + std::string(books) + "\n"
          "  source           the public download sites\n"

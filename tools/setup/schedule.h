@@ -149,10 +149,10 @@ struct ScheduleResult {
 };
 
 // "" where this system runs the update every day as the tool sets it up
-// (systemd's user timers or cron: Linux and the other POSIX systems);
-// otherwise why not and what to do instead, naming the command that a
-// daily run is to run (Windows has neither, but its Task Scheduler).  schedule_updates and unschedule_updates fail with
-// it there, having done nothing.
+// (systemd's user timers or cron on POSIX systems, the Task Scheduler on
+// Windows); otherwise why not and what to do instead, naming the command
+// that a daily run is to run.  schedule_updates and unschedule_updates
+// fail with it there, having done nothing.
 std::string no_daily_runs_here(const ScheduleRequest& request);
 
 // Where the system has a scheduler of tasks (Windows), schedule_updates and
