@@ -9,7 +9,8 @@
 // renamed into place while the write still has it open; a rename that
 // replaces is MoveFileExW with MOVEFILE_REPLACE_EXISTING and
 // MOVEFILE_WRITE_THROUGH, one that must not replace is MoveFileExW without
-// it; two directories cannot be exchanged in one step, so a set is
+// it, and either waits a few seconds for a lookup that holds the name or a
+// file in the directory to let go before it fails; two directories cannot be exchanged in one step, so a set is
 // switched by two renames (pending_files.h); and files take the access
 // list of their directory, so there are no modes or groups to keep.
 //

@@ -47,13 +47,33 @@ std::string make_from(const std::string& pattern, Make make) {
   return std::string();
 }
 
+// How long a rename waits for the lookups that hold its names.
+constexpr DWORD kHeldNameWaitMs = 5000;
+
+// A name that a lookup has open cannot be replaced, nor a directory with a
+// file open in it renamed, until the lookup lets go (Windows refuses it
+// with access denied or a sharing violation, even where every handle
+// shares deleting); a lookup holds its files for a moment only, so the
+// rename is tried again for up to kHeldNameWaitMs before it fails.
 bool move_file(const std::string& from, const std::string& to, DWORD flags) {
-  if (MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(),
-                  flags | MOVEFILE_WRITE_THROUGH)) {
-    return true;
+  const std::wstring wide_from = wide_path(from);
+  const std::wstring wide_to = wide_path(to);
+  const ULONGLONG started = GetTickCount64();
+  DWORD pause = 1;
+  for (;;) {
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD why = GetLastError();
+    if ((why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) ||
+        GetTickCount64() - started >= kHeldNameWaitMs) {
+      SetLastError(why);
+      set_errno_from_system();
+      return false;
+    }
+    Sleep(pause);
+    pause = pause < 32 ? pause * 2 : 32;
   }
-  set_errno_from_system();
-  return false;
 }
 
 }  // namespace

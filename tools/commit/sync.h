@@ -3,7 +3,11 @@
 //
 // These are the only directory syncs of the tool; every caller keeps their
 // errors (a write is not reported done when its directory was not synced).
-// On Windows a directory is flushed with FlushFileBuffers on its handle.
+// On Windows a directory is flushed with FlushFileBuffers on its handle
+// where it can be: the tool's renames there are written through to the
+// disk in any case, so a directory that another program holds open (a
+// lookup under wine, say) or a file system that flushes no directory does
+// not fail a write.
 #ifndef TALVEN_TOOLS_COMMIT_SYNC_H_
 #define TALVEN_TOOLS_COMMIT_SYNC_H_
 
@@ -16,8 +20,12 @@
 namespace talven::tools {
 
 // Syncs the directory `dir`, so that the entries made, renamed or removed
-// in it reach the disk.  Returns false with `error` set ("cannot sync the
-// directory DIR: reason") when it cannot be opened or synced.
+// in it reach the disk.  Returns true when they did (on Windows also when
+// the directory is there but cannot be opened for writing, because another
+// handle holds it without sharing writes or its access list refuses it, or
+// its file system cannot flush a directory); false with `error` set
+// ("cannot sync the directory DIR: reason") when it cannot be opened or
+// synced otherwise.
 [[nodiscard]] bool sync_directory(const std::string& dir, std::string* error);
 
 // Makes `dir` and its missing parents, syncing each parent after it gained
