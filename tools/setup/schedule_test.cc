@@ -25,6 +25,68 @@ using talven::testing::write_file;
 using test_site::FakeSystemctl;
 using test_site::expect_systemd_takes;
 
+// A crontab line as cron reads it: five time fields, then the command,
+// which runs in /bin/sh up to its first '%' that no backslash escapes;
+// the rest of the line is the command's standard input, each further bare
+// '%' a line feed.  A backslash before a '%' is dropped, any other stays.
+struct CronEntry {
+  std::string fields;   // the five time fields, each followed by one space
+  std::string command;  // what the shell runs
+  std::string input;    // what it gets on standard input
+};
+
+CronEntry read_cron_line(std::string line) {
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  CronEntry entry;
+  size_t at = 0;
+  for (int field = 0; field < 5; ++field) {
+    const size_t end = line.find(' ', at);
+    if (end == std::string::npos) return entry;
+    at = end + 1;
+  }
+  entry.fields = line.substr(0, at);
+  bool escaped = false;
+  std::string* out = &entry.command;
+  for (; at < line.size(); ++at) {
+    const char c = line[at];
+    if (escaped) {
+      escaped = false;
+      if (c != '%') *out += '\\';
+      *out += c;
+    } else if (c == '\\') {
+      escaped = true;
+    } else if (c == '%') {
+      if (out == &entry.input) {
+        *out += '\n';
+      } else {
+        out = &entry.input;
+      }
+    } else {
+      *out += c;
+    }
+  }
+  if (escaped) *out += '\\';
+  return entry;
+}
+
+TEST(ReadCronLine, ReadsTheLineAsCronDoes) {
+  const struct {
+    const char* line;
+    const char* command;
+    const char* input;
+  } cases[] = {
+      {"5 6 * * * echo a\\b\n", "echo a\\b", ""},
+      {"5 6 * * * echo 100\\%\n", "echo 100%", ""},
+      {"5 6 * * * cat 100%one%two\\%\n", "cat 100", "one\ntwo%"},
+  };
+  for (const auto& c : cases) {
+    const CronEntry entry = read_cron_line(c.line);
+    EXPECT_EQ(entry.fields, "5 6 * * * ");
+    EXPECT_EQ(entry.command, c.command) << c.line;
+    EXPECT_EQ(entry.input, c.input) << c.line;
+  }
+}
+
 TEST(Schedule, UnitNamesAreSystemdsEscapedPaths) {
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
@@ -183,12 +245,11 @@ TEST(Schedule, WithoutAUserManagerACrontabLineThatNeedsNoPath) {
   request.time = DailyTime{6, 5};
   result = schedule_updates(request);
   ASSERT_EQ(result.cron_line.substr(0, 12), "5 6 * * * '/");
-  // What cron hands the shell: the command after the five time fields,
-  // each "\%" as "%".
-  std::string command = result.cron_line.substr(12, result.cron_line.size() - 13);
-  command = "'/" + command;
-  for (size_t at; (at = command.find("\\%")) != std::string::npos;) command.erase(at, 1);
-  const RunResult run = run_process("/usr/bin/env", {"-i", "/bin/sh", "-c", command}, "/",
+  // What cron hands the shell: all of the command, nothing on its input.
+  const CronEntry cron = read_cron_line(result.cron_line);
+  EXPECT_EQ(cron.fields, "5 6 * * * ");
+  EXPECT_EQ(cron.input, "");
+  const RunResult run = run_process("/usr/bin/env", {"-i", "/bin/sh", "-c", cron.command}, "/",
                                     "/nonexistent");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(read_file(args_seen), "[update]\n[" + root + "]\n");
