@@ -40,3 +40,27 @@ find_program(TALVEN_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(TALVEN_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEDEBUG=-all ${TALVEN_WINE64})
 endif()
+
+# libzip, cross-built by .ci/build-libzip-mingw from Debian's source package
+# of this version (the one the Linux build uses) into a cache outside the
+# clone: $TALVEN_LIBZIP_MINGW, /var/cache/talven-ci/libzip-mingw-VERSION
+# (root's) or ${XDG_CACHE_HOME:-~/.cache}/talven-ci/libzip-mingw-VERSION.
+# The first of them that holds it joins the places libraries and headers
+# are found in, so the tool reads zip files on Windows too.
+set(TALVEN_LIBZIP_MINGW_VERSION 1.7.3-1)
+set(talven_libzip_places "$ENV{TALVEN_LIBZIP_MINGW}"
+    /var/cache/talven-ci/libzip-mingw-${TALVEN_LIBZIP_MINGW_VERSION})
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  list(APPEND talven_libzip_places
+       "$ENV{XDG_CACHE_HOME}/talven-ci/libzip-mingw-${TALVEN_LIBZIP_MINGW_VERSION}")
+endif()
+if(DEFINED ENV{HOME})
+  list(APPEND talven_libzip_places
+       "$ENV{HOME}/.cache/talven-ci/libzip-mingw-${TALVEN_LIBZIP_MINGW_VERSION}")
+endif()
+foreach(place ${talven_libzip_places})
+  if(EXISTS "${place}/lib/libzip.a" AND EXISTS "${place}/include/zip.h")
+    list(APPEND CMAKE_FIND_ROOT_PATH "${place}")
+    break()
+  endif()
+endforeach()

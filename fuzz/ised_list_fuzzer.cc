@@ -13,6 +13,7 @@
 #include "fuzz_support.h"
 #include "ised/import_ised.h"
 #include "ised/ised_fields.h"
+#include "system/real_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace talven;
@@ -22,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::put_file(kIsedListName, std::string_view(reinterpret_cast<const char*>(data), size));
   IsedImport out;
   std::string error;
-  if (!read_ised_list(fuzz::work_dir() + kIsedListName, out, &error, false)) return 0;
+  RealSystem system;
+  if (!read_ised_list(system, fuzz::work_dir() + kIsedListName, out, &error, false)) return 0;
   const IsedStats& stats = out.stats;
   fuzz::expect(stats.list.lines == stats.wrong_field_count + stats.not_canadian +
                                        stats.given_twice + stats.records_written,

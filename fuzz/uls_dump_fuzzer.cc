@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "system/real_system.h"
 #include "uls/import_uls.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UlsReadOptions options;
   options.today = 20260101;
   options.spill_dir = fuzz::work_dir();
-  if (!read_uls_dump(sources, options, out, &error)) return 0;
+  RealSystem system;
+  if (!read_uls_dump(system, sources, options, out, &error)) return 0;
   const UlsStats& stats = out.stats;
   fuzz::expect(static_cast<int64_t>(out.lines.size()) ==
                    stats.records_written + stats.cross_references,

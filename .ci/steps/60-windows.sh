@@ -27,7 +27,7 @@ for program in "$dir"/*.exe "$dir"/tools/talven-book.exe; do
   echo "$program imports: $(echo $imports)"
   for dll in $imports; do
     case "${dll,,}" in
-      kernel32.dll|msvcrt.dll|ntdll.dll|advapi32.dll|user32.dll|ws2_32.dll|shell32.dll) ;;
+      kernel32.dll|msvcrt.dll|ntdll.dll|advapi32.dll|user32.dll|ws2_32.dll|shell32.dll|winhttp.dll) ;;
       *) echo "60-windows: $program imports $dll, which Windows does not have" >&2; exit 1 ;;
     esac
   done
@@ -35,7 +35,6 @@ done
 
 ctest --test-dir "$dir" --output-on-failure -j 8 --timeout 300
 # The tests of what Windows has not (fork, signals, /bin/sh, modes, systemd)
-# skip here, and so do those of zip files and downloads while this build
-# has neither: .ci/allowed-skips names them.
+# skip here: .ci/allowed-skips names them.
 python3 .ci/check-skips windows "$dir"
 echo "60-windows: $((SECONDS - started)) s"

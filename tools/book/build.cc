@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
 #include "base/ascii.h"
@@ -15,12 +14,13 @@
 #include "io/progress.h"
 #include "records/line_sorter.h"
 #include "records/record_file.h"
+#include "system/owner.h"
+#include "system/paths.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // The call key of a sort key (book_sort_key).
 CallKey call_key_of_sort_key(BookKind kind, const SortKey& key) {
@@ -38,10 +38,10 @@ CallKey call_key_of_sort_key(BookKind kind, const SortKey& key) {
 // once the book passes what its format holds.
 class BookIntake {
  public:
-  BookIntake(BookKind kind, const std::string& root, Outcome& outcome)
+  BookIntake(System& system, BookKind kind, const std::string& root, Outcome& outcome)
       : kind_(kind), outcome_(outcome),
         refusals_(outcome, std::string(book_label(kind)) + " book") {
-    sorter_.spill_in(root);
+    sorter_.spill_in(system, root);
     names_.emplace_back();
   }
 
@@ -181,11 +181,11 @@ BookSize measure_book(BookIntake& intake, bool allow_duplicates) {
 // Checks that a sorted book of `size` fits the program's positions and the
 // floors and, for the US book, chooses the block size and entry count
 // into `result`.
-void plan_book(BookKind kind, const std::string& root, const BookSize& size,
+void plan_book(System& system, BookKind kind, const std::string& root, const BookSize& size,
                const BuildOptions& options, Outcome& result) {
   const std::string path = book_host_path(root, book_file_name(kind));
   std::string error;
-  const std::optional<int64_t> old_records = records_in_book(path, &error);
+  const std::optional<int64_t> old_records = records_in_book(system, path, &error);
   if (!old_records) {
     // Its size unknown, the book would lose the floor that keeps it from
     // being replaced by a much smaller one.
@@ -233,10 +233,8 @@ bool write_book(BookKind kind, const std::string& root, const LineSorter& lines,
   const std::string path = book_host_path(root, book_file_name(kind));
   // The US book and its index switch together, as the directory CALLBK;
   // each other book switches alone.
-  const fs::path place(path);
   PendingFile* book = kind == BookKind::BOOK_US
-                          ? pending.open_in_set(place.parent_path().string(),
-                                                place.filename().string(), &error)
+                          ? pending.open_in_set(parent_path(path), file_name(path), &error)
                           : pending.open(path, &error, Links::kFollowOwners);
   if (!book) {
     result.fail(error);
@@ -269,8 +267,7 @@ bool write_book(BookKind kind, const std::string& root, const LineSorter& lines,
   if (kind != BookKind::BOOK_US) return true;
   if (lines.size() == 0) entries.assign(kCallFieldLength, ' ');
   const std::string index_path = book_host_path(root, kIndexFileName);
-  PendingFile* index = pending.open_in_set(
-      place.parent_path().string(), fs::path(index_path).filename().string(), &error);
+  PendingFile* index = pending.open_in_set(parent_path(path), file_name(index_path), &error);
   if (!index) {
     result.fail(error);
     return false;
@@ -288,8 +285,9 @@ namespace {
 
 // The books whose lines were taken into `intakes` (which refuse into
 // `result`), sorted, checked and written as build_books does.
-void build_taken(const std::string& root, std::vector<std::unique_ptr<BookIntake>>& intakes,
-                 Outcome& result, const BuildOptions& options) {
+void build_taken(System& system, const std::string& root,
+                 std::vector<std::unique_ptr<BookIntake>>& intakes, Outcome& result,
+                 const BuildOptions& options) {
   if (!result.ok()) return;
   std::array<int64_t, kBookKindCount> bytes{};
   for (auto& intake : intakes) {
@@ -299,12 +297,12 @@ void build_taken(const std::string& root, std::vector<std::unique_ptr<BookIntake
                    with_commas(intake->sorter().size()).c_str(), book_label(kind));
     }
     const BookSize size = measure_book(*intake, options.allow_duplicates);
-    plan_book(kind, root, size, options, result);
+    plan_book(system, kind, root, size, options, result);
     bytes[book_index(kind)] = size.bytes;
   }
   if (!result.ok()) return;
 
-  PendingFiles pending(options.faults, installation_owner(root));
+  PendingFiles pending(system, options.faults, installation_owner(system, root));
   pending.plan_in(root);
   Progress progress;
   progress.enabled = options.progress;
@@ -327,35 +325,36 @@ void build_taken(const std::string& root, std::vector<std::unique_ptr<BookIntake
 
 }  // namespace
 
-Outcome build_books(const std::string& root, BookLines& books, const BuildOptions& options) {
+Outcome build_books(System& system, const std::string& root, BookLines& books,
+                    const BuildOptions& options) {
   Outcome result;
   std::vector<std::unique_ptr<BookIntake>> intakes;
   for (BookKind kind : kBookKinds) {
     auto& lines = books[book_index(kind)];
     if (!lines) continue;
-    intakes.push_back(std::make_unique<BookIntake>(kind, root, result));
+    intakes.push_back(std::make_unique<BookIntake>(system, kind, root, result));
     take_lines(*lines, *intakes.back());
     lines.reset();  // its memory and its spill are not needed any more
     intakes.back()->finish();
   }
-  build_taken(root, intakes, result, options);
+  build_taken(system, root, intakes, result, options);
   return result;
 }
 
-Outcome build_imported(Outcome read, BookKind kind, RecordLines&& lines,
+Outcome build_imported(System& system, Outcome read, BookKind kind, RecordLines&& lines,
                        const std::string& root, const BuildOptions& options) {
   if (!read.ok()) return read;
   BookLines books;
   books[book_index(kind)] = std::move(lines);
-  read.add_write(build_books(root, books, options));
+  read.add_write(build_books(system, root, books, options));
   return read;
 }
 
-std::optional<Refusal> root_refusal(const std::string& root) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(root, ec);
-  if (std::filesystem::is_directory(status)) return std::nullopt;
-  if (std::filesystem::exists(status)) {
+std::optional<Refusal> root_refusal(System& system, const std::string& root) {
+  FileStatus status;
+  system.status(root, Follow::kYes, &status);
+  if (status.is_directory()) return std::nullopt;
+  if (status.exists()) {
     return Refusal{Refusal::Kind::kRoot,
                    root + ": ROOT is not a directory; ROOT, the installation, comes last, after "
                           "the sources; nothing was written"};
@@ -366,8 +365,8 @@ std::optional<Refusal> root_refusal(const std::string& root) {
                         "mkdir " + root + " a directory for books alone"};
 }
 
-Outcome build_from_record_files(const BuildRequest& request) {
-  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+Outcome build_from_record_files(System& system, const BuildRequest& request) {
+  if (std::optional<Refusal> refusal = root_refusal(system, request.root)) {
     Outcome refused;
     refused.refusals.push_back(*refusal);
     return refused;
@@ -377,13 +376,13 @@ Outcome build_from_record_files(const BuildRequest& request) {
   for (BookKind kind : kBookKinds) {
     const std::string& path = request.record_files[book_index(kind)];
     if (path.empty()) continue;
-    intakes.push_back(std::make_unique<BookIntake>(kind, request.root, result));
+    intakes.push_back(std::make_unique<BookIntake>(system, kind, request.root, result));
     BookIntake& intake = *intakes.back();
     const uint16_t file = intake.file(path);
     std::string error;
     // Read straight into the intake: the lines are never all held.
     if (!stream_record_file(
-            path, [&](std::string_view line, uint32_t number) { return intake.take(line, file, number); },
+            system, path, [&](std::string_view line, uint32_t number) { return intake.take(line, file, number); },
             &error)) {
       Outcome refused;
       refused.refuse(Refusal::Kind::kSource, error);
@@ -392,7 +391,7 @@ Outcome build_from_record_files(const BuildRequest& request) {
     intake.finish();
     if (!result.ok() && result.refusals.back().kind == Refusal::Kind::kSize) return result;
   }
-  build_taken(request.root, intakes, result, request.options);
+  build_taken(system, request.root, intakes, result, request.options);
   return result;
 }
 

@@ -25,6 +25,7 @@
 #include "commit/pending_files.h"
 #include "format/call_key.h"
 #include "records/record_lines.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -67,14 +68,15 @@ using BookLines = std::array<std::optional<RecordLines>, kBookKindCount>;
 // count its records, or a file cannot be written or switched in.  Nothing
 // is switched in then.  The lines may be moved from; they are sorted in
 // place.  The outcome has no counts.
-Outcome build_books(const std::string& root, BookLines& books, const BuildOptions& options);
+Outcome build_books(System& system, const std::string& root, BookLines& books,
+                    const BuildOptions& options);
 
 // The end of an import whose lines were read into `lines` and judged into
 // `read` (its counts, skipped lines and refusals): unless `read` holds a
 // refusal, builds the lines as the book `kind` under `root` with
 // `build_books` and adds what that write ended in to `read`.  Returns the
 // whole outcome.
-Outcome build_imported(Outcome read, BookKind kind, RecordLines&& lines,
+Outcome build_imported(System& system, Outcome read, BookKind kind, RecordLines&& lines,
                        const std::string& root, const BuildOptions& options);
 
 // The refusal (kRoot) of an installation `root` that does not exist, or
@@ -83,7 +85,7 @@ Outcome build_imported(Outcome read, BookKind kind, RecordLines&& lines,
 // ROOT` a directory for books alone, so that a mistyped ROOT never becomes
 // a half installation; for a file it says that ROOT comes last, after the
 // sources.  The imports, build and wp check it before they read anything.
-std::optional<Refusal> root_refusal(const std::string& root);
+std::optional<Refusal> root_refusal(System& system, const std::string& root);
 
 // What `talven-book build` asks for: the record file of each book to build
 // ("" for a book left as it is) below `root`.
@@ -98,7 +100,7 @@ struct BuildRequest {
 // `build_books` does.  A record file that cannot be read, or holds a line
 // too long to be a book's, is refused (kSource) before anything is
 // written.
-Outcome build_from_record_files(const BuildRequest& request);
+Outcome build_from_record_files(System& system, const BuildRequest& request);
 
 }  // namespace talven::tools
 

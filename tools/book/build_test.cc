@@ -15,6 +15,7 @@
 #include "book/wp_build.h"
 #include "format/call_key.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -266,6 +267,7 @@ TEST(Build, RefusalsLeaveTheInstallationUnchanged) {
 // where there is one) or a failure of the write, and then nothing written;
 // or what was switched in.
 TEST(Build, EndsInTypedRefusalsOrFailures) {
+  RealSystem system;
   std::string twenty, many;
   for (int i = 0; i < 20; ++i) twenty += "K" + std::to_string(i % 10) + "A" + std::string(1, 'A' + i) + ",X\n";
   for (int i = 0; i < 700; ++i) {
@@ -325,7 +327,7 @@ TEST(Build, EndsInTypedRefusalsOrFailures) {
     for (size_t at = 0, end; (end = c.records.find('\n', at)) != std::string::npos; at = end + 1) {
       books[book_index(BOOK_US)]->push_back({c.records.substr(at, end - at), ""});
     }
-    const Outcome outcome = build_books(dir.path, books, options);
+    const Outcome outcome = build_books(system, dir.path, books, options);
     EXPECT_EQ(outcome.refused(), c.refused.has_value());
     if (c.refused) {
       ASSERT_FALSE(outcome.refusals.empty());

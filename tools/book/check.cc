@@ -1,7 +1,6 @@
 #include "book/check.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -11,7 +10,8 @@
 
 #include "base/text.h"
 #include "book/book_format.h"
-#include "commit/temporaries.h"
+#include "system/paths.h"
+#include "system/temporaries.h"
 #include "format/block_index.h"
 #include "format/book_limits.h"
 #include "format/call_key.h"
@@ -23,7 +23,6 @@
 
 namespace talven::tools {
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -518,13 +517,13 @@ namespace {
 // The temporaries that killed writes left where a write of these files
 // makes its own: beside each book, and beside the directories of the two
 // sets (CALLBK and wp).
-std::vector<std::string> stale_warnings(const InstallationFiles& files) {
+std::vector<std::string> stale_warnings(System& system, const InstallationFiles& files) {
   std::vector<std::string> dirs;
   auto add = [&dirs](const std::string& path, int up) {
     if (path.empty()) return;
-    fs::path dir = fs::path(map_path(path));
-    for (int i = 0; i < up; ++i) dir = dir.parent_path();
-    const std::string text = dir.empty() ? "." : dir.string();
+    std::string dir = map_path(path);
+    for (int i = 0; i < up; ++i) dir = parent_path(dir);
+    const std::string text = dir.empty() ? "." : dir;
     if (std::find(dirs.begin(), dirs.end(), text) == dirs.end()) dirs.push_back(text);
   };
   add(files.books[book_index(BookKind::BOOK_US)], 2);
@@ -534,7 +533,7 @@ std::vector<std::string> stale_warnings(const InstallationFiles& files) {
   add(files.wp_index, 2);
   std::vector<std::string> warnings;
   for (const std::string& dir : dirs) {
-    for (const StaleTemporary& stale : stale_temporaries(dir)) {
+    for (const StaleTemporary& stale : stale_temporaries(system, dir)) {
       warnings.push_back(stale.path + ": left by a write that was stopped (" +
                          with_commas(stale.bytes) +
                          " bytes); the next talven-book write removes it, or remove it "
@@ -546,7 +545,7 @@ std::vector<std::string> stale_warnings(const InstallationFiles& files) {
 
 }  // namespace
 
-CheckResult check_files(const InstallationFiles& files,
+CheckResult check_files(System& system, const InstallationFiles& files,
                         const CheckOptions& options) {
   Report report(options.max_per_file);
   Progress progress;
@@ -565,13 +564,13 @@ CheckResult check_files(const InstallationFiles& files,
     check_wp(files.wp_index, files.wp_records, report);
   }
   CheckResult result = report.finish();
-  result.warnings = stale_warnings(files);
+  result.warnings = stale_warnings(system, files);
   return result;
 }
 
-std::vector<std::string> check_installation(const std::string& root,
+std::vector<std::string> check_installation(System& system, const std::string& root,
                                             const CheckOptions& options) {
-  return check_files(files_below(root), options).messages;
+  return check_files(system, files_below(root), options).messages;
 }
 
 }  // namespace talven::tools

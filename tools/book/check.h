@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "format/call_key.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -86,13 +87,13 @@ struct CheckResult {
 // it stands on); WP keys out of order or given twice, a part entry at the
 // end of WP_SYS.NDX, and record numbers beyond the end of WP.SYS.  The
 // temporaries of killed writes beside the files are listed as warnings.
-CheckResult check_files(const InstallationFiles& files,
+CheckResult check_files(System& system, const InstallationFiles& files,
                         const CheckOptions& options);
 
 // The messages of `check_files` for the files below `root` (a host
 // directory holding CALLBK/, DXBOOKS/ and wp/); empty when it found no
 // problem.
-std::vector<std::string> check_installation(const std::string& root,
+std::vector<std::string> check_installation(System& system, const std::string& root,
                                             const CheckOptions& options);
 
 }  // namespace talven::tools

@@ -14,6 +14,7 @@
 #include "format/call_key.h"
 #include "testing/books.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -33,6 +34,7 @@ struct GoodInstallation {
   TempDir dir;
   std::string root = dir.path + "/good";
   GoodInstallation() {
+    RealSystem system;
     BookLines books;
     books[book_index(BOOK_US)].emplace();
     for (int i = 0; i < 40; ++i) {
@@ -47,10 +49,10 @@ struct GoodInstallation {
     books[book_index(BOOK_CANADA)].emplace(std::vector<RecordLine>{{"VE3ABC,TREMBLAY,,MARIE", ""}});
     BuildOptions options;
     options.block_size = 256;
-    const Outcome built = build_books(root, books, options);
+    const Outcome built = build_books(system, root, books, options);
     EXPECT_TRUE(built.ok());
     std::vector<WpLine> wp = {{"K0AA", "TEXT", ""}, {"G3AAA", "TEXT", ""}};
-    EXPECT_TRUE(build_wp(root, wp, options).ok());
+    EXPECT_TRUE(build_wp(system, root, wp, options).ok());
   }
 };
 

@@ -1,6 +1,5 @@
 #include "book/floors.h"
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -31,10 +30,10 @@ void tally_refusals(const std::vector<FileTally>& files, std::vector<Refusal>& r
   }
 }
 
-std::optional<int64_t> records_in_book(const std::string& path, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return 0;
-  std::unique_ptr<ByteSource> book = open_file_source(path, error);
+std::optional<int64_t> records_in_book(System& system, const std::string& path,
+                                       std::string* error) {
+  if (!system.exists(path, Follow::kNo)) return 0;
+  std::unique_ptr<ByteSource> book = open_file_source(system, path, error);
   if (!book) return std::nullopt;
   std::vector<char> buffer(1 << 20);
   int64_t records = 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "book/outcome.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -43,7 +44,8 @@ void tally_refusals(const std::vector<FileTally>& files, std::vector<Refusal>& r
 // nothing is there by that name; nullopt with `error` set ("PATH: reason")
 // when something is but cannot be read, so that a book whose size is not
 // known is never taken for an empty one (which no floor protects).
-std::optional<int64_t> records_in_book(const std::string& path, std::string* error);
+std::optional<int64_t> records_in_book(System& system, const std::string& path,
+                                       std::string* error);
 
 // The refusal (kShrink, overridden by kAllowShrink) for a book at `path`
 // that would go from `old_records` to `new_records`, or nullopt when it

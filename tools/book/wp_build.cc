@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "base/ascii.h"
@@ -16,12 +15,12 @@
 #include "io/progress.h"
 #include "records/line_sorter.h"
 #include "records/record_file.h"
+#include "system/owner.h"
+#include "system/paths.h"
 
 namespace talven::tools {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Highest WP record count whose last record the program can still reach
 // with a 32-bit byte position.
@@ -32,9 +31,9 @@ constexpr int64_t kMaxWpRecords = INT32_MAX / kWpRecordSize;
 // memory the build takes does not grow with them.
 class WpIntake {
  public:
-  WpIntake(const std::string& root, Outcome& outcome)
+  WpIntake(System& system, const std::string& root, Outcome& outcome)
       : outcome_(outcome), refusals_(outcome, "WP texts") {
-    sorter_.spill_in(root);
+    sorter_.spill_in(system, root);
     names_.emplace_back();
   }
 
@@ -117,7 +116,7 @@ class WpIntake {
 
 // Refuses a second text for one call, then writes the WP files of the
 // texts taken into `intake`, as build_wp does.
-void write_wp(const std::string& root, WpIntake& intake, Outcome& result,
+void write_wp(System& system, const std::string& root, WpIntake& intake, Outcome& result,
               const BuildOptions& options) {
   if (!result.ok()) return;
   std::string previous;
@@ -139,13 +138,13 @@ void write_wp(const std::string& root, WpIntake& intake, Outcome& result,
   intake.count_unlisted();
   if (!result.ok()) return;
 
-  PendingFiles pending(options.faults, installation_owner(root));
+  PendingFiles pending(system, options.faults, installation_owner(system, root));
   pending.plan_in(root);
   std::string error;
   const std::string index_path = wp_index_host_path(root);
   const std::string records_path = wp_records_host_path(root);
   // The two files switch together, as the directory wp.
-  const std::string wp_dir = fs::path(index_path).parent_path().string();
+  const std::string wp_dir = parent_path(index_path);
   PendingFile* index = pending.open_in_set(wp_dir, "WP_SYS.NDX", &error);
   PendingFile* records = index ? pending.open_in_set(wp_dir, "WP.SYS", &error) : nullptr;
   if (!records) {
@@ -175,10 +174,10 @@ void write_wp(const std::string& root, WpIntake& intake, Outcome& result,
 
 }  // namespace
 
-Outcome build_wp(const std::string& root, std::vector<WpLine>& lines,
+Outcome build_wp(System& system, const std::string& root, std::vector<WpLine>& lines,
                  const BuildOptions& options) {
   Outcome result;
-  WpIntake intake(root, result);
+  WpIntake intake(system, root, result);
   std::vector<std::pair<std::string, uint16_t>> files;
   for (size_t i = 0; i < lines.size(); ++i) {
     const WpLine& line = lines[i];
@@ -202,23 +201,23 @@ Outcome build_wp(const std::string& root, std::vector<WpLine>& lines,
     if (!going) break;
   }
   intake.finish();
-  write_wp(root, intake, result, options);
+  write_wp(system, root, intake, result, options);
   return result;
 }
 
-Outcome build_wp_from_file(const WpRequest& request) {
-  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+Outcome build_wp_from_file(System& system, const WpRequest& request) {
+  if (std::optional<Refusal> refusal = root_refusal(system, request.root)) {
     Outcome refused;
     refused.refusals.push_back(*refusal);
     return refused;
   }
   Outcome result;
-  WpIntake intake(request.root, result);
+  WpIntake intake(system, request.root, result);
   const uint16_t file = intake.file(request.from);
   std::string error;
   // Read straight into the intake: the texts are never all held.
   if (!stream_record_file(
-          request.from,
+          system, request.from,
           [&](std::string_view text, uint32_t number) {
             if (text.empty()) return true;
             const size_t comma = text.find(',');
@@ -234,7 +233,7 @@ Outcome build_wp_from_file(const WpRequest& request) {
     return refused;
   }
   intake.finish();
-  write_wp(request.root, intake, result, request.options);
+  write_wp(system, request.root, intake, result, request.options);
   return result;
 }
 

@@ -31,7 +31,7 @@ struct WpLine {
 // temporary file beside the WP files when there are many (records/
 // line_sorter.h), so the memory the build takes stays within some 100 MB.
 // Same contract for refusals, failures and writing as build_books.
-Outcome build_wp(const std::string& root, std::vector<WpLine>& lines,
+Outcome build_wp(System& system, const std::string& root, std::vector<WpLine>& lines,
                  const BuildOptions& options);
 
 // What `talven-book wp` asks for: the WP files below `root` from the
@@ -48,7 +48,7 @@ struct WpRequest {
 // the first comma, the text everything after it; empty lines are skipped,
 // a line without a comma is refused, kRecord) one at a time, and builds
 // the WP files from them as `build_wp` does.
-Outcome build_wp_from_file(const WpRequest& request);
+Outcome build_wp_from_file(System& system, const WpRequest& request);
 
 }  // namespace talven::tools
 

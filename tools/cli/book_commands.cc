@@ -75,9 +75,9 @@ constexpr const char* kWpExit =
 
 }  // namespace
 
-int run_build(const Args& args) {
+int run_build(System& system, const Args& args) {
   BuildRequest request;
-  request.options = command_build_options();
+  request.options = command_build_options(system);
   BuildOptions& options = request.options;
   // --us FILE, --uk FILE, --italy FILE, --canada FILE: the record file of
   // each book.
@@ -109,15 +109,15 @@ int run_build(const Args& args) {
                   [](const std::string& f) { return f.empty(); })) {
     return usage_error(command, "no record file given (--us, --uk, --italy, --canada)");
   }
-  finish_stopped_writes(command.name, request.root);
-  const Outcome outcome = build_from_record_files(request);
+  finish_stopped_writes(system, command.name, request.root);
+  const Outcome outcome = build_from_record_files(system, request);
   print_outcome(outcome, {.subcommand = command.name});
   return outcome_status(outcome);
 }
 
-int run_wp(const Args& args) {
+int run_wp(System& system, const Args& args) {
   WpRequest request;
-  request.options = command_build_options();
+  request.options = command_build_options(system);
   const Command command{"wp",
                         {"ROOT --from"},
                         kWpDescription,
@@ -129,8 +129,8 @@ int run_wp(const Args& args) {
   if (!root) return status;
   request.root = *root;
   if (request.from.empty()) return usage_error(command, "no --from FILE given");
-  finish_stopped_writes(command.name, request.root);
-  const Outcome outcome = build_wp_from_file(request);
+  finish_stopped_writes(system, command.name, request.root);
+  const Outcome outcome = build_wp_from_file(system, request);
   print_outcome(outcome, {.subcommand = command.name});
   return outcome_status(outcome);
 }

@@ -239,17 +239,17 @@ int failure(const char* subcommand, const std::string& message) {
   return kToolProblems;
 }
 
-bool progress_wanted() { return stderr_is_terminal(); }
+bool progress_wanted(System& system) { return system.is_terminal(2); }
 
-void finish_stopped_writes(const char* subcommand, const std::string& root) {
-  for (const std::string& message : roll_back_stopped_writes(root)) {
+void finish_stopped_writes(System& system, const char* subcommand, const std::string& root) {
+  for (const std::string& message : roll_back_stopped_writes(system, root)) {
     std::fprintf(stderr, "talven-book %s: %s\n", subcommand, message.c_str());
   }
 }
 
-BuildOptions command_build_options() {
+BuildOptions command_build_options(System& system) {
   BuildOptions options;
-  options.progress = progress_wanted();
+  options.progress = progress_wanted(system);
   options.faults = fault_plan_from_environment();
   return options;
 }
@@ -318,7 +318,8 @@ Option allow_shrink_option(bool& allow_shrink, const char* what) {
                      allow_shrink);
 }
 
-int run_write_synthetic(const Command& command, const char* option, const std::string& path,
+int run_write_synthetic(System& system, const Command& command, const char* option,
+                        const std::string& path,
                         const Args& operands, int64_t most, SyntheticWriter write) {
   const std::optional<int64_t> count =
       operands.size() == 1 ? parse_in_range(operands[0], 1, most) : std::nullopt;
@@ -327,7 +328,7 @@ int run_write_synthetic(const Command& command, const char* option, const std::s
                                     std::to_string(most) + " after its value, and nothing else");
   }
   std::string error;
-  if (!write(path, *count, &error)) return failure(command.name, error);
+  if (!write(system, path, *count, &error)) return failure(command.name, error);
   return kToolOk;
 }
 

@@ -25,6 +25,7 @@
 
 #include "book/build.h"
 #include "book/outcome.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -41,19 +42,19 @@ using Args = std::vector<std::string>;
 struct Subcommand {
   const char* name;
   const char* summary;  // one line for the tool's --help
-  int (*run)(const Args& args);
+  int (*run)(System& system, const Args& args);
 };
 
-int run_build(const Args& args);
-int run_wp(const Args& args);
-int run_check(const Args& args);
-int run_init(const Args& args);
-int run_import_uls(const Args& args);
-int run_import_ised(const Args& args);
-int run_update(const Args& args);
-int run_schedule(const Args& args);
-int run_status(const Args& args);
-int run_synth(const Args& args);
+int run_build(System& system, const Args& args);
+int run_wp(System& system, const Args& args);
+int run_check(System& system, const Args& args);
+int run_init(System& system, const Args& args);
+int run_import_uls(System& system, const Args& args);
+int run_import_ised(System& system, const Args& args);
+int run_update(System& system, const Args& args);
+int run_schedule(System& system, const Args& args);
+int run_status(System& system, const Args& args);
+int run_synth(System& system, const Args& args);
 
 // One option of a command.
 struct Option {
@@ -104,17 +105,17 @@ int usage_error(const Command& command, const std::string& message);
 int failure(const char* subcommand, const std::string& message);
 
 // True when standard error is a terminal, so progress may be shown there.
-bool progress_wanted();
+bool progress_wanted(System& system);
 
 // Rolls back every write stopped among its switches whose plan is left in
 // the installation `root` (commit/switch_plan.h) and says so on standard
 // error, "talven-book SUB: ...", one line per write.  Every command that
 // reads or writes an installation calls it before it does anything else.
-void finish_stopped_writes(const char* subcommand, const std::string& root);
+void finish_stopped_writes(System& system, const char* subcommand, const std::string& root);
 
 // Options for a build as every command starts them: progress when
 // standard error is a terminal, and the test hooks of the environment.
-BuildOptions command_build_options();
+BuildOptions command_build_options(System& system);
 
 // The exit status of a command that wrote books: kToolOk when `outcome` is
 // ok, kToolProblems otherwise.
@@ -146,13 +147,15 @@ std::string number_option(const char* name, const std::string& value, int64_t le
 
 // A generator of a synthetic source: writes `count` records to `path`,
 // or returns false with `error` set.
-using SyntheticWriter = bool (*)(const std::string& path, int64_t count, std::string* error);
+using SyntheticWriter = bool (*)(System& system, const std::string& path, int64_t count,
+                                 std::string* error);
 
 // Runs "SUB --OPTION PATH COUNT" once parsed (`operands` the COUNT alone):
 // `write(PATH, COUNT)` for a COUNT from 1 to `most`.  Returns the exit
 // status.
-int run_write_synthetic(const Command& command, const char* option, const std::string& path,
-                        const Args& operands, int64_t most, SyntheticWriter write);
+int run_write_synthetic(System& system, const Command& command, const char* option,
+                        const std::string& path, const Args& operands, int64_t most,
+                        SyntheticWriter write);
 
 }  // namespace talven::tools
 

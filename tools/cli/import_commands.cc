@@ -1,6 +1,5 @@
 // The commands that build installations from generated or published data:
 // synth and import-uls.
-#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -10,7 +9,6 @@
 #include "cli/command.h"
 #include "cli/report.h"
 #include "format/call_key.h"
-#include "io/today.h"
 #include "synth/synth.h"
 #include "synth/synthetic_dump.h"
 #include "uls/import_uls.h"
@@ -108,14 +106,11 @@ constexpr const char* kSynthExit =
     "Exit status: 0 when the installation was written, 1 when a file could\n"
     "not be written, 2 on a usage error.\n";
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
-int run_import_uls(const Args& args) {
-  BuildOptions options = command_build_options();
+int run_import_uls(System& system, const Args& args) {
+  BuildOptions options = command_build_options(system);
   std::string dump_dir;
   const Command command{
       "import-uls",
@@ -136,23 +131,23 @@ int run_import_uls(const Args& args) {
   std::optional<Args> places = parse_command_line(command, args, status);
   if (!places) return status;
   if (!dump_dir.empty()) {
-    return run_write_synthetic(command, "write-synthetic-dump DIR", dump_dir, *places,
+    return run_write_synthetic(system, command, "write-synthetic-dump DIR", dump_dir, *places,
                                kMaxSyntheticLicences, write_synthetic_uls_dump);
   }
   if (places->size() < 2) return usage_error(command, "needs a SOURCE and ROOT");
   const std::string root = places->back();
   places->pop_back();
-  finish_stopped_writes(command.name, root);
+  finish_stopped_writes(system, command.name, root);
   UlsRequest request{*places, root, options};
-  request.today = local_date();
-  const Outcome outcome = import_uls(request);
+  request.today = system.local_date();
+  const Outcome outcome = import_uls(system, request);
   print_outcome(outcome, {.subcommand = command.name,
                           .table = command.name,
                           .closing = "the book was left as it is"});
   return outcome_status(outcome);
 }
 
-int run_synth(const Args& args) {
+int run_synth(System& system, const Args& args) {
   int64_t records = kDefaultSynthRecords;
   uint64_t seed = kDefaultSynthSeed;
   bool quiet = false;
@@ -182,23 +177,23 @@ int run_synth(const Args& args) {
   const std::optional<std::string> only = parse_root_command(command, args, status);
   if (!only) return status;
   const std::string& root = *only;
-  finish_stopped_writes(command.name, root);
+  finish_stopped_writes(system, command.name, root);
 
-  const auto start = std::chrono::steady_clock::now();
-  SynthData data = synth_generate(records, seed);
+  const double start = system.monotonic_seconds();
+  SynthData data = synth_generate(system, records, seed);
   std::string error;
-  if (!write_plain_files(root, data, error)) return failure(command.name, error);
+  if (!write_plain_files(system, root, data, error)) return failure(command.name, error);
   data.plain.clear();
   data.plain.shrink_to_fit();
 
-  BuildOptions options = command_build_options();
+  BuildOptions options = command_build_options(system);
   options.progress = options.progress && !quiet;
-  const Outcome books = build_books(root, data.books, options);
+  const Outcome books = build_books(system, root, data.books, options);
   if (!books.ok()) {
     print_outcome(books, {.subcommand = command.name});
     return kToolProblems;
   }
-  const Outcome wp = build_wp(root, data.wp, options);
+  const Outcome wp = build_wp(system, root, data.wp, options);
   if (!wp.ok()) {
     print_outcome(wp, {.subcommand = command.name});
     return kToolProblems;
@@ -209,7 +204,7 @@ int run_synth(const Args& args) {
                  "block size %lld, %lld index entries, %.1f s\n",
                  static_cast<long long>(records), static_cast<long long>(data.cross_references),
                  data.wp.size(), static_cast<long long>(books.block_size),
-                 static_cast<long long>(books.entry_count), seconds_since(start));
+                 static_cast<long long>(books.entry_count), system.monotonic_seconds() - start);
   }
   return kToolOk;
 }

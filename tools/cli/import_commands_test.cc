@@ -6,13 +6,15 @@
 
 #include "cli/command.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
 
 TEST(RunSynth, BuildsAnInstallationThatTheProgramSearches) {
+  RealSystem system;
   testing::Installation inst;
-  ASSERT_EQ(run_synth({inst.dir.path, "--records", "3000", "--seed", "9", "--quiet"}), kToolOk);
+  ASSERT_EQ(run_synth(system, {inst.dir.path, "--records", "3000", "--seed", "9", "--quiet"}), kToolOk);
   const std::string lookups = testing::read_file(inst.path("plain/LOOKUPS.TXT"));
   ASSERT_FALSE(lookups.empty());
   EXPECT_FALSE(testing::read_file(inst.path("plain/US.TXT")).empty());
@@ -47,11 +49,12 @@ TEST(RunSynth, BuildsAnInstallationThatTheProgramSearches) {
 }
 
 TEST(RunSynth, RefusesBadArguments) {
+  RealSystem system;
   testing::TempDir dir;
   for (const Args& args : {Args{}, Args{"--records", "5"}, Args{dir.path, "--records", "0"},
                            Args{dir.path, "--records", "x"}, Args{dir.path, "--seed", "-1"},
                            Args{dir.path, "--bogus"}, Args{dir.path, "other"}}) {
-    EXPECT_EQ(run_synth(args), kToolUsage) << (args.empty() ? "" : args.back());
+    EXPECT_EQ(run_synth(system, args), kToolUsage) << (args.empty() ? "" : args.back());
   }
   EXPECT_TRUE(testing::snapshot_files(dir.path).empty());
 }

@@ -57,8 +57,8 @@ constexpr const char* kImportIsedExit =
 
 }  // namespace
 
-int run_import_ised(const Args& args) {
-  BuildOptions options = command_build_options();
+int run_import_ised(System& system, const Args& args) {
+  BuildOptions options = command_build_options(system);
   std::string list_file;
   const Command command{
       "import-ised",
@@ -77,12 +77,12 @@ int run_import_ised(const Args& args) {
   const std::optional<Args> places = parse_command_line(command, args, status);
   if (!places) return status;
   if (!list_file.empty()) {
-    return run_write_synthetic(command, "write-synthetic-list FILE", list_file, *places,
+    return run_write_synthetic(system, command, "write-synthetic-list FILE", list_file, *places,
                                kMaxSyntheticCertificates, write_synthetic_ised_list);
   }
   if (places->size() != 2) return usage_error(command, "needs SOURCE and ROOT");
-  finish_stopped_writes(command.name, (*places)[1]);
-  const Outcome outcome = import_ised(IsedRequest{(*places)[0], (*places)[1], options});
+  finish_stopped_writes(system, command.name, (*places)[1]);
+  const Outcome outcome = import_ised(system, IsedRequest{(*places)[0], (*places)[1], options});
   print_outcome(outcome, {.subcommand = command.name,
                           .table = command.name,
                           .closing = "the book was left as it is"});

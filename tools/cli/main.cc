@@ -9,7 +9,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "io/progress.h"
+#include "system/real_system.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void print_help(std::FILE* out) {
 }
 
 // Runs the command line and returns its exit status.
-int run_tool(int argc, char** argv) {
+int run_tool(talven::tools::System& system, int argc, char** argv) {
   if (argc < 2) {
     print_help(stderr);
     return talven::tools::kToolUsage;
@@ -79,7 +79,7 @@ int run_tool(int argc, char** argv) {
     // read back, ends the command like any other failure: the pending
     // files are removed as the stack unwinds, and nothing is switched in.
     try {
-      return command.run(talven::tools::Args(argv + 2, argv + argc));
+      return command.run(system, talven::tools::Args(argv + 2, argv + argc));
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "talven-book %s: out of memory; nothing was written\n",
                    command.name);
@@ -119,9 +119,12 @@ int main(int argc, char** argv) {
   // which can tell why; a terminal keeps its lines as they come.  The
   // buffer lives in this frame, which `exit` does not leave until the
   // streams are flushed and the process ends.
+  // The system, for everything the tool asks of it, is made here once and
+  // passed down.
   char output_buffer[std::size_t{1} << 16];
-  if (!talven::tools::stdout_is_terminal()) {
+  talven::tools::RealSystem system;
+  if (!system.is_terminal(1)) {
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   }
-  std::exit(checked_status(run_tool(argc, argv)));
+  std::exit(checked_status(run_tool(system, argc, argv)));
 }

@@ -2,21 +2,19 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <random>
 
 #include "cli/command.h"
-#include "io/local_time.h"
 #include "platform/config_places.h"
 #include "platform/self_path.h"
 #include "setup/shell_word.h"
+#include "system/paths.h"
 #include "update/update.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr const char* kScheduleDescription =
     "Updates the installation in ROOT every day by itself, without root.\n"
@@ -56,7 +54,7 @@ const char* read_environment(const char* name) { return std::getenv(name); }
 std::string user_unit_dir() {
   const std::string talven_dir = default_config_dirs(read_environment).user;
   if (talven_dir.empty()) return std::string();
-  return (fs::path(talven_dir).parent_path() / "systemd" / "user").string();
+  return joined(joined(parent_path(talven_dir), "systemd"), "user");
 }
 
 std::string source_text(const UpdateSettings& settings) {
@@ -71,12 +69,12 @@ const char* const kTimeHelp =
     "the local time of day to update at, instead of a random moment of the "
     "two hours from 10:00 UTC";
 
-std::optional<ScheduleRequest> schedule_request(const std::string& root,
+std::optional<ScheduleRequest> schedule_request(System& system, const std::string& root,
                                                 std::optional<DailyTime> time,
                                                 std::string* error) {
   UpdateSettings settings;
   settings.root = root;
-  if (!read_update_settings(settings, error)) return std::nullopt;
+  if (!read_update_settings(system, settings, error)) return std::nullopt;
   ScheduleRequest request;
   request.tool = program_path(nullptr);
   request.root = root;
@@ -87,19 +85,20 @@ std::optional<ScheduleRequest> schedule_request(const std::string& root,
   request.systemctl = {systemctl != nullptr && systemctl[0] != '\0' ? systemctl : "systemctl"};
   std::mt19937 random(std::random_device{}());
   request.cron_minute =
-      local_minute_of_utc(10 * 60 + std::uniform_int_distribution<int>(0, 119)(random));
+      system.local_minute_of_utc(10 * 60 + std::uniform_int_distribution<int>(0, 119)(random));
   return request;
 }
 
-std::string scheduled_timer(const std::string& root) {
+std::string scheduled_timer(System& system, const std::string& root) {
   const std::string dir = user_unit_dir();
   const std::string timer = unit_base_name(root) + ".timer";
-  std::error_code ec;
-  return !dir.empty() && fs::exists(dir + "/" + timer, ec) ? timer : std::string();
+  return !dir.empty() && system.exists(dir + "/" + timer) ? timer : std::string();
 }
 
-int schedule_and_say(const char* subcommand, const ScheduleRequest& request, bool off) {
-  const ScheduleResult result = off ? unschedule_updates(request) : schedule_updates(request);
+int schedule_and_say(System& system, const char* subcommand, const ScheduleRequest& request,
+                     bool off) {
+  const ScheduleResult result =
+      off ? unschedule_updates(system, request) : schedule_updates(system, request);
   if (result.way == ScheduleResult::Way::kFailed) return failure(subcommand, result.error);
   for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
   for (const std::string& path : result.removed) std::printf("removed %s\n", path.c_str());
@@ -131,7 +130,7 @@ int schedule_and_say(const char* subcommand, const ScheduleRequest& request, boo
   return kToolOk;
 }
 
-int run_schedule(const Args& args) {
+int run_schedule(System& system, const Args& args) {
   std::optional<DailyTime> time;
   bool off = false;
   const Command command{
@@ -150,19 +149,19 @@ int run_schedule(const Args& args) {
   const std::optional<std::string> given_root = parse_root_command(command, args, status);
   if (!given_root) return status;
   if (off && time) return usage_error(command, "--off takes no --time");
-  const std::string root = fs::absolute(*given_root).lexically_normal().string();
-  std::error_code ec;
-  if (!off && !fs::is_directory(root, ec)) {
+  const std::string root = lexically_normal(system.absolute(*given_root));
+  if (!off && !system.is_directory(root)) {
     return failure(command.name, root + " is not a directory; make the installation first "
                                         "(talven-book init ROOT --call CALL --update)");
   }
   std::string error;
   const std::optional<ScheduleRequest> request =
-      schedule_request(root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1)
-                                                              : root,
+      schedule_request(system,
+                       root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1)
+                                                             : root,
                        time, &error);
   if (!request) return failure(command.name, error);
-  return schedule_and_say(command.name, *request, off);
+  return schedule_and_say(system, command.name, *request, off);
 }
 
 }  // namespace talven::tools

@@ -20,18 +20,19 @@ extern const char* const kTimeHelp;
 // TALVEN_SYSTEMCTL names: the tests' stand-in) and a crontab minute picked
 // from the two hours after 10:00 UTC.  Returns nullopt with `error` set
 // when ROOT/update.conf cannot be read.
-std::optional<ScheduleRequest> schedule_request(const std::string& root,
+std::optional<ScheduleRequest> schedule_request(System& system, const std::string& root,
                                                 std::optional<DailyTime> time,
                                                 std::string* error);
 
 // The name of the timer that `schedule` wrote for the installation `root`
 // (an absolute path) into the user's unit directory, where it is there;
 // "" where it is not.
-std::string scheduled_timer(const std::string& root);
+std::string scheduled_timer(System& system, const std::string& root);
 
 // Schedules (or with `off` unschedules) `request` and prints what became
 // of it, for the command `subcommand`.  Returns the exit status.
-int schedule_and_say(const char* subcommand, const ScheduleRequest& request, bool off);
+int schedule_and_say(System& system, const char* subcommand, const ScheduleRequest& request,
+                     bool off);
 
 }  // namespace talven::tools
 

@@ -185,6 +185,9 @@ TEST(ScheduleCommand, UsageErrorsAndAMissingInstallation) {
 TEST(ScheduleCommand, InitUpdateThenUpdateGiveACurrentInstallationEveryProgramFinds) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
+  if (talven::testing::host_is_windows()) {
+    GTEST_SKIP() << "init --update registers no daily task on Windows yet";
+  }
   constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
   TempDir dir;
   test_site::TestSite site(dir.path);

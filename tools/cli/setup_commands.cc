@@ -1,7 +1,6 @@
 // The commands that lay an installation out and check it: init and check.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "base/ascii.h"
@@ -164,7 +163,7 @@ std::string default_line(const InitResult& result) {
 }
 
 // Prints what init did; returns whether the installation is complete.
-bool print_init(const InitResult& result) {
+bool print_init(System& system, const InitResult& result) {
   for (const std::string& refusal : result.refusals) failure("init", refusal);
   if (!result.refusals.empty()) return false;
   for (const std::string& path : result.written) {
@@ -204,7 +203,7 @@ bool print_init(const InitResult& result) {
   // A moved installation's daily update still runs for the old place, and
   // fails there every day.
   if (!result.repaired.empty() && !result.moved_from.empty()) {
-    if (const std::string timer = scheduled_timer(result.moved_from); !timer.empty()) {
+    if (const std::string timer = scheduled_timer(system, result.moved_from); !timer.empty()) {
       std::printf("%s still updates %s, where the installation was, and fails there: "
                   "talven-book schedule %s --off removes it\n",
                   timer.c_str(), result.moved_from.c_str(), shell_word(result.moved_from).c_str());
@@ -240,16 +239,20 @@ void print_next_steps(const InitResult& result, bool scheduled) {
               shell_word(result.config).c_str());
 }
 
-}  // namespace
-
-int run_init(const Args& args) {
+// What the command line asks of init, as it is parsed.
+struct InitChoices {
   InitRequest request;
-  std::optional<std::string> source;
+  std::optional<std::string> source;  // the mirror, checked and made a base address
   bool canada = false;
   bool update = false;
   bool replace_default = false;
   bool no_default = false;
   std::optional<DailyTime> time;
+};
+
+// The init command, its options taking their values into `choices`.
+Command init_command(InitChoices& choices) {
+  InitRequest& request = choices.request;
   const auto text = [](const char* name, const char* value, const char* help,
                        std::optional<std::string>& into) {
     return Option{name, value, help, [&into](const std::string& given) {
@@ -257,7 +260,7 @@ int run_init(const Args& args) {
                     return std::string();
                   }};
   };
-  const Command command{
+  return Command{
       "init",
       {"ROOT --call [--text-c] [--text-v] [--messages] [--default | --no-default] [--source] "
        "[--canada] [--update] [--time]",
@@ -280,8 +283,9 @@ int run_init(const Args& args) {
        flag_option("default",
                    "make the user's default configuration point at this installation even "
                    "when it points at another one",
-                   replace_default),
-       flag_option("no-default", "leave the user's default configuration as it is", no_default),
+                   choices.replace_default),
+       flag_option("no-default", "leave the user's default configuration as it is",
+                   choices.no_default),
        flag_option("repair",
                    "rewrite talven.CFG and STATION.DAT where they name another place than "
                    "ROOT, and STATION.DAT where --call, --text-c or --text-v gives another "
@@ -292,52 +296,62 @@ int run_init(const Args& args) {
        {"source", "URL",
         "write ROOT/update.conf (when there is none) with this mirror to take the files "
         "from, as update --source takes it",
-        [&source](const std::string& value) {
-          UpdateSettings scratch;
+        [&choices](const std::string& value) {
+          UpdateSettings checked;
           std::string error;
-          if (!set_update_source(scratch, value, &error)) return error;
-          source = scratch.uls_base;
+          if (!set_update_source(checked, value, &error)) return error;
+          choices.source = checked.uls_base;
           return std::string();
         }},
        flag_option("canada",
                    "write ROOT/update.conf (when there is none) with Canada's list taken too",
-                   canada),
+                   choices.canada),
        flag_option("update",
                    "at the end, schedule the daily update of ROOT as talven-book schedule "
                    "does",
-                   update),
+                   choices.update),
        {"time", "HH:MM", std::string(kTimeHelp) + " (with --update)",
-        [&time](const std::string& value) {
-          time = parse_daily_time(value);
-          return time ? std::string() : "--time takes a time of day as HH:MM (00:00 to 23:59)";
+        [&choices](const std::string& value) {
+          choices.time = parse_daily_time(value);
+          return choices.time ? std::string()
+                              : "--time takes a time of day as HH:MM (00:00 to 23:59)";
         }}},
       kInitAfter,
       kInitExit};
+}
+
+}  // namespace
+
+int run_init(System& system, const Args& args) {
+  InitChoices choices;
+  InitRequest& request = choices.request;
+  const Command command = init_command(choices);
   int status;
   const std::optional<std::string> given_root = parse_root_command(command, args, status);
   if (!given_root) return status;
   request.root = *given_root;
   if (!request.own_call && !request.repair) return usage_error(command, "no --call CALL given");
-  if (replace_default && no_default) {
+  if (choices.replace_default && choices.no_default) {
     return usage_error(command, "--default and --no-default cannot both be given");
   }
-  if (time && !update) return usage_error(command, "--time goes with --update");
-  request.default_wish = replace_default ? DefaultWish::kReplace
-                         : no_default    ? DefaultWish::kLeave
-                                         : DefaultWish::kIfNone;
+  if (choices.time && !choices.update) return usage_error(command, "--time goes with --update");
+  request.default_wish = choices.replace_default ? DefaultWish::kReplace
+                         : choices.no_default    ? DefaultWish::kLeave
+                                                 : DefaultWish::kIfNone;
   const std::string user_dir = default_config_dirs(read_environment).user;
   if (!user_dir.empty()) request.user_default = join_path(user_dir, kConfigFileName);
   if (request.message_source.empty()) {
     request.message_source = default_message_file(program_path(nullptr));
     request.default_messages = true;
   }
-  finish_stopped_writes(command.name, request.root);
-  const InitResult result = init_installation(request);
-  if (!print_init(result)) return kToolProblems;
+  finish_stopped_writes(system, command.name, request.root);
+  const InitResult result = init_installation(system, request);
+  if (!print_init(system, result)) return kToolProblems;
   status = kToolOk;
-  if (source || canada) {
+  if (choices.source || choices.canada) {
     std::string error;
-    switch (write_update_settings(result.root, source.value_or(""), canada, &error)) {
+    switch (write_update_settings(system, result.root, choices.source.value_or(""),
+                                  choices.canada, &error)) {
       case NewFile::kCreated:
         std::printf("wrote %s/%s\n", result.root.c_str(), kUpdateSettingsFile);
         break;
@@ -350,19 +364,20 @@ int run_init(const Args& args) {
         break;
     }
   }
-  if (update && status == kToolOk) {
+  if (choices.update && status == kToolOk) {
     std::string error;
-    const std::optional<ScheduleRequest> schedule = schedule_request(result.root, time, &error);
-    status = schedule ? schedule_and_say(command.name, *schedule, false)
+    const std::optional<ScheduleRequest> schedule =
+        schedule_request(system, result.root, choices.time, &error);
+    status = schedule ? schedule_and_say(system, command.name, *schedule, false)
                       : failure(command.name, error);
   }
-  print_next_steps(result, update);
+  print_next_steps(result, choices.update);
   return status;
 }
 
-int run_check(const Args& args) {
+int run_check(System& system, const Args& args) {
   CheckOptions options;
-  options.progress = progress_wanted();
+  options.progress = progress_wanted(system);
   std::optional<std::string> config;
   const Command command{"check",
                         {"ROOT", "--config"},
@@ -383,7 +398,7 @@ int run_check(const Args& args) {
     if (!operands->empty()) {
       return usage_error(command, "--config takes exactly one FILE, and no ROOT");
     }
-    const ConfigCheck check = check_configuration(*config, options);
+    const ConfigCheck check = check_configuration(system, *config, options);
     for (const std::string& message : check.rolled_back) failure("check", message);
     print_lines(check.found);
     return print_check(*config, check.result);
@@ -392,18 +407,17 @@ int run_check(const Args& args) {
     return usage_error(command, operands->empty() ? "no ROOT given" : "takes exactly one ROOT");
   }
   const std::string& root = (*operands)[0];
-  const std::filesystem::path mapped = map_path(root);
-  std::error_code ec;
-  if (!std::filesystem::is_directory(mapped, ec)) {
+  const std::string mapped = map_path(root);
+  if (!system.is_directory(mapped)) {
     return failure("check", root +
-                                (std::filesystem::exists(mapped, ec)
+                                (system.exists(mapped)
                                      ? " is not a directory"
                                      : " does not exist") +
                                 "; give the directory that holds CALLBK/, "
                                 "DXBOOKS/ and wp/ (or check --config FILE)");
   }
-  finish_stopped_writes("check", mapped.string());
-  return print_check(root, check_files(files_below(root), options));
+  finish_stopped_writes(system, "check", mapped);
+  return print_check(root, check_files(system, files_below(root), options));
 }
 
 }  // namespace talven::tools

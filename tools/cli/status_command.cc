@@ -3,13 +3,11 @@
 #include <time.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "base/text.h"
 #include "cli/command.h"
-#include "io/today.h"
 #include "setup/shell_word.h"
 #include "update/status.h"
 #include "update/update.h"
@@ -82,20 +80,17 @@ void print_book(const BookStatus& book, const std::string& root) {
 
 }  // namespace
 
-int run_status(const Args& args) {
+int run_status(System& system, const Args& args) {
   const Command command{kName, {"ROOT"}, kStatusDescription, {}, "", kStatusExit};
   int parsed;
   const std::optional<std::string> given = parse_root_command(command, args, parsed);
   if (!given) return parsed;
   const std::string& root = *given;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(root, ec)) {
-    return failure(kName, root + " is not a directory");
-  }
+  if (!system.is_directory(root)) return failure(kName, root + " is not a directory");
   // A write stopped among its switches is put back first, so the status
   // tells of the books a finished write leaves.
-  finish_stopped_writes(kName, root);
-  const InstallationStatus status = installation_status(root);
+  finish_stopped_writes(system, kName, root);
+  const InstallationStatus status = installation_status(system, root);
   if (!status.settings_error.empty()) failure(kName, status.settings_error);
   for (const BookStatus& book : status.books) print_book(book, root);
   std::printf("Last update\n");

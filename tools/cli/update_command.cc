@@ -2,11 +2,10 @@
 // download sites, through the same imports as import-uls and import-ised.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "cli/command.h"
@@ -59,7 +58,8 @@ constexpr const char* kUpdateDescription =
 constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
     "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
-    "Without libcurl in the build, update says how to do it all by hand.\n";
+    "A build without a download library (libcurl on POSIX systems; Windows\n"
+    "always has WinHTTP) says how to do it all by hand.\n";
 
 constexpr const char* kUpdateExit =
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
@@ -177,8 +177,8 @@ class RunEnd {
 
   // Records the run in `updater`'s cache; a record that cannot be written
   // is a failure of its own.  Returns the exit status.
-  int record(Updater& updater) {
-    record_.ended = seconds_now();
+  int record(System& system, Updater& updater) {
+    record_.ended = system.now();
     std::string error;
     if (!updater.record_run(record_, &error)) {
       failure(kName, "the run could not be recorded for talven-book status: " + error);
@@ -218,168 +218,141 @@ std::string refused_text(const char* title, const Outcome& import, const std::st
   return text;
 }
 
-}  // namespace
-
-int run_update(const Args& args) {
+// What the command line asks of an update, as it is parsed.
+struct UpdateChoices {
   UpdateSettings settings;
-  std::optional<std::string> source;
-  std::optional<std::string> timeout;
+  std::optional<std::string> source;  // --source as given; its addresses, checked as
+  UpdateSettings source_settings;     // it was parsed, are in source_settings
+  std::optional<std::string> timeout;  // as given
   bool canada = false;
   bool allow_shrink = false;
-  const Command command{
-      kName,
-      {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--time-limit] "
-       "[--max-download] [--size-factor] [--allow-shrink]"},
-      kUpdateDescription,
-      {{"source", "URL",
-        "a mirror instead: the US files in the same layout below URL, Canada's as " +
-            std::string(kMirrorCanadaPath) +
-            "; it must keep the server's file dates (wget -N, rsync -t), which tell the "
-            "daily files of the week",
-        [&source](const std::string& value) {
-          UpdateSettings scratch;
-          std::string error;
-          if (!set_update_source(scratch, value, &error)) return error;
-          source = value;
-          return std::string();
-        }},
-       flag_option("canada", "Canada's list too", canada),
-       flag_option("dry-run",
-                   "ask the server and say what would be fetched and imported; nothing is "
-                   "downloaded or written",
-                   settings.dry_run),
-       flag_option("force",
-                   "ask no server: import every book again from the files held in ROOT/cache",
-                   settings.force),
-       {"timeout", "SECONDS",
-        "give up on a server that does not connect, or sends under " +
-            with_commas(kLowSpeedBytes) + " bytes a second, for this long (1 to " +
-            std::to_string(kMaxWaitSeconds) + "; default " +
-            std::to_string(kDefaultWaitSeconds) + ")",
-        [&settings, &timeout](const std::string& value) {
-          int64_t seconds = 0;
-          if (!number_option("timeout", value, 1, kMaxWaitSeconds, seconds).empty()) {
-            return "--timeout takes a number of seconds from 1 to " +
-                   std::to_string(kMaxWaitSeconds);
-          }
-          settings.limits.connect_seconds = static_cast<int>(seconds);
-          settings.limits.stall_seconds = static_cast<int>(seconds);
-          timeout = value;
-          return std::string();
-        }},
-       {"time-limit", "SECONDS",
-        "give up when all downloads of the run take longer (1 to " +
-            std::to_string(kMaxTimeLimitSeconds) + "; default " +
-            std::to_string(kDefaultTimeLimitSeconds) + ")",
-        [&settings](const std::string& value) {
-          int64_t seconds = 0;
-          if (!number_option("time-limit", value, 1, kMaxTimeLimitSeconds, seconds).empty()) {
-            return "--time-limit takes a number of seconds from 1 to " +
-                   std::to_string(kMaxTimeLimitSeconds);
-          }
-          settings.limits.time_limit_seconds = static_cast<int>(seconds);
-          return std::string();
-        }},
-       {"max-download", "MIB",
-        "the most MiB a file may have, announced or fetched (1 to " +
-            std::to_string(kMaxDownloadMib) + "; default " +
-            std::to_string(kDefaultMaxDownloadBytes >> 20) + ")",
-        [&settings](const std::string& value) {
-          int64_t mib = 0;
-          if (!number_option("max-download", value, 1, kMaxDownloadMib, mib).empty()) {
-            return "--max-download takes a number of MiB from 1 to " +
-                   std::to_string(kMaxDownloadMib);
-          }
-          settings.limits.max_bytes = mib << 20;
-          return std::string();
-        }},
-       {"size-factor", "N",
-        "a file may grow to N times the size announced when it was asked (1 to " +
-            std::to_string(kMaxSizeFactor) + "; default " +
-            std::to_string(kDefaultSizeFactor) + ")",
-        [&settings](const std::string& value) {
-          int64_t factor = 0;
-          const std::string why = number_option("size-factor", value, 1, kMaxSizeFactor, factor);
-          settings.limits.size_factor = static_cast<int>(factor);
-          return why;
-        }},
-       flag_option("allow-shrink",
-                   "let the imports replace a book even with fewer than 90 % of its records, "
-                   "for records that were really removed",
-                   allow_shrink)},
-      kUpdateAfter,
-      kUpdateExit};
-  int parsed;
-  const std::optional<std::string> root = parse_root_command(command, args, parsed);
-  if (!root) return parsed;
-  settings.root = *root;
-  std::string error;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(settings.root, ec)) {
-    return failure(kName, settings.root +
-                              " is not a directory; make the installation first "
-                              "(talven-book init ROOT --call CALL)");
-  }
-  finish_stopped_writes(kName, settings.root);
-  RunEnd end;
-  // A dry run writes nothing, not even the record of the run.
-  const auto finish = [&](Updater& updater) {
-    return settings.dry_run ? end.status() : end.record(updater);
+};
+
+// A limit of the downloads: a number from 1 to `most` for the option
+// `name`, put into the choices by `set`.
+struct LimitOption {
+  const char* name;
+  const char* value;
+  const char* unit;  // in the usage error ("seconds"); nullptr: none
+  int64_t most;
+  std::string help;
+  void (*set)(UpdateChoices& choices, int64_t number, const std::string& given);
+};
+
+// The limits, beside their help.
+const std::vector<LimitOption>& limit_options() {
+  static const std::vector<LimitOption> kLimits = {
+      {"timeout", "SECONDS", "seconds", kMaxWaitSeconds,
+       "give up on a server that does not connect, or sends under " +
+           with_commas(kLowSpeedBytes) + " bytes a second, for this long (1 to " +
+           std::to_string(kMaxWaitSeconds) + "; default " + std::to_string(kDefaultWaitSeconds) +
+           ")",
+       [](UpdateChoices& c, int64_t seconds, const std::string& given) {
+         c.settings.limits.connect_seconds = static_cast<int>(seconds);
+         c.settings.limits.stall_seconds = static_cast<int>(seconds);
+         c.timeout = given;
+       }},
+      {"time-limit", "SECONDS", "seconds", kMaxTimeLimitSeconds,
+       "give up when all downloads of the run take longer (1 to " +
+           std::to_string(kMaxTimeLimitSeconds) + "; default " +
+           std::to_string(kDefaultTimeLimitSeconds) + ")",
+       [](UpdateChoices& c, int64_t seconds, const std::string&) {
+         c.settings.limits.time_limit_seconds = static_cast<int>(seconds);
+       }},
+      {"max-download", "MIB", "MiB", kMaxDownloadMib,
+       "the most MiB a file may have, announced or fetched (1 to " +
+           std::to_string(kMaxDownloadMib) + "; default " +
+           std::to_string(kDefaultMaxDownloadBytes >> 20) + ")",
+       [](UpdateChoices& c, int64_t mib, const std::string&) {
+         c.settings.limits.max_bytes = mib << 20;
+       }},
+      {"size-factor", "N", nullptr, kMaxSizeFactor,
+       "a file may grow to N times the size announced when it was asked (1 to " +
+           std::to_string(kMaxSizeFactor) + "; default " + std::to_string(kDefaultSizeFactor) +
+           ")",
+       [](UpdateChoices& c, int64_t factor, const std::string&) {
+         c.settings.limits.size_factor = static_cast<int>(factor);
+       }},
   };
-  if (!read_update_settings(settings, &error)) {
-    Updater updater(settings);
-    end.fail(error);
-    return finish(updater);
-  }
-  // The command line comes before the settings file (its --source was
-  // checked as it was read).
-  if (source) set_update_source(settings, *source, &error);
-  settings.canada = settings.canada || canada;
-  settings.progress = progress_wanted();
-  settings.now = static_cast<int64_t>(std::time(nullptr));
-  settings.imports = command_build_options();
-  settings.imports.allow_shrink = allow_shrink;
-  // The way past a refusal: this update as it was asked for.
-  const std::string asked =
-      command_text(settings.root, source, canada, timeout, settings.force);
+  return kLimits;
+}
 
-  Updater updater(settings);
-  if (!settings.force && !http_support()) {
-    end.fail(std::string(http_support_hint()) +
-             " (talven-book update ROOT --force imports again what the cache holds).");
-    std::fputs(manual_update_steps(settings).c_str(), stderr);
-    return finish(updater);
+// The update command, its options taking their values into `choices`.
+Command update_command(UpdateChoices& choices) {
+  std::vector<Option> options = {
+      {"source", "URL",
+       "a mirror instead: the US files in the same layout below URL, Canada's as " +
+           std::string(kMirrorCanadaPath) +
+           "; it must keep the server's file dates (wget -N, rsync -t), which tell the "
+           "daily files of the week",
+       [&choices](const std::string& value) {
+         std::string error;
+         if (!set_update_source(choices.source_settings, value, &error)) return error;
+         choices.source = value;
+         return std::string();
+       }},
+      flag_option("canada", "Canada's list too", choices.canada),
+      flag_option("dry-run",
+                  "ask the server and say what would be fetched and imported; nothing is "
+                  "downloaded or written",
+                  choices.settings.dry_run),
+      flag_option("force",
+                  "ask no server: import every book again from the files held in ROOT/cache",
+                  choices.settings.force)};
+  for (const LimitOption& limit : limit_options()) {
+    options.push_back({limit.name, limit.value, limit.help,
+                       [&choices, &limit](const std::string& value) {
+                         int64_t number = 0;
+                         std::string why = number_option(limit.name, value, 1, limit.most, number);
+                         if (why.empty()) {
+                           limit.set(choices, number, value);
+                         } else if (limit.unit != nullptr) {
+                           why = "--" + std::string(limit.name) + " takes a number of " +
+                                 limit.unit + " from 1 to " + std::to_string(limit.most);
+                         }
+                         return why;
+                       }});
+  }
+  options.push_back(flag_option("allow-shrink",
+                                "let the imports replace a book even with fewer than 90 % of its "
+                                "records, for records that were really removed",
+                                choices.allow_shrink));
+  return Command{kName,
+                 {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--time-limit] "
+                  "[--max-download] [--size-factor] [--allow-shrink]"},
+                 kUpdateDescription,
+                 std::move(options),
+                 kUpdateAfter,
+                 kUpdateExit};
+}
+
+// Shows each import as the update makes it: "US callbook: importing
+// l_amat.zip, l_am_mon.zip" before the import's own lines, and what the
+// import ended in after them.
+class ImportPrinter final : public UpdateObserver {
+ public:
+  explicit ImportPrinter(const std::string& asked) : asked_(asked) {}
+
+  void importing(const FetchReport& fetched, const BookFiles& book) override {
+    std::printf("%s: importing %s\n", book_title(book.book), import_text(fetched, book).c_str());
+    std::fflush(stdout);
   }
 
-  const FetchReport fetched = updater.fetch();
-  for (const UpdateFile& file : fetched.files) print_file(file, settings.force);
-  if (!fetched.error.empty()) {
-    end.fail(fetched.error + "; nothing was imported, the books are as they were");
-    return finish(updater);
+  void imported(const BookFiles& book, const Outcome& outcome) override {
+    print_outcome(outcome, {.subcommand = kName,
+                            .table = book.book == "us" ? "import-uls" : "import-ised",
+                            .update_command = asked_.c_str()});
+    std::fflush(stdout);
   }
 
-  // "US callbook: importing l_amat.zip, l_am_mon.zip", before the import's
-  // own lines, and what the import ended in after them.
-  const Appliers imports = import_appliers(settings);
-  const auto shown = [&](const std::string& name, const char* table,
-                         const std::function<Outcome(const std::vector<std::string>&)>& import) {
-    return [&, name, table](const std::vector<std::string>& zips) {
-      for (const BookFiles& book : fetched.books) {
-        if (book.book == name) {
-          std::printf("%s: importing %s\n", book_title(name), import_text(fetched, book).c_str());
-        }
-      }
-      std::fflush(stdout);
-      Outcome outcome = import(zips);
-      print_outcome(outcome,
-                    {.subcommand = kName, .table = table, .update_command = asked.c_str()});
-      std::fflush(stdout);
-      return outcome;
-    };
-  };
-  const Appliers appliers{shown("us", "import-uls", imports.us),
-                          shown("canada", "import-ised", imports.canada)};
-  const ApplyReport applied = updater.apply(fetched, appliers);
+ private:
+  const std::string& asked_;  // the way past a refusal
+};
+
+// Says what became of each book of `fetched` after `applied`; what did not
+// succeed goes to `end`.
+void print_applied(const UpdateSettings& settings, const FetchReport& fetched,
+                   const ApplyReport& applied, const std::string& asked, RunEnd& end) {
   for (size_t i = 0; i < applied.books.size(); ++i) {
     const ApplyReport::Entry& entry = applied.books[i];
     const BookFiles& book = fetched.books[i];
@@ -418,6 +391,62 @@ int run_update(const Args& args) {
         break;
     }
   }
+}
+
+}  // namespace
+
+int run_update(System& system, const Args& args) {
+  UpdateChoices choices;
+  int parsed;
+  const std::optional<std::string> root =
+      parse_root_command(update_command(choices), args, parsed);
+  if (!root) return parsed;
+  UpdateSettings& settings = choices.settings;
+  settings.root = *root;
+  if (!system.is_directory(settings.root)) {
+    return failure(kName, settings.root +
+                              " is not a directory; make the installation first "
+                              "(talven-book init ROOT --call CALL)");
+  }
+  finish_stopped_writes(system, kName, settings.root);
+  RunEnd end;
+  // A dry run writes nothing, not even the record of the run.
+  const auto finish = [&](Updater& updater) {
+    return settings.dry_run ? end.status() : end.record(system, updater);
+  };
+  std::string error;
+  if (!read_update_settings(system, settings, &error)) {
+    Updater updater(system, settings);
+    end.fail(error);
+    return finish(updater);
+  }
+  // The command line comes before the settings file.
+  if (choices.source) take_update_source(choices.source_settings, settings);
+  settings.canada = settings.canada || choices.canada;
+  settings.progress = progress_wanted(system);
+  settings.now = system.now();
+  settings.imports = command_build_options(system);
+  settings.imports.allow_shrink = choices.allow_shrink;
+  // The way past a refusal: this update as it was asked for.
+  const std::string asked = command_text(settings.root, choices.source, choices.canada,
+                                         choices.timeout, settings.force);
+
+  Updater updater(system, settings);
+  if (!settings.force && !http_support()) {
+    end.fail(std::string(http_support_hint()) +
+             " (talven-book update ROOT --force imports again what the cache holds).");
+    std::fputs(manual_update_steps(system, settings).c_str(), stderr);
+    return finish(updater);
+  }
+  const FetchReport fetched = updater.fetch();
+  for (const UpdateFile& file : fetched.files) print_file(file, settings.force);
+  if (!fetched.error.empty()) {
+    end.fail(fetched.error + "; nothing was imported, the books are as they were");
+    return finish(updater);
+  }
+  ImportPrinter printer(asked);
+  const ApplyReport applied = updater.apply(fetched, import_appliers(system, settings), &printer);
+  print_applied(settings, fetched, applied, asked, end);
   return finish(updater);
 }
 

@@ -9,7 +9,7 @@
 // write leaves nothing under the name.  The file is written unnamed where
 // the file system can make such files; elsewhere under a hidden name
 // beside the final one (".NAME.tmp-PID-XXXXXX", locked while it is there,
-// as every temporary of the tool is: commit/temporaries.h), which is
+// as every temporary of the tool is: system/temporaries.h), which is
 // removed again.
 //
 // The default configuration files (platform/config_places.h) are symbolic
@@ -21,10 +21,12 @@
 #ifndef TALVEN_TOOLS_COMMIT_NEW_FILE_H_
 #define TALVEN_TOOLS_COMMIT_NEW_FILE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "commit/owner.h"
+#include "system/owner.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -39,17 +41,17 @@ enum class NewFile {
 enum class NewFileWay { kUnnamedFirst, kHiddenName };
 
 // Creates the file `path` (its directory must exist) holding `bytes`, with
-// mode 0644 before the umask and given to `owner` (commit/owner.h), unless
-// the name is taken.  On kFailed, `error` says what failed and why.
-NewFile create_new_file(const std::string& path, std::string_view bytes,
-                        std::string* error,
-                        NewFileWay way = NewFileWay::kUnnamedFirst,
-                        const Owner& owner = running_user());
+// mode 0644 before the umask and given to `owner` (system/owner.h; the
+// running user when none is given), unless the name is taken.  On
+// kFailed, `error` says what failed and why.
+NewFile create_new_file(System& system, const std::string& path, std::string_view bytes,
+                        std::string* error, NewFileWay way = NewFileWay::kUnnamedFirst,
+                        std::optional<Owner> owner = std::nullopt);
 
 // Makes `path` (its directory must exist) a symbolic link to `target`
 // unless the name is taken.  Returns kCreated, kExists (nothing was
 // changed) or kFailed with `error` saying what failed and why.
-NewFile create_new_link(const std::string& path, const std::string& target,
+NewFile create_new_link(System& system, const std::string& path, const std::string& target,
                         std::string* error);
 
 // Makes `path` a symbolic link to `target` in place of the file or link
@@ -57,7 +59,7 @@ NewFile create_new_link(const std::string& path, const std::string& target,
 // with `error` set when it cannot be made or renamed there (a directory
 // in its place, say), and then `path` is as it was and no hidden link is
 // left.
-bool switch_in_link(const std::string& path, const std::string& target,
+bool switch_in_link(System& system, const std::string& path, const std::string& target,
                     std::string* error);
 
 }  // namespace talven::tools

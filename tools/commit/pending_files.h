@@ -27,27 +27,56 @@
 // switch_plan.h), and the next command puts back what it finds switched.
 // Data is synced before a switch and the directory after it; directories
 // made are synced with their parents.  A replaced file keeps its mode and
-// group, and everything made takes the installation's owner (commit/
+// group, and everything made takes the installation's owner (system/
 // owner.h) when root runs the write.  A write never goes through a
 // symbolic link, except where the set's directory or a file opened with
 // Links::kFollowOwners is a link of the owner's to a file of the owner's:
 // the write then goes where the link points.  The hidden names of a write
 // carry its process number and stay locked while it runs, so the next
 // write removes those whose writer is gone, and `check` can list them.
+//
+// Calling sequence, one PendingFiles for one write:
+//   PendingFiles pending(system, faults, owner);
+//   pending.plan_in(ROOT);               optional; before the first open
+//   PendingFile* f = pending.open(PATH, &error);          any number of
+//   PendingFile* g = pending.open_in_set(DIR, NAME, &error);   each, each
+//                                        file once, in any order
+//   PendingFiles::write(*f, bytes);      any number, in any order
+//   pending.commit(errors);              once, after the last write
+//   pending.notes(), pending.left_changes()   after commit
+// The PendingFiles owns every PendingFile it gave out (the pointers last
+// as long as it does); the System must outlive it.  What each failure
+// leaves:
+// - an open that fails returns nullptr and leaves nothing of that file;
+//   the files opened before stay pending, and the caller either goes on
+//   or lets the object go;
+// - a write that fails is remembered in its file: commit reports it and
+//   switches nothing in;
+// - commit failing before the first switch (a sync, the plan) switches
+//   nothing in; failing after it puts back every switch made, in the
+//   reverse order, and says so in its last message (left_changes() when
+//   one could not be put back, which the messages name);
+// - a PendingFiles destroyed without a commit (a refusal, an exception)
+//   removes its temporaries;
+// - a process killed meanwhile leaves its temporaries, which the next write
+//   in that directory removes, and, when killed among the switches, its
+//   plan, by which the next command puts back what was switched
+//   (commit/switch_plan.h).
 #ifndef TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
 #define TALVEN_TOOLS_COMMIT_PENDING_FILES_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "commit/lock.h"
-#include "commit/owner.h"
 #include "commit/switch_plan.h"
-#include "commit/temporaries.h"
+#include "system/lock.h"
+#include "system/owner.h"
+#include "system/system.h"
+#include "system/temporaries.h"
 
 namespace talven::tools {
 
@@ -68,17 +97,22 @@ FaultPlan fault_plan_from_environment();
 struct PendingFile {
   std::string final_path;  // where the file goes (a link's target for links)
   std::string temp_path;   // where it is written meanwhile
-  std::FILE* stream = nullptr;
+  Descriptor fd;           // open on temp_path until the commit syncs it
+  std::string buffer;      // bytes written but not yet handed to the system
   bool failed = false;     // a write failed; `error` says why
   std::string error;
+  System* system = nullptr;
 };
 
 // A write of files that are switched in together.
 class PendingFiles {
  public:
-  // Everything the write makes is given to `owner` (when root runs it),
-  // and links are followed only where they are the owner's.
-  explicit PendingFiles(FaultPlan faults = {}, Owner owner = running_user());
+  // Every call goes to `system`, which must outlive the object.
+  // Everything the write makes is given to `owner` (when root runs it;
+  // the running user when none is given), and links are followed only
+  // where they are the owner's.
+  explicit PendingFiles(System& system, FaultPlan faults = {},
+                        std::optional<Owner> owner = std::nullopt);
   PendingFiles(const PendingFiles&) = delete;
   PendingFiles& operator=(const PendingFiles&) = delete;
   // Removes the temporary files of a write that was not committed.
@@ -104,9 +138,10 @@ class PendingFiles {
   PendingFile* open_in_set(const std::string& set_dir, const std::string& name,
                            std::string* error);
 
-  // Appends bytes; a failure is remembered in the file and reported by
-  // `commit`.
+  // Appends bytes (handed to the system in pieces of kBuffer bytes); a
+  // failure is remembered in the file and reported by `commit`.
   static void write(PendingFile& file, std::string_view bytes);
+  static constexpr size_t kBuffer = size_t{1} << 16;
 
   // Flushes, syncs and closes every file, then switches each set and file
   // into place.  Returns true when everything is in place.  Otherwise
@@ -130,6 +165,8 @@ class PendingFiles {
   bool operation(std::string* error);
   bool lock_directory(const std::string& dir, std::string* error);
   void adopt(int fd, const std::string& like, unsigned fallback_mode) const;
+  std::unique_ptr<PendingFile> open_temporary(std::string pattern, const std::string& final_path,
+                                              std::string* error);
   bool sync_and_close(std::vector<std::string>& errors);
   bool write_plan(std::string* error);
   bool switch_set(Set& set, Step& step, std::string* error);
@@ -137,6 +174,7 @@ class PendingFiles {
   Undone undo(Step& step);
   void discard();
 
+  System& system_;
   FaultPlan faults_;
   Owner owner_;
   std::string plan_dir_;

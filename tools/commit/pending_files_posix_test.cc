@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "commit/owner.h"
+#include "system/owner.h"
 #include "commit/pending_files_test.h"
 #include "fixtures/test_user.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -34,6 +35,7 @@ using talven::testing::write_file;
 // the rollback of the next command makes them all old, or finds the write
 // done and all new, and the next write removes what the killed one left.
 TEST(PendingFiles, AKillAtAnyStepLeavesOneGenerationAndTheNextWriteCleansUp) {
+  RealSystem system;
   // With an exchange of directories, and where there is none: a set
   // switched by two renames is missing between them until the rollback.
   for (const bool no_exchange : {false, true}) {
@@ -61,7 +63,7 @@ TEST(PendingFiles, AKillAtAnyStepLeavesOneGenerationAndTheNextWriteCleansUp) {
         EXPECT_TRUE((a == "A-1" && b == "B-1") || (a == "A-2" && b == "B-2")) << a << " " << b;
         EXPECT_TRUE(one == "ONE-1" || one == "ONE-2") << one;
       }
-      const std::vector<std::string> rolled = roll_back_stopped_writes(dir.path);
+      const std::vector<std::string> rolled = roll_back_stopped_writes(system, dir.path);
       const std::string all = read_file(dir.path + "/SET/A") + read_file(dir.path + "/SET/B") +
                               read_file(dir.path + "/DX/ONE");
       EXPECT_TRUE(all == "A-1B-1ONE-1" || all == "A-2B-2ONE-2") << all;
@@ -69,7 +71,7 @@ TEST(PendingFiles, AKillAtAnyStepLeavesOneGenerationAndTheNextWriteCleansUp) {
         ++rolled_back;
         EXPECT_EQ(all, "A-1B-1ONE-1") << rolled[0];
       }
-      EXPECT_TRUE(roll_back_stopped_writes(dir.path).empty());
+      EXPECT_TRUE(roll_back_stopped_writes(system, dir.path).empty());
       ASSERT_TRUE(write_version(dir.path, "1"));
       EXPECT_TRUE(temporaries(dir.path).empty());
     }
@@ -131,6 +133,7 @@ TEST(PendingFiles, ModeGroupAndLinksAreKept) {
 // for the owner becomes the owner's: new files and the set's directory,
 // and a replaced file keeps its group.
 TEST(PendingFiles, LinksAreFollowedOnlyWhereTheOwnerMadeThem) {
+  RealSystem system;
   if (!test_user::why_not().empty()) GTEST_SKIP() << test_user::why_not();
   test_user::TestUser owner, other;
   ASSERT_TRUE(owner.made() && other.made());
@@ -141,10 +144,11 @@ TEST(PendingFiles, LinksAreFollowedOnlyWhereTheOwnerMadeThem) {
   ASSERT_TRUE(write_version(real, "1"));
   test_user::give_tree(root, owner.uid(), owner.gid());
   test_user::give_tree(real, owner.uid(), owner.gid());
-  const Owner installation = installation_owner(root);
+  const Owner installation = installation_owner(system, root);
   ASSERT_EQ(installation.user, owner.uid());
   const auto write = [&](std::vector<std::string>& errors) {
-    PendingFiles pending({}, installation);
+    RealSystem system;
+    PendingFiles pending(system, {}, installation);
     std::string error;
     PendingFile* a = pending.open_in_set(root + "/SET", "A", &error);
     PendingFile* one = a ? pending.open(root + "/DX/ONE", &error, Links::kFollowOwners) : nullptr;
@@ -193,7 +197,7 @@ TEST(PendingFiles, LinksAreFollowedOnlyWhereTheOwnerMadeThem) {
   fs::remove(root + "/DX/ONE");
   fs::create_symlink(real + "/DX/ONE", root + "/DX/ONE");
   lchown((root + "/DX/ONE").c_str(), owner.uid(), owner.gid());
-  PendingFiles pending({}, installation);
+  PendingFiles pending(system, {}, installation);
   std::string error;
   EXPECT_EQ(pending.open(root + "/DX/ONE", &error), nullptr);
   EXPECT_NE(error.find("which talven-book never makes"), std::string::npos) << error;
@@ -202,19 +206,19 @@ TEST(PendingFiles, LinksAreFollowedOnlyWhereTheOwnerMadeThem) {
 // An interrupt removes the pending files at once, and a write that fails
 // (here: a file grown past the process's limit) removes them too.
 TEST(PendingFiles, InterruptsAndWriteFailuresRemoveThePendingFiles) {
+  RealSystem system;
   TempDir dir;
   ASSERT_TRUE(write_version(dir.path, "1"));
   const auto before = visible(dir.path);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    PendingFiles pending;
+    PendingFiles pending(system);
     std::string error;
     PendingFile* a = pending.open_in_set(dir.path + "/SET", "A", &error);
     PendingFile* one = pending.open(dir.path + "/DX/ONE", &error);
     if (a == nullptr || one == nullptr) _exit(1);
-    PendingFiles::write(*a, "partial");
-    std::fflush(a->stream);
+    if (!system.write_all(a->fd.get(), "partial")) _exit(1);
     raise(SIGTERM);
     _exit(2);
   }
@@ -233,7 +237,7 @@ TEST(PendingFiles, InterruptsAndWriteFailuresRemoveThePendingFiles) {
   std::vector<std::string> errors;
   bool ok;
   {
-    PendingFiles pending;
+    PendingFiles pending(system);
     std::string error;
     PendingFile* one = pending.open(dir.path + "/DX/ONE", &error);
     ASSERT_NE(one, nullptr) << error;

@@ -8,6 +8,7 @@
 #include "commit/pending_files_test.h"
 #include "platform/file.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -48,9 +49,10 @@ TEST(PendingFiles, ASetIsExchangedWholeAndItsPreviousGenerationKept) {
 // one renamed in, and the commit says that a lookup in between could have
 // found no files; the result is the same.
 TEST(PendingFiles, WithoutAnExchangeASetIsSwitchedByTwoRenames) {
+  RealSystem system;
   TempDir dir;
   ASSERT_TRUE(write_version(dir.path, "1"));
-  PendingFiles pending({.no_exchange = true});
+  PendingFiles pending(system, {.no_exchange = true});
   std::string error;
   PendingFile* a = pending.open_in_set(dir.path + "/SET", "A", &error);
   ASSERT_NE(a, nullptr) << error;

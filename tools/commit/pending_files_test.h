@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commit/pending_files.h"
+#include "system/real_system.h"
 
 namespace talven::tools::pending_files_test {
 
@@ -29,7 +30,8 @@ inline std::string contents_of(const std::string& path) {
 // file DX/ONE, each holding the version's name.
 inline bool write_version(const std::string& root, const std::string& version,
                    FaultPlan faults = {}, std::vector<std::string>* errors = nullptr) {
-  PendingFiles pending(faults);
+  RealSystem system;
+  PendingFiles pending(system, faults);
   pending.plan_in(root);
   std::string error;
   std::vector<std::string> failures;

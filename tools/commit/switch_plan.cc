@@ -1,32 +1,22 @@
 #include "commit/switch_plan.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 
 #include "base/decimal.h"
-#include "commit/file_calls.h"
-#include "commit/lock.h"
-#include "commit/sync.h"
+#include "system/lock.h"
+#include "system/paths.h"
+#include "system/sync.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kPlanPrefix = ".talven-book-plan.";
 constexpr const char* kPlanHeading = "talven-book switch plan";
-
-std::string parent_of(const std::string& path) {
-  const fs::path p(path);
-  return p.has_parent_path() ? p.parent_path().string() : ".";
-}
 
 // A path on one line: '%' and the line feed written as %25 and %0A.
 std::string escaped(const std::string& path) {
@@ -133,24 +123,15 @@ std::vector<PlannedSwitch> parse_plan(const std::string& text, bool& complete) {
   return switches;
 }
 
-bool exchange(const std::string& a, const std::string& b) {
-  return exchange_directories(a, b);
-}
-
-bool moved(const std::string& from, const std::string& to) {
-  return rename_replacing(from, to);
-}
-
-void remove_tree(const std::string& path) {
-  std::error_code ec;
-  fs::remove_all(path, ec);
-}
-
 // Puts back one switch of a stopped write, as far as the files show it was
 // made.  Appends the final path to `put_back` when it was put back, a
 // message to `problems` when it could not be.
-void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
+void undo_switch(System& system, const PlannedSwitch& s, std::vector<std::string>& put_back,
                  std::vector<std::string>& problems) {
+  const auto inode_of = [&](const std::string& path) { return tools::inode_of(system, path); };
+  const auto moved = [&](const std::string& from, const std::string& to) {
+    return system.rename(from, to, System::Replace::kYes);
+  };
   const FileInode now = inode_of(s.final_path);
   const bool switched = now == s.fresh && s.fresh.known();
   const auto failed = [&](const std::string& why) {
@@ -166,7 +147,7 @@ void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
         }
       } else if (inode_of(s.waiting_path) == s.old) {
         // Exchanged: the old set waits under the new one's hidden name.
-        if (exchange(s.waiting_path, s.final_path)) {
+        if (system.exchange(s.waiting_path, s.final_path)) {
           put_back.push_back(s.final_path);
         } else {
           failed("the old one cannot be exchanged back: " + std::string(std::strerror(errno)));
@@ -191,12 +172,12 @@ void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
                            "from " + s.previous_path + ": " + std::strerror(errno));
       }
     }
-    if (inode_of(s.waiting_path) == s.fresh) remove_tree(s.waiting_path);
+    if (inode_of(s.waiting_path) == s.fresh) system.remove_tree(s.waiting_path);
     return;
   }
   if (switched) {
     if (!s.old.known()) {
-      if (unlink(s.final_path.c_str()) == 0) {
+      if (system.remove_file(s.final_path)) {
         put_back.push_back(s.final_path);
       } else {
         failed("it cannot be removed: " + std::string(std::strerror(errno)));
@@ -212,9 +193,9 @@ void undo_switch(const PlannedSwitch& s, std::vector<std::string>& put_back,
     }
   } else if (now == s.old && s.old.known() && inode_of(s.previous_path) == s.old) {
     // The second name the write gave the old file, to put it back by.
-    unlink(s.previous_path.c_str());
+    system.remove_file(s.previous_path);
   }
-  if (inode_of(s.waiting_path) == s.fresh) unlink(s.waiting_path.c_str());
+  if (inode_of(s.waiting_path) == s.fresh) system.remove_file(s.waiting_path);
 }
 
 std::string listed(const std::vector<std::string>& items) {
@@ -226,22 +207,12 @@ std::string listed(const std::vector<std::string>& items) {
   return text;
 }
 
-std::string read_small(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
-}
-
 }  // namespace
 
-FileInode inode_of(const std::string& path) {
-  FileInode id;
-  if (!identity_of(path, id.device, id.inode)) return {};
-  return id;
+FileInode inode_of(System& system, const std::string& path) {
+  FileStatus st;
+  if (!system.status(path, Follow::kNo, &st)) return {};
+  return st.inode;
 }
 
 bool is_plan_name(const std::string& name) {
@@ -249,11 +220,11 @@ bool is_plan_name(const std::string& name) {
          parse_unsigned(std::string_view(name).substr(std::strlen(kPlanPrefix))).has_value();
 }
 
-bool SwitchPlan::write(const std::string& dir, const std::vector<PlannedSwitch>& switches,
-                       std::string* error) {
-  const std::string path = dir + "/" + kPlanPrefix + std::to_string(getpid());
-  unlink(path.c_str());  // one of this process's own, from a write before
-  Descriptor fd(create_file_anew(path));
+bool SwitchPlan::write(System& system, const std::string& dir,
+                       const std::vector<PlannedSwitch>& switches, std::string* error) {
+  const std::string path = dir + "/" + kPlanPrefix + std::to_string(system.process_id());
+  system.remove_file(path);  // one of this process's own, from a write before
+  Descriptor fd = system.create_new(path);
   if (!fd.is_open()) {
     *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
     return false;
@@ -261,18 +232,19 @@ bool SwitchPlan::write(const std::string& dir, const std::vector<PlannedSwitch>&
   // Held while the write runs: a plan whose lock is free is a stopped one's.
   Lock lock;
   std::string unused;
-  lock.lock_existing(path, &unused);
-  if (!write_fully(fd.get(), plan_text(switches)) || !sync_descriptor(fd.get())) {
+  lock.lock_existing(system, path, &unused);
+  if (!system.write_all(fd.get(), plan_text(switches)) || !system.sync(fd.get())) {
     *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
     fd.reset();
-    unlink(path.c_str());
+    system.remove_file(path);
     return false;
   }
-  if (!sync_directory(dir, error)) {
+  if (!sync_directory(system, dir, error)) {
     fd.reset();
-    unlink(path.c_str());
+    system.remove_file(path);
     return false;
   }
+  system_ = &system;
   path_ = path;
   fd_ = std::move(fd);
   lock_ = std::move(lock);
@@ -284,19 +256,19 @@ bool SwitchPlan::remove(std::string* error) {
   const std::string path = path_;
   path_.clear();
   fd_.reset();  // (Windows removes no file that is open without sharing)
-  const bool removed = unlink(path.c_str()) == 0;
+  const bool removed = system_->remove_file(path);
   if (!removed) *error = "cannot remove " + path + ": " + std::strerror(errno);
-  const bool synced = removed && sync_directory(parent_of(path), error);
+  const bool synced = removed && sync_directory(*system_, parent_of(path), error);
   lock_ = Lock();
   return removed && synced;
 }
 
-std::vector<std::string> roll_back_stopped_writes(const std::string& dir) {
+std::vector<std::string> roll_back_stopped_writes(System& system, const std::string& dir) {
   std::vector<std::string> messages;
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  std::vector<std::string> entries;
+  system.names(dir, &entries);
+  for (const std::string& name : entries) {
     if (is_plan_name(name)) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
@@ -306,11 +278,12 @@ std::vector<std::string> roll_back_stopped_writes(const std::string& dir) {
     // A plan whose lock is held is that of a write still running.
     Lock plan_lock;
     std::string unused;
-    if (plan_lock.lock_existing(path, &unused) != Lock::Taken::kHeld) continue;
-    Descriptor fd(open_file_to_read(path));
+    if (plan_lock.lock_existing(system, path, &unused) != Lock::Taken::kHeld) continue;
+    Descriptor fd = system.open_to_read(path, Follow::kNo);
     if (!fd.is_open()) continue;
     bool complete = false;
-    const std::vector<PlannedSwitch> switches = parse_plan(read_small(fd.get()), complete);
+    const std::vector<PlannedSwitch> switches =
+        parse_plan(system.read_all(fd.get()).value_or(std::string()), complete);
     fd.reset();
     // The directories of the switches, locked as a writer locks them, so
     // that no write runs in them meanwhile.
@@ -323,23 +296,23 @@ std::vector<std::string> roll_back_stopped_writes(const std::string& dir) {
       dirs.push_back(parent);
       Lock lock;
       std::string why;
-      if (lock.lock_directory(parent, &why) == Lock::Taken::kBusy) busy = true;
+      if (lock.lock_directory(system, parent, &why) == Lock::Taken::kBusy) busy = true;
       locks.push_back(std::move(lock));
     }
     if (busy) continue;  // a write runs there now; the next command rolls back
     std::vector<std::string> put_back;
     std::vector<std::string> problems;
     for (auto it = switches.rbegin(); complete && it != switches.rend(); ++it) {
-      undo_switch(*it, put_back, problems);
+      undo_switch(system, *it, put_back, problems);
     }
     std::vector<std::string> unsynced;
     for (const std::string& d : dirs) {
       std::string why;
-      if (!sync_directory(d, &why)) unsynced.push_back(why);
+      if (!sync_directory(system, d, &why)) unsynced.push_back(why);
     }
-    unlink(path.c_str());
+    system.remove_file(path);
     std::string why;
-    if (!sync_directory(dir, &why)) unsynced.push_back(why);
+    if (!sync_directory(system, dir, &why)) unsynced.push_back(why);
     std::string message = "a write stopped while it switched in its files (process " +
                           process + ") ";
     if (!put_back.empty()) {

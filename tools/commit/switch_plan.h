@@ -16,6 +16,13 @@
 // finds made, in the reverse order, removes the new files, the plan last,
 // and says what it did.  Until then a lookup may find some sets or books
 // of the stopped write new and others old, each of them whole.
+//
+// Calling sequence (PendingFiles::commit makes it): `write` once before the
+// first switch, the switches, `remove` once after the last switch or after
+// they were all put back; a plan that cannot be written leaves nothing
+// and nothing is switched; one that cannot be removed is rolled back by
+// the next command, which then finds nothing to put back when the write
+// had put everything back itself.
 #ifndef TALVEN_TOOLS_COMMIT_SWITCH_PLAN_H_
 #define TALVEN_TOOLS_COMMIT_SWITCH_PLAN_H_
 
@@ -23,22 +30,14 @@
 #include <string>
 #include <vector>
 
-#include "commit/lock.h"
-#include "io/descriptor.h"
+#include "system/lock.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
-// Which file a path names: its device and inode (not following a link).
-struct FileInode {
-  uint64_t device = 0;
-  uint64_t inode = 0;
-  // False when nothing was there.
-  bool known() const { return inode != 0; }
-  friend bool operator==(const FileInode&, const FileInode&) = default;
-};
-
-// The device and inode of what `path` names; unknown when nothing is there.
-FileInode inode_of(const std::string& path);
+// The device and inode of what `path` names (system/system.h FileInode;
+// not following a link); unknown when nothing is there.
+FileInode inode_of(System& system, const std::string& path);
 
 // One switch of a write, as planned before it is made.  Paths are absolute.
 struct PlannedSwitch {
@@ -56,7 +55,8 @@ class SwitchPlan {
   // Writes the plan of `switches` into the directory `dir`, syncs it and
   // the directory, and holds it locked.  Returns false with `error` set
   // when it cannot; nothing is left then.
-  bool write(const std::string& dir, const std::vector<PlannedSwitch>& switches,
+  // The plan keeps `system` until it is removed.
+  bool write(System& system, const std::string& dir, const std::vector<PlannedSwitch>& switches,
              std::string* error);
 
   // Removes the plan and syncs its directory: the write is over.  Returns
@@ -68,6 +68,7 @@ class SwitchPlan {
   bool written() const { return !path_.empty(); }
 
  private:
+  System* system_ = nullptr;
   std::string path_;
   Descriptor fd_;
   Lock lock_;  // of the plan, while the write runs
@@ -82,7 +83,7 @@ bool is_plan_name(const std::string& name);
 // plan found: what was put back, or that nothing had been switched in;
 // and, where a switch could not be put back, what stays and why.  Empty
 // when there is no such plan (or `dir` cannot be read).
-std::vector<std::string> roll_back_stopped_writes(const std::string& dir);
+std::vector<std::string> roll_back_stopped_writes(System& system, const std::string& dir);
 
 }  // namespace talven::tools
 

@@ -1,13 +1,8 @@
 #include "io/byte_source.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "io/descriptor.h"
 
 namespace talven::tools {
 
@@ -15,21 +10,19 @@ namespace {
 
 class FileSource : public ByteSource {
  public:
-  FileSource(Descriptor fd, int64_t size, std::string path)
-      : fd_(std::move(fd)), size_(size), path_(std::move(path)) {}
+  FileSource(System& system, Descriptor fd, int64_t size, std::string path)
+      : system_(system), fd_(std::move(fd)), size_(size), path_(std::move(path)) {}
 
   int64_t read(char* buffer, size_t count) override {
-    for (;;) {
-      const ssize_t got = ::read(fd_.get(), buffer, count);
-      if (got >= 0) return got;
-      if (errno == EINTR) continue;
-      error_ = path_ + ": " + std::strerror(errno);
-      return -1;
-    }
+    const int64_t got = system_.read(fd_.get(), buffer, count);
+    if (got >= 0) return got;
+    error_ = path_ + ": " + std::strerror(errno);
+    return -1;
   }
   int64_t size() const override { return size_; }
 
  private:
+  System& system_;
   Descriptor fd_;
   int64_t size_;
   std::string path_;
@@ -58,22 +51,22 @@ std::unique_ptr<ByteSource> text_source(std::string text) {
   return std::make_unique<TextSource>(std::move(text));
 }
 
-std::unique_ptr<ByteSource> open_file_source(const std::string& path,
+std::unique_ptr<ByteSource> open_file_source(System& system, const std::string& path,
                                              std::string* error) {
-  Descriptor fd(open_for_reading(path));
+  Descriptor fd = system.open_to_read(path, Follow::kYes);
   if (!fd.is_open()) {
     *error = path + ": " + (errno == ENOENT ? "does not exist" : std::strerror(errno));
     return nullptr;
   }
-  struct stat st;
-  if (fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+  FileStatus st;
+  if (!system.status_of(fd.get(), &st) || st.is_directory()) {
     *error = path + ": a directory, not a file";
     return nullptr;
   }
   // A device or a pipe is read like a file (/dev/null is an empty one); its
   // size is not known beforehand.
-  const int64_t size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
-  return std::make_unique<FileSource>(std::move(fd), size, path);
+  const int64_t size = st.is_file() ? st.size : 0;
+  return std::make_unique<FileSource>(system, std::move(fd), size, path);
 }
 
 }  // namespace talven::tools

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "system/system.h"
+
 namespace talven::tools {
 
 class ByteSource {
@@ -28,7 +30,7 @@ class ByteSource {
 // Opens the file `path` as a stream (a device or a pipe too).  Returns
 // nullptr with `error` set ("PATH: reason", "PATH: does not exist") when
 // it cannot be opened or is a directory.
-std::unique_ptr<ByteSource> open_file_source(const std::string& path,
+std::unique_ptr<ByteSource> open_file_source(System& system, const std::string& path,
                                              std::string* error);
 
 // A stream of the bytes of `text`, which it keeps; its reads never fail.

@@ -18,8 +18,8 @@ LineReader::LineReader(size_t max_line)
       buffer_(std::max<size_t>(size_t{64} << 10,
                                std::min<size_t>(size_t{1} << 20, max_line + 2))) {}
 
-bool LineReader::open(const std::string& path, std::string* error) {
-  std::unique_ptr<ByteSource> source = open_file_source(path, error);
+bool LineReader::open(System& system, const std::string& path, std::string* error) {
+  std::unique_ptr<ByteSource> source = open_file_source(system, path, error);
   if (!source) return false;
   open(std::move(source));
   return true;

@@ -25,7 +25,7 @@ class LineReader {
 
   // Opens the regular file `path`.  Returns false with `error` set ("PATH:
   // reason") when it cannot be opened.
-  bool open(const std::string& path, std::string* error);
+  bool open(System& system, const std::string& path, std::string* error);
 
   // Reads from `source` instead (a zip entry, say).
   void open(std::unique_ptr<ByteSource> source);

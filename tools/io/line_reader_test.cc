@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -22,11 +23,12 @@ struct Read {
 };
 
 Read read_all(const std::string& bytes, size_t max_line) {
+  RealSystem system;
   TempDir dir;
   write_file(dir.path + "/f", bytes);
   LineReader reader(max_line);
   std::string error;
-  EXPECT_TRUE(reader.open(dir.path + "/f", &error)) << error;
+  EXPECT_TRUE(reader.open(system, dir.path + "/f", &error)) << error;
   Read got;
   std::string_view line;
   while (reader.next(line)) got.lines.emplace_back(line);
@@ -63,19 +65,20 @@ TEST(LineReader, LinesEndsAndTheGreatestLength) {
 // A file of a gigabyte without a line feed (a sparse one, all zero bytes)
 // stops the reading at the greatest length instead of filling the memory.
 TEST(LineReader, EndlessLineIsNotBuffered) {
+  RealSystem system;
   TempDir dir;
   write_file(dir.path + "/zeros", "");
   std::filesystem::resize_file(dir.path + "/zeros", int64_t{1} << 30);
   LineReader reader(255);
   std::string error;
-  ASSERT_TRUE(reader.open(dir.path + "/zeros", &error)) << error;
+  ASSERT_TRUE(reader.open(system, dir.path + "/zeros", &error)) << error;
   std::string_view line;
   EXPECT_FALSE(reader.next(line));
   EXPECT_TRUE(reader.too_long());
   EXPECT_EQ(reader.consumed(), 0);
   // A device without end is read the same way.
   LineReader device(255);
-  ASSERT_TRUE(device.open("/dev/zero", &error)) << error;
+  ASSERT_TRUE(device.open(system, "/dev/zero", &error)) << error;
   EXPECT_FALSE(device.next(line));
   EXPECT_TRUE(device.too_long());
 }
@@ -107,6 +110,7 @@ class FailingSource : public ByteSource {
 // half a line), and no later call hands out more.  A line too long, or
 // none, says so in the message.
 TEST(LineReader, WhyTheReadingStopped) {
+  RealSystem system;
   struct Case {
     const char* name;
     std::string bytes;
@@ -132,7 +136,7 @@ TEST(LineReader, WhyTheReadingStopped) {
         TempDir dir;
         write_file(dir.path + "/f", c.bytes);
         std::string error;
-        ASSERT_TRUE(reader.open(dir.path + "/f", &error)) << error;
+        ASSERT_TRUE(reader.open(system, dir.path + "/f", &error)) << error;
       }
       std::vector<std::string> lines;
       std::string_view line;

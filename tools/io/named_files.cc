@@ -2,16 +2,12 @@
 
 #include <strings.h>
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/path.h"
+#include "system/paths.h"
 
 namespace talven::tools {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // "A", "A and B", "A, B and C".
 std::string listed(const std::vector<std::string>& names) {
@@ -43,14 +39,16 @@ std::string ambiguous(const std::string& path, const std::vector<std::string>& f
 
 }  // namespace
 
-bool NamedFiles::open(const std::string& path, const std::vector<std::string>& names,
-                      std::string* error) {
+bool NamedFiles::open(System& system, const std::string& path,
+                      const std::vector<std::string>& names, std::string* error) {
+  system_ = &system;
   all_needed_ = true;
   return open_source(path, names, error);
 }
 
-bool NamedFiles::open_present(const std::string& path, const std::vector<std::string>& names,
-                              std::string* error) {
+bool NamedFiles::open_present(System& system, const std::string& path,
+                              const std::vector<std::string>& names, std::string* error) {
+  system_ = &system;
   all_needed_ = false;
   return open_source(path, names, error);
 }
@@ -59,17 +57,16 @@ bool NamedFiles::open_source(const std::string& path, const std::vector<std::str
                              std::string* error) {
   files_.assign(names.size(), File{});
   zip_ = false;
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(path, ec))) {
+  if (!system_->exists(path, Follow::kNo)) {
     *error = path + ": does not exist";
     return false;
   }
-  if (fs::is_directory(path, ec)) return find_in_directory(path, names, error);
-  if (!fs::is_regular_file(path, ec)) {
+  if (system_->is_directory(path)) return find_in_directory(path, names, error);
+  if (!system_->is_file(path)) {
     *error = path + ": neither a directory nor a zip file; give one holding " + listed(names);
     return false;
   }
-  if (!looks_like_zip(path)) {
+  if (!looks_like_zip(*system_, path)) {
     *error = path + ": not a zip file; give the zip or a directory holding " + listed(names);
     return false;
   }
@@ -78,7 +75,6 @@ bool NamedFiles::open_source(const std::string& path, const std::vector<std::str
 
 bool NamedFiles::find_in_directory(const std::string& path,
                                    const std::vector<std::string>& names, std::string* error) {
-  std::error_code ec;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::vector<std::string> found = entries_ignoring_case(path, names[i]);
     if (found.empty()) {
@@ -90,8 +86,8 @@ bool NamedFiles::find_in_directory(const std::string& path,
       *error = ambiguous(path, found, "directory");
       return false;
     }
-    files_[i].label = (fs::path(path) / found.front()).string();
-    if (!fs::is_regular_file(files_[i].label, ec)) {
+    files_[i].label = joined(path, found.front());
+    if (!system_->is_file(files_[i].label)) {
       *error = path + ": " + found.front() + " in the directory is not a file";
       return false;
     }
@@ -103,7 +99,7 @@ bool NamedFiles::find_in_zip(const std::string& path, const std::vector<std::str
                              std::string* error) {
   if (!archive_.open(path, error)) return false;
   zip_ = true;
-  const std::string base = fs::path(path).filename().string();
+  const std::string base = file_name(path);
   for (size_t i = 0; i < names.size(); ++i) {
     std::vector<std::string> found;
     for (size_t e = 0; e < archive_.names().size(); ++e) {
@@ -135,7 +131,7 @@ bool NamedFiles::find_in_zip(const std::string& path, const std::vector<std::str
 
 std::unique_ptr<ByteSource> NamedFiles::stream(size_t i, std::string* error) {
   if (zip_) return archive_.open_entry(files_[i].entry, error);
-  return open_file_source(files_[i].label, error);
+  return open_file_source(*system_, files_[i].label, error);
 }
 
 }  // namespace talven::tools

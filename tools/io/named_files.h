@@ -18,6 +18,7 @@
 
 #include "io/byte_source.h"
 #include "io/zip_archive.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -28,14 +29,15 @@ class NamedFiles {
   // set ("PATH: ...") when it does not exist ("PATH: does not exist"), is
   // neither, cannot be read (a zip in a build without zip support
   // included), lacks one of the names, or is ambiguous.
-  bool open(const std::string& path, const std::vector<std::string>& names,
+  // Every call goes to `system`, which must outlive the object.
+  bool open(System& system, const std::string& path, const std::vector<std::string>& names,
             std::string* error);
 
   // As `open`, but a name the source does not hold is no error: `found`
   // tells which are there.  Returns false with `error` set when `path` is
   // neither a directory nor a zip file, cannot be read, or is ambiguous.
-  bool open_present(const std::string& path, const std::vector<std::string>& names,
-                    std::string* error);
+  bool open_present(System& system, const std::string& path,
+                    const std::vector<std::string>& names, std::string* error);
 
   // True when file i is in the source (always, after `open` succeeded).
   bool found(size_t i) const { return !files_[i].label.empty(); }
@@ -65,6 +67,7 @@ class NamedFiles {
   bool find_in_zip(const std::string& path, const std::vector<std::string>& names,
                    std::string* error);
 
+  System* system_ = nullptr;
   bool zip_ = false;
   bool all_needed_ = true;  // a name not found is an error
   ZipArchive archive_;

@@ -1,5 +1,6 @@
 // Files found by name in a directory or a zip: in any case, at the top
 // level only, and never one of two that differ only in case.
+#include "fixtures/build_machine.h"
 #include "io/named_files.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,12 @@
 
 #include "io/line_reader.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
 
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::TempDir;
 using talven::testing::write_file;
 
@@ -33,6 +35,7 @@ std::string first_line(NamedFiles& files, size_t i) {
 // The names in any case; a copy in a folder (first in the zip, or in a
 // subdirectory) is not the file.
 TEST(NamedFiles, FindsTheTopLevelFilesInAnyCase) {
+  RealSystem system;
   TempDir dir;
   write_file(dir.path + "/src/old/amateur_delim.txt", "the old copy\n");
   write_file(dir.path + "/src/AMATEUR_DELIM.TXT", "the list\n");
@@ -53,7 +56,7 @@ TEST(NamedFiles, FindsTheTopLevelFilesInAnyCase) {
     SCOPED_TRACE(source.name);
     NamedFiles files;
     std::string error;
-    ASSERT_TRUE(files.open(source.path, {"readme.TXT", "amateur_delim.txt"}, &error)) << error;
+    ASSERT_TRUE(files.open(system, source.path, {"readme.TXT", "amateur_delim.txt"}, &error)) << error;
     // As the system writes a path (on Windows with '\\' before the name).
     EXPECT_EQ(std::filesystem::path(files.label(1)), std::filesystem::path(source.label));
     EXPECT_EQ(first_line(files, 1), "the list");
@@ -65,6 +68,7 @@ TEST(NamedFiles, FindsTheTopLevelFilesInAnyCase) {
 // Every source the files cannot be taken from, with the message that says
 // why.
 TEST(NamedFiles, RefusesWhatIsNotClear) {
+  RealSystem system;
   TempDir dir;
   const std::string d = dir.path;
   write_file(d + "/twice/HD.dat", "HD|1\n");
@@ -103,7 +107,14 @@ TEST(NamedFiles, RefusesWhatIsNotClear) {
                       ", which differ only in case, so it is not clear which one to read"}});
   }
   if (zip_support()) {
-    make_zip(d + "/twice", d + "/twice.zip", {"HD.dat", "hd.DAT", "EN.dat"});
+    // The second name from a directory of its own, added to the zip:
+    // Windows cannot hold the two in one.
+    write_file(d + "/other case/hd.DAT", "HD|2|\r\n");
+    make_zip(d + "/twice", d + "/twice.zip", {"HD.dat", "EN.dat"});
+    const testing::RunResult added = build_machine::run(
+        "/usr/bin/zip", {"-q", "-X", build_machine::path(d + "/twice.zip"), "hd.DAT"},
+        d + "/other case");
+    ASSERT_EQ(added.status, 0) << added.err;
     make_zip(d + "/folder", d + "/folder.zip", {"HD.dat", "EN.dat"});
     make_zip(d + "/short", d + "/short.zip", {"HD.dat"});
     cases.push_back({"zip: two names differing in case", d + "/twice.zip",
@@ -118,7 +129,7 @@ TEST(NamedFiles, RefusesWhatIsNotClear) {
     SCOPED_TRACE(c.name);
     NamedFiles files;
     std::string error;
-    EXPECT_FALSE(files.open(c.path, {"HD.dat", "EN.dat"}, &error));
+    EXPECT_FALSE(files.open(system, c.path, {"HD.dat", "EN.dat"}, &error));
     for (const std::string& message : c.messages) {
       EXPECT_NE(error.find(message), std::string::npos) << "missing \"" << message << "\" in "
                                                         << error;

@@ -1,15 +1,8 @@
 #include "io/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
-
 namespace talven::tools {
-
-bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
-
-bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void Progress::start(std::string new_label) {
   label = std::move(new_label);

@@ -8,12 +8,6 @@
 
 namespace talven::tools {
 
-// True when standard error is a terminal, so progress may be shown there.
-bool stderr_is_terminal();
-
-// True when standard output is a terminal.
-bool stdout_is_terminal();
-
 // "\rtalven-book: LABEL 45%" on standard error while `enabled`; the command
 // line enables it only when standard error is a terminal.
 struct Progress {

@@ -11,19 +11,20 @@
 #include <cstdint>
 #include <string>
 
-#include "io/descriptor.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
 class SpillFile {
  public:
-  // Makes the file in directory `dir` (TMPDIR, or /tmp, when it is empty).
-  // Returns false with `error` set when it cannot be made.
-  bool open(const std::string& dir, std::string* error);
+  // Makes the file in directory `dir` (TMPDIR, or /tmp, when it is empty)
+  // through `system`, which must outlive the object.  Returns false with
+  // `error` set when it cannot be made.
+  bool open(System& system, const std::string& dir, std::string* error);
 
   // The same in `dir` when it is a directory now, else in TMPDIR or /tmp:
   // for an installation that is not there before its first write.
-  bool open_where_possible(const std::string& dir, std::string* error);
+  bool open_where_possible(System& system, const std::string& dir, std::string* error);
   bool is_open() const { return fd_.is_open(); }
 
   // Appends `size` bytes.  Returns false with `error` set when they cannot
@@ -35,6 +36,7 @@ class SpillFile {
   bool read_at(uint64_t offset, char* buffer, size_t count) const;
 
  private:
+  System* system_ = nullptr;
   Descriptor fd_;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -15,11 +16,12 @@ namespace {
 // (On Windows the hidden name goes when the file is closed, or at once
 // where the file system deletes as POSIX systems do.)
 TEST(SpillFile, ReadsBackWhatWasAppendedAndLeavesNoName) {
+  RealSystem system;
   testing::TempDir dir;
   auto owned = std::make_unique<SpillFile>();
   SpillFile& spill = *owned;
   std::string error;
-  ASSERT_TRUE(spill.open(dir.path, &error)) << error;
+  ASSERT_TRUE(spill.open(system, dir.path, &error)) << error;
   std::string written;
   for (int i = 0; i < 1000; ++i) {
     const std::string piece = "piece " + std::to_string(i) + std::string(i % 13, '.');
@@ -47,11 +49,11 @@ TEST(SpillFile, ReadsBackWhatWasAppendedAndLeavesNoName) {
   owned.reset();
   EXPECT_TRUE(testing::snapshot_files(dir.path).empty());
   SpillFile missing;
-  EXPECT_FALSE(missing.open(dir.path + "/none", &error));
+  EXPECT_FALSE(missing.open(system, dir.path + "/none", &error));
   EXPECT_NE(error.find("cannot make a temporary file in " + dir.path + "/none"),
             std::string::npos) << error;
   // An installation's directory that is not there yet: the default one.
-  ASSERT_TRUE(missing.open_where_possible(dir.path + "/none", &error)) << error;
+  ASSERT_TRUE(missing.open_where_possible(system, dir.path + "/none", &error)) << error;
   ASSERT_TRUE(missing.append("x", 1, &error)) << error;
   char back = 0;
   EXPECT_TRUE(missing.read_at(0, &back, 1));

@@ -1,9 +1,8 @@
 #include "io/zip_archive.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstring>
+
+#include "system/words.h"
 
 #ifdef TALVEN_HAVE_LIBZIP
 #include <zip.h>
@@ -11,12 +10,19 @@
 
 namespace talven::tools {
 
-bool looks_like_zip(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
+const char* zip_support_hint() { return system_words().zip_hint; }
+
+bool looks_like_zip(System& system, const std::string& path) {
+  const Descriptor fd = system.open_to_read(path, Follow::kYes);
+  if (!fd.is_open()) return false;
   char magic[4] = {};
-  const size_t got = std::fread(magic, 1, sizeof magic, f);
-  std::fclose(f);
+  size_t got = 0;
+  // Each pass reads at least one byte or ends the loop.
+  while (got < sizeof magic) {
+    const int64_t n = system.read(fd.get(), magic + got, sizeof magic - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
   return got == 4 && magic[0] == 'P' && magic[1] == 'K' &&
          ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
 }
@@ -68,11 +74,11 @@ bool ZipArchive::open(const std::string& path, std::string* error) {
   return take_opened(code, error);
 }
 
-bool ZipArchive::open_descriptor(int fd, const std::string& path, std::string* error) {
+bool ZipArchive::open_descriptor(Descriptor fd, const std::string& path, std::string* error) {
   path_ = path;
   int code = 0;
-  impl_->zip = zip_fdopen(fd, ZIP_CHECKCONS, &code);
-  if (impl_->zip == nullptr) close(fd);
+  impl_->zip = zip_fdopen(fd.get(), ZIP_CHECKCONS, &code);
+  if (impl_->zip != nullptr) fd.release();  // the archive closes it now
   return take_opened(code, error);
 }
 
@@ -141,8 +147,8 @@ bool ZipArchive::open(const std::string& path, std::string* error) {
   return false;
 }
 
-bool ZipArchive::open_descriptor(int fd, const std::string& path, std::string* error) {
-  close(fd);
+bool ZipArchive::open_descriptor(Descriptor fd, const std::string& path, std::string* error) {
+  fd.reset();
   return open(path, error);
 }
 

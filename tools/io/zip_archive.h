@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "io/byte_source.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -26,7 +27,7 @@ const char* zip_support_hint();
 
 // True when the file at `path` begins like a zip archive ("PK\3\4", or
 // "PK\5\6" for an empty one).
-bool looks_like_zip(const std::string& path);
+bool looks_like_zip(System& system, const std::string& path);
 
 class ZipArchive {
  public:
@@ -40,8 +41,10 @@ class ZipArchive {
   bool open(const std::string& path, std::string* error);
 
   // Opens the archive in the file open as `fd` (which it takes, and closes
-  // with itself), named `path` in messages; otherwise as `open`.
-  bool open_descriptor(int fd, const std::string& path, std::string* error);
+  // with itself), named `path` in messages; otherwise as `open`.  The
+  // archive reads the file through the system's own descriptor, so `fd`
+  // must be the real system's (system/real_system.h).
+  bool open_descriptor(Descriptor fd, const std::string& path, std::string* error);
 
   // The entries' names, in the archive's order.
   const std::vector<std::string>& names() const { return names_; }

@@ -4,26 +4,29 @@
 
 #include <string>
 
+#include "fixtures/build_machine.h"
 #include "io/line_reader.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
 
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::read_file;
 using talven::testing::TempDir;
 using talven::testing::write_file;
 
 TEST(ZipArchive, EntriesAreStreamedLineByLine) {
+  RealSystem system;
   if (!zip_support()) GTEST_SKIP() << zip_support_hint();
   TempDir dir;
   write_file(dir.path + "/HD.dat", "HD|1|x\r\nHD|2|y\r\n");
   write_file(dir.path + "/EN.dat", std::string(100000, 'e') + "\n");
   const std::string zip = dir.path + "/d.zip";
   make_zip(dir.path, zip, {"HD.dat", "EN.dat"});
-  EXPECT_TRUE(looks_like_zip(zip));
-  EXPECT_FALSE(looks_like_zip(dir.path + "/HD.dat"));
+  EXPECT_TRUE(looks_like_zip(system, zip));
+  EXPECT_FALSE(looks_like_zip(system, dir.path + "/HD.dat"));
   ZipArchive archive;
   std::string error;
   ASSERT_TRUE(archive.open(zip, &error)) << error;

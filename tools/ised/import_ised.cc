@@ -1,7 +1,6 @@
 #include "ised/import_ised.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -17,8 +16,6 @@
 namespace talven::tools {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A certificate line is well under a hundred bytes; a longer one than this
 // means the source is no certificate list.
@@ -115,17 +112,18 @@ bool read_list_lines(std::unique_ptr<ByteSource> stream, const std::string& name
 
 }  // namespace
 
-bool read_ised_list(const std::string& source, IsedImport& out,
+bool read_ised_list(System& system, const std::string& source, IsedImport& out,
                     std::string* error, bool progress) {
-  std::error_code ec;
+  out.lines.spill_in(system);
   // Only a regular file is looked at for a zip's first bytes: from a pipe
   // they would be taken away from the list.
-  if (fs::is_directory(source, ec) || (fs::is_regular_file(source, ec) && looks_like_zip(source))) {
+  if (system.is_directory(source) ||
+      (system.is_file(source) && looks_like_zip(system, source))) {
     NamedFiles files;
-    if (!files.open(source, {kIsedListName}, error)) return false;
+    if (!files.open(system, source, {kIsedListName}, error)) return false;
     return read_list_lines(files.stream(0, error), files.label(0), out, error, progress);
   }
-  return read_list_lines(open_file_source(source, error), source, out, error, progress);
+  return read_list_lines(open_file_source(system, source, error), source, out, error, progress);
 }
 
 std::vector<Refusal> ised_refusals(const IsedStats& stats) {
@@ -145,15 +143,15 @@ std::vector<CountRow> ised_counts(const IsedStats& s) {
   };
 }
 
-Outcome import_ised(const IsedRequest& request) {
+Outcome import_ised(System& system, const IsedRequest& request) {
   Outcome outcome;
-  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+  if (std::optional<Refusal> refusal = root_refusal(system, request.root)) {
     outcome.refusals.push_back(*refusal);
     return outcome;
   }
   IsedImport imported;
   std::string error;
-  if (!read_ised_list(request.source, imported, &error, request.options.progress)) {
+  if (!read_ised_list(system, request.source, imported, &error, request.options.progress)) {
     outcome.refuse(Refusal::Kind::kSource, error);
     return outcome;
   }
@@ -164,7 +162,8 @@ Outcome import_ised(const IsedRequest& request) {
   // The same floors as every import: a list that is empty or damaged
   // never replaces a good book.
   outcome.refusals = ised_refusals(imported.stats);
-  return build_imported(std::move(outcome), BookKind::BOOK_CANADA, std::move(imported.lines),
+  return build_imported(system, std::move(outcome), BookKind::BOOK_CANADA,
+                        std::move(imported.lines),
                         request.root, request.options);
 }
 

@@ -63,7 +63,7 @@ struct IsedImport {
 // header lacks a column, it is a zip and this build reads no zip files, or
 // it has more than kMaxCertificates rows (the reading stops there); `out` is then incomplete and must not be written.  `progress` shows the
 // reading on standard error.
-bool read_ised_list(const std::string& source, IsedImport& out,
+bool read_ised_list(System& system, const std::string& source, IsedImport& out,
                     std::string* error, bool progress);
 
 // The refusals (kMalformed) an import's counts call for (book/floors.h): a
@@ -87,7 +87,7 @@ struct IsedRequest {
 // The outcome holds the counts and the refused rows once the list was
 // read; a source that cannot be read is refused (kSource), and then
 // nothing else is.
-Outcome import_ised(const IsedRequest& request);
+Outcome import_ised(System& system, const IsedRequest& request);
 
 }  // namespace talven::tools
 

@@ -3,6 +3,7 @@
 // which the program finds people and clubs with their UTF-8 text intact;
 // refused rows are counted and named by line; a source without a usable
 // list writes nothing.
+#include "fixtures/build_machine.h"
 #include "ised/import_ised.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,13 @@
 #include "fixtures/fifo_writer.h"
 #include "io/zip_archive.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
 
 using talven::testing::Installation;
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::RunResult;
 using talven::testing::read_file;
 using talven::testing::run_book_tool;
@@ -262,6 +264,7 @@ TEST(ImportIsed, TheOutcomeTellsWhatWasReadRefusedAndWritten) {
   std::filesystem::create_directories(root);
   write_file(dir.path + "/list.txt", list_text());
   write_file(dir.path + "/one.txt", kHeader + std::string("\r\nVE9ONE;A;B;;;;;A;;;;;;;;;;\r\n"));
+  RealSystem system;
   auto count = [](const Outcome& outcome, const std::string& label) {
     for (const CountRow& row : outcome.counts) {
       if (label == row.label) return row.count;
@@ -269,7 +272,7 @@ TEST(ImportIsed, TheOutcomeTellsWhatWasReadRefusedAndWritten) {
     return int64_t{-1};
   };
 
-  const Outcome read = import_ised({dir.path + "/list.txt", root, {}});
+  const Outcome read = import_ised(system, {dir.path + "/list.txt", root, {}});
   ASSERT_TRUE(read.ok());
   EXPECT_EQ(count(read, "rows read"), 7);
   EXPECT_EQ(count(read, "records written"), 4);
@@ -278,7 +281,7 @@ TEST(ImportIsed, TheOutcomeTellsWhatWasReadRefusedAndWritten) {
   EXPECT_EQ(read.written, std::vector<std::string>{root + "/DXBOOKS/CANADA.CBK"});
   EXPECT_EQ(read_file(root + "/DXBOOKS/CANADA.CBK"), kBook);
 
-  const Outcome shrunk = import_ised({dir.path + "/one.txt", root, {}});
+  const Outcome shrunk = import_ised(system, {dir.path + "/one.txt", root, {}});
   ASSERT_EQ(shrunk.refusals.size(), 1u);
   EXPECT_EQ(shrunk.refusals[0].kind, Refusal::Kind::kShrink);
   EXPECT_EQ(shrunk.refusals[0].override, Override::kAllowShrink);
@@ -287,10 +290,10 @@ TEST(ImportIsed, TheOutcomeTellsWhatWasReadRefusedAndWritten) {
   EXPECT_EQ(read_file(root + "/DXBOOKS/CANADA.CBK"), kBook);
   BuildOptions allow;
   allow.allow_shrink = true;
-  EXPECT_TRUE(import_ised({dir.path + "/one.txt", root, allow}).ok());
+  EXPECT_TRUE(import_ised(system, {dir.path + "/one.txt", root, allow}).ok());
   EXPECT_EQ(read_file(root + "/DXBOOKS/CANADA.CBK").rfind("VE9ONE,", 0), 0u);
 
-  const Outcome missing = import_ised({dir.path + "/none.zip", root, {}});
+  const Outcome missing = import_ised(system, {dir.path + "/none.zip", root, {}});
   ASSERT_EQ(missing.refusals.size(), 1u);
   EXPECT_EQ(missing.refusals[0].kind, Refusal::Kind::kSource);
   EXPECT_TRUE(missing.counts.empty());

@@ -113,7 +113,10 @@ void LineSorter::sort_held() {
 
 void LineSorter::spill_held() {
   std::string error;
-  if (!spill_.is_open() && !spill_.open_where_possible(spill_dir_, &error)) {
+  if (system_ == nullptr) {
+    throw std::runtime_error("cannot make a temporary file: no system was given to make it with");
+  }
+  if (!spill_.is_open() && !spill_.open_where_possible(*system_, spill_dir_, &error)) {
     throw std::runtime_error(error);
   }
   Run run{spilled_, 0};

@@ -49,9 +49,15 @@ class LineSorter {
   LineSorter(const LineSorter&) = delete;
   LineSorter& operator=(const LineSorter&) = delete;
 
-  // The directory the runs are written in (by default TMPDIR or /tmp); a
-  // build sets the installation's, which has room for the book anyway.
-  void spill_in(std::string directory) { spill_dir_ = std::move(directory); }
+  // The system the runs are written with, and the directory they are
+  // written in (by default TMPDIR or /tmp); a build sets the
+  // installation's, which has room for the book anyway.  Lines past
+  // `memory_limit` need a system (without one a spill throws
+  // std::runtime_error).
+  void spill_in(System& system, std::string directory = std::string()) {
+    system_ = &system;
+    spill_dir_ = std::move(directory);
+  }
 
   // Adds a line.  Requires text.size() < 65536, and no `add` after
   // `finish`.  Throws std::runtime_error when a run cannot be written.
@@ -86,6 +92,7 @@ class LineSorter {
   void spill_held();
 
   size_t memory_limit_;
+  System* system_ = nullptr;
   std::string spill_dir_;
   std::vector<Held> held_;
   std::string held_text_;

@@ -46,25 +46,27 @@ bool read_lines(LineReader& reader, const std::string& name, RecordLines& lines,
       error);
 }
 
-bool open_record_file(LineReader& reader, const std::string& path, std::string* error) {
-  if (reader.open(path, error)) return true;
+bool open_record_file(System& system, LineReader& reader, const std::string& path,
+                      std::string* error) {
+  if (reader.open(system, path, error)) return true;
   *error = "cannot open " + *error;
   return false;
 }
 
 }  // namespace
 
-bool read_record_file(const std::string& path, RecordLines& lines,
+bool read_record_file(System& system, const std::string& path, RecordLines& lines,
                       std::string* error) {
   LineReader reader(kMaxRecordFileLine);
-  return open_record_file(reader, path, error) && read_lines(reader, path, lines, error);
+  return open_record_file(system, reader, path, error) &&
+         read_lines(reader, path, lines, error);
 }
 
-bool stream_record_file(const std::string& path,
+bool stream_record_file(System& system, const std::string& path,
                         const std::function<bool(std::string_view line, uint32_t number)>& take,
                         std::string* error) {
   LineReader reader(kMaxRecordFileLine);
-  return open_record_file(reader, path, error) && take_lines(reader, path, take, error);
+  return open_record_file(system, reader, path, error) && take_lines(reader, path, take, error);
 }
 
 bool read_record_text(std::string text, const std::string& name, RecordLines& lines,

@@ -27,7 +27,7 @@ constexpr size_t kMaxRecordFileLine = 254;
 // "PATH:N".  Returns false with `error` set when the file cannot be read,
 // is not a regular file, or holds a line longer than kMaxRecordFileLine
 // (which is refused as soon as it is met, without reading the rest of it).
-bool read_record_file(const std::string& path, RecordLines& lines,
+bool read_record_file(System& system, const std::string& path, RecordLines& lines,
                       std::string* error);
 
 // The lines of `path` one at a time, as read_record_file reads them, for a
@@ -35,7 +35,7 @@ bool read_record_file(const std::string& path, RecordLines& lines,
 // (empty ones included; the view is valid during the call) until it
 // returns false.  Returns false with `error` set as read_record_file does;
 // true when every line was taken, or `take` ended the reading.
-bool stream_record_file(const std::string& path,
+bool stream_record_file(System& system, const std::string& path,
                         const std::function<bool(std::string_view line, uint32_t number)>& take,
                         std::string* error);
 

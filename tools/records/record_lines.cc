@@ -29,6 +29,7 @@ RecordLines::RecordLines(RecordLines&& other) noexcept
       memory_(std::move(other.memory_)),
       spilled_(other.spilled_),
       spill_(std::move(other.spill_)),
+      system_(other.system_),
       spill_dir_(std::move(other.spill_dir_)) {
   other.spilled_ = 0;
   other.files_.assign(1, std::string());
@@ -43,6 +44,7 @@ RecordLines& RecordLines::operator=(RecordLines&& other) noexcept {
     memory_ = std::move(other.memory_);
     spilled_ = other.spilled_;
     spill_ = std::move(other.spill_);
+    system_ = other.system_;
     spill_dir_ = std::move(other.spill_dir_);
     window_.clear();
     window_start_ = 0;
@@ -93,7 +95,10 @@ void RecordLines::push_back(const RecordLine& line) {
 
 void RecordLines::spill() {
   std::string error;
-  if (!spill_.is_open() && !spill_.open_where_possible(spill_dir_, &error)) {
+  if (system_ == nullptr) {
+    throw std::runtime_error("cannot make a temporary file: no system was given to make it with");
+  }
+  if (!spill_.is_open() && !spill_.open_where_possible(*system_, spill_dir_, &error)) {
     throw std::runtime_error(error);
   }
   if (!spill_.append(memory_.data(), memory_.size(), &error)) throw std::runtime_error(error);

@@ -40,9 +40,14 @@ class RecordLines {
   RecordLines& operator=(const RecordLines&) = delete;
   ~RecordLines();
 
-  // The directory the spill is made in (by default TMPDIR or /tmp); an
-  // import sets the installation's, which has room for the book anyway.
-  void spill_in(std::string directory) { spill_dir_ = std::move(directory); }
+  // The system the spill is made with, and the directory it is made in
+  // (by default TMPDIR or /tmp); an import sets the installation's, which
+  // has room for the book anyway.  Lines past `memory_limit` need a system
+  // (without one the spill throws std::runtime_error).
+  void spill_in(System& system, std::string directory = std::string()) {
+    system_ = &system;
+    spill_dir_ = std::move(directory);
+  }
 
   // Registers a file lines come from and returns its number for `add`
   // (0 is "no file").
@@ -137,6 +142,7 @@ class RecordLines {
   std::string memory_;     // the store from byte `spilled_` on
   uint64_t spilled_ = 0;   // bytes of the store in the spill
   SpillFile spill_;
+  System* system_ = nullptr;
   std::string spill_dir_;
   // The last piece of the spill read back, for reading in order.
   mutable std::string window_;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "system/real_system.h"
+
 namespace talven::tools {
 namespace {
 
@@ -14,9 +16,11 @@ namespace {
 // after some lines), every line reads back as it was, with its origin, in
 // a pass over all of them and alone.
 TEST(RecordLines, LinesReadBackWholeFromMemoryOrTheSpill) {
+  RealSystem system;
   for (size_t limit : {size_t{1}, size_t{4000}, size_t{1} << 20}) {
     SCOPED_TRACE(limit);
     RecordLines lines(limit);
+    lines.spill_in(system);
     const uint16_t file = lines.origin_file("us.txt");
     std::vector<std::string> given;
     for (int i = 0; i < 500; ++i) {

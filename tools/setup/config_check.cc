@@ -1,6 +1,5 @@
 #include "setup/config_check.h"
 
-#include <filesystem>
 
 #include "base/text.h"
 #include "commit/switch_plan.h"
@@ -13,17 +12,16 @@
 #include "setup/init.h"
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
+#include "system/paths.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // How a moved installation is mended: init in the directory of its
 // configuration file, where init keeps it.
-std::string moved_hint(const std::string& config_path) {
-  const std::string root = fs::absolute(config_path).parent_path().lexically_normal().string();
+std::string moved_hint(System& system, const std::string& config_path) {
+  const std::string root = lexically_normal(parent_path(system.absolute(config_path)));
   return "was the installation moved? talven-book init " + shell_word(root) +
          " --repair rewrites the configuration and station files for the installation there";
 }
@@ -40,14 +38,13 @@ std::string directory_of_value(const std::string& value) {
 
 // The directory that `value` leads into when there is no such directory,
 // else "".
-std::string missing_directory(const std::string& value) {
+std::string missing_directory(System& system, const std::string& value) {
   const std::string dir = directory_of_value(value);
-  std::error_code ec;
-  if (dir.empty() || fs::is_directory(map_path(dir), ec)) return std::string();
+  if (dir.empty() || system.is_directory(map_path(dir))) return std::string();
   return dir;
 }
 
-void check_messages(const std::string& config_path, const std::string& path,
+void check_messages(System& system, const std::string& config_path, const std::string& path,
                     CheckResult& result) {
   const std::string standard = default_message_file(program_path(nullptr));
   if (path.empty()) {
@@ -59,14 +56,14 @@ void check_messages(const std::string& config_path, const std::string& path,
   }
   TextFile messages;
   if (!messages.open(path)) {
-    const std::string nowhere = missing_directory(path);
+    const std::string nowhere = missing_directory(system, path);
     result.add(path, "cannot be opened (value 3 of " + config_path +
                          "), so every run ends on \"Cannot open " + path + "\"; " +
                          (nowhere.empty()
                               ? "put a message file there (the default one is " +
                                     standard + ") or correct value 3"
                               : "there is no directory " + nowhere + ": correct value 3; " +
-                                    moved_hint(config_path)));
+                                    moved_hint(system, config_path)));
     return;
   }
   const std::vector<std::string> problems = message_file_problems(messages);
@@ -79,7 +76,7 @@ void check_messages(const std::string& config_path, const std::string& path,
 }
 
 // Reads the station file into `settings`; false when it cannot be opened.
-bool check_station(const std::string& config_path, Settings& settings,
+bool check_station(System& system, const std::string& config_path, Settings& settings,
                    CheckResult& result) {
   const std::string& path = settings.station_path;
   if (path.empty()) {
@@ -90,14 +87,14 @@ bool check_station(const std::string& config_path, Settings& settings,
     return false;
   }
   if (!load_station_file(path, settings)) {
-    const std::string nowhere = missing_directory(path);
+    const std::string nowhere = missing_directory(system, path);
     result.add(path, "cannot be opened (value 1 of " + config_path +
                          "), so every run ends before the heading; " +
                          (nowhere.empty()
                               ? std::string("put the station file there (talven-book init "
                                             "ROOT --call CALL writes one) or correct value 1")
                               : "there is no directory " + nowhere + ": correct value 1; " +
-                                    moved_hint(config_path)));
+                                    moved_hint(system, config_path)));
     return false;
   }
   if (settings.texts.own_call.empty()) {
@@ -117,20 +114,20 @@ bool check_station(const std::string& config_path, Settings& settings,
 
 // True when the book root leads into a directory; else adds the one
 // problem that stands for all the books.
-bool check_book_root(const std::string& config_path, const std::string& book_root,
-                     CheckResult& result) {
-  const std::string nowhere = missing_directory(book_root);
+bool check_book_root(System& system, const std::string& config_path,
+                     const std::string& book_root, CheckResult& result) {
+  const std::string nowhere = missing_directory(system, book_root);
   if (nowhere.empty()) return true;
   result.add(config_path, "value 2, the book root, " + in_quotes(book_root) +
                               ", leads into " + nowhere +
                               ", which is no directory, so every lookup ends in a failure "
-                              "notice; correct value 2; " + moved_hint(config_path));
+                              "notice; correct value 2; " + moved_hint(system, config_path));
   return false;
 }
 
 }  // namespace
 
-ConfigCheck check_configuration(const std::string& config_path,
+ConfigCheck check_configuration(System& system, const std::string& config_path,
                                 const CheckOptions& options) {
   ConfigCheck check;
   CheckResult& result = check.result;
@@ -161,8 +158,8 @@ ConfigCheck check_configuration(const std::string& config_path,
                "books below the directory it runs in; write the book root, "
                "ending with / or \\, on the second value line");
   }
-  check_messages(config_path, message_path, result);
-  const bool station = check_station(config_path, settings, result);
+  check_messages(system, config_path, message_path, result);
+  const bool station = check_station(system, config_path, settings, result);
   if (station) {
     const std::string& path = settings.station_path;
     found(path, "line 0, the own call ($O)", settings.texts.own_call);
@@ -175,32 +172,34 @@ ConfigCheck check_configuration(const std::string& config_path,
   std::vector<std::string> roots = {settings.book_root};
   if (station) roots.push_back(settings.wp_home);
   for (const std::string& dir : roots) {
-    for (std::string& message : roll_back_stopped_writes(map_path(dir.empty() ? "." : dir))) {
+    for (std::string& message :
+         roll_back_stopped_writes(system, map_path(dir.empty() ? "." : dir))) {
       check.rolled_back.push_back(std::move(message));
     }
   }
   InstallationFiles files =
       files_as_composed(settings.book_root, settings.wp_home);
   if (!settings.book_root.empty() &&
-      !check_book_root(config_path, settings.book_root, result)) {
+      !check_book_root(system, config_path, settings.book_root, result)) {
     // No book is there to be looked at.
     for (std::string& book : files.books) book.clear();
     files.index.clear();
   }
   const std::string wp_nowhere =
-      station && !settings.wp_home.empty() ? missing_directory(settings.wp_home + "\\") : "";
+      station && !settings.wp_home.empty() ? missing_directory(system, settings.wp_home + "\\")
+                                           : "";
   if (!wp_nowhere.empty()) {
     result.add(settings.station_path,
                "line 4, the WP home, " + in_quotes(settings.wp_home) + ", leads into " +
                    wp_nowhere + ", which is no directory, so every record found is "
-                   "followed by a failure notice; correct line 4; " + moved_hint(config_path));
+                   "followed by a failure notice; correct line 4; " + moved_hint(system, config_path));
   }
   if (!station || !wp_nowhere.empty()) {
     // Without the station file there is no WP home to look below.
     files.wp_index.clear();
     files.wp_records.clear();
   }
-  result.append(check_files(files, options));
+  result.append(check_files(system, files, options));
   return check;
 }
 

@@ -39,7 +39,7 @@ struct ConfigCheck {
 // find it.  Relative paths are taken from the current directory, as a run
 // takes them.  The first message set (value 3) is the one checked; no
 // file selects another.
-ConfigCheck check_configuration(const std::string& config_path,
+ConfigCheck check_configuration(System& system, const std::string& config_path,
                                 const CheckOptions& options);
 
 }  // namespace talven::tools

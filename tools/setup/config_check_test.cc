@@ -17,6 +17,7 @@
 #include "setup/init.h"
 #include "setup/message_file.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -55,22 +56,23 @@ struct Laid {
   // As the tool names it (normal_path): the one the configuration holds.
   std::string root = talven::testing::normal_path(dir.path + "/calls");
   Laid() {
+    RealSystem system;
     InitRequest request;
     request.root = root;
     request.own_call = "K3ABC";
     request.text_c = "Springfield";
     request.text_v = "Weekly data";
     request.message_source = default_message_file(TALVEN_BUILD_DIR "/tools/talven-book");
-    const InitResult init = init_installation(request);
+    const InitResult init = init_installation(system, request);
     EXPECT_TRUE(init.ok()) << ::testing::PrintToString(init.failures);
     BookLines books;
     books[book_index(BookKind::BOOK_US)].emplace(
         std::vector<RecordLine>{{"K3ABC,SMITH,,JOHN", ""}, {"W1AW,G3AAA", ""}});
     books[book_index(BookKind::BOOK_UK)].emplace(
         std::vector<RecordLine>{{"G3AAA,BROWN,,DAVID", ""}});
-    EXPECT_TRUE(build_books(root, books, BuildOptions{}).ok());
+    EXPECT_TRUE(build_books(system, root, books, BuildOptions{}).ok());
     std::vector<WpLine> wp = {{"K3ABC", "QSL via bureau", ""}};
-    EXPECT_TRUE(build_wp(root, wp, BuildOptions{}).ok());
+    EXPECT_TRUE(build_wp(system, root, wp, BuildOptions{}).ok());
   }
 };
 

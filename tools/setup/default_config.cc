@@ -1,14 +1,13 @@
 #include "setup/default_config.h"
 
-#include <filesystem>
-
-#include "commit/sync.h"
 #include "platform/path.h"
 #include "setup/default_form.h"
+#include "system/paths.h"
+#include "system/sync.h"
 
 namespace talven::tools {
 
-DefaultConfig point_default_config(const std::string& default_path,
+DefaultConfig point_default_config(System& system, const std::string& default_path,
                                    const std::string& config, DefaultWish wish) {
   DefaultConfig result;
   result.copy = default_is_copy();
@@ -16,7 +15,7 @@ DefaultConfig point_default_config(const std::string& default_path,
   // The name the program would find, in any case, as its directory lists it.
   result.path = map_path(default_path);
   DefaultFound found;
-  if (!look_at_default(result.path, config, &found, &result.error)) {
+  if (!look_at_default(system, result.path, config, &found, &result.error)) {
     result.state = DefaultConfig::State::kFailed;
     return result;
   }
@@ -35,13 +34,13 @@ DefaultConfig point_default_config(const std::string& default_path,
                    "; remove it, or leave the default as it is with --no-default";
     return result;
   }
-  if (!make_directories(std::filesystem::path(result.path).parent_path().string(),
-                        &result.error)) {
+  if (!make_directories(system, parent_path(result.path), &result.error,
+                        running_user(system))) {
     result.state = DefaultConfig::State::kFailed;
     return result;
   }
   if (!found.there) {
-    switch (make_default(result.path, config, found, &result.error)) {
+    switch (make_default(system, result.path, config, found, &result.error)) {
       case NewFile::kCreated:
         result.state = DefaultConfig::State::kMade;
         return result;
@@ -55,7 +54,7 @@ DefaultConfig point_default_config(const std::string& default_path,
         return result;
     }
   }
-  result.state = replace_default(result.path, config, found, &result.error)
+  result.state = replace_default(system, result.path, config, found, &result.error)
                      ? DefaultConfig::State::kReplaced
                      : DefaultConfig::State::kFailed;
   return result;

@@ -21,6 +21,8 @@
 
 #include <string>
 
+#include "system/system.h"
+
 namespace talven::tools {
 
 enum class DefaultWish {
@@ -53,7 +55,7 @@ struct DefaultConfig {
 // directory and kConfigFileName; "" when the environment names no default
 // directory) at the configuration file `config`, an absolute path, as
 // `wish` says; makes the default directory when it is missing.
-DefaultConfig point_default_config(const std::string& default_path,
+DefaultConfig point_default_config(System& system, const std::string& default_path,
                                    const std::string& config, DefaultWish wish);
 
 }  // namespace talven::tools

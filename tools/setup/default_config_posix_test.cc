@@ -8,6 +8,7 @@
 #include <string>
 
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -19,6 +20,7 @@ using talven::testing::write_file;
 using State = DefaultConfig::State;
 
 TEST(DefaultConfig, MadeWhenNoneKeptOrReplacedAsAsked) {
+  RealSystem system;
   enum class There { kNothing, kLinkHere, kLinkElsewhere, kLinkGone, kFile, kOtherCase, kDirectory };
   struct Case {
     const char* name;
@@ -66,7 +68,7 @@ TEST(DefaultConfig, MadeWhenNoneKeptOrReplacedAsAsked) {
       case There::kDirectory: fs::create_directories(expected_path); break;
     }
     const std::string contents_before = read_file(expected_path);
-    const DefaultConfig result = point_default_config(place + "/talven.CFG", config, c.wish);
+    const DefaultConfig result = point_default_config(system, place + "/talven.CFG", config, c.wish);
     EXPECT_EQ(result.state, c.state) << result.error;
     if (c.state != State::kLeft) {
       EXPECT_EQ(result.path, expected_path);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -13,8 +14,9 @@ namespace {
 using State = DefaultConfig::State;
 
 TEST(DefaultConfig, NoDefaultPlaceIsLeftAlone) {
+  RealSystem system;
   talven::testing::TempDir dir;
-  const DefaultConfig result = point_default_config("", dir.path + "/talven.CFG",
+  const DefaultConfig result = point_default_config(system, "", dir.path + "/talven.CFG",
                                                     DefaultWish::kReplace);
   EXPECT_EQ(result.state, State::kLeft);
   EXPECT_EQ(result.path, "");

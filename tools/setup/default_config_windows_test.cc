@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "system/real_system.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
@@ -20,6 +21,7 @@ using talven::testing::write_file;
 using State = DefaultConfig::State;
 
 TEST(DefaultConfig, MadeWhenNoneKeptOrReplacedAsAsked) {
+  RealSystem system;
   enum class There { kNothing, kCopyHere, kOther, kOtherGone, kOtherCase, kDirectory };
   struct Case {
     const char* name;
@@ -69,7 +71,7 @@ TEST(DefaultConfig, MadeWhenNoneKeptOrReplacedAsAsked) {
       case There::kDirectory: fs::create_directories(expected_path); break;
     }
     const std::string contents_before = read_file(expected_path);
-    const DefaultConfig result = point_default_config(place + "\\talven.CFG", config, c.wish);
+    const DefaultConfig result = point_default_config(system, place + "\\talven.CFG", config, c.wish);
     EXPECT_EQ(result.state, c.state) << result.error;
     EXPECT_TRUE(result.copy);
     if (c.state != State::kLeft) {

@@ -34,19 +34,19 @@ struct DefaultFound {
 // Looks at `path`, the default's name, for the configuration file `config`
 // (an absolute path).  Returns false with `error` set when the default
 // cannot be made of `config` at all (a copy of a file that cannot be read).
-bool look_at_default(const std::string& path, const std::string& config, DefaultFound* found,
+bool look_at_default(System& system, const std::string& path, const std::string& config, DefaultFound* found,
                      std::string* error);
 
 // Makes the default at `path`, where nothing stands, point at `config`:
 // kCreated; kExists when someone made one meanwhile (theirs is kept);
 // kFailed with `error` set.
-NewFile make_default(const std::string& path, const std::string& config,
+NewFile make_default(System& system, const std::string& path, const std::string& config,
                      const DefaultFound& found, std::string* error);
 
 // Replaces what stands at `path` by a default pointing at `config`, in one
 // step a reader never sees half done.  Returns false with `error` set, the
 // default left as it was.
-bool replace_default(const std::string& path, const std::string& config,
+bool replace_default(System& system, const std::string& path, const std::string& config,
                      const DefaultFound& found, std::string* error);
 
 }  // namespace talven::tools

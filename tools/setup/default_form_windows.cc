@@ -1,8 +1,6 @@
 #include "setup/default_form.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
 #include <vector>
 
 #include "commit/pending_files.h"
@@ -14,16 +12,14 @@ namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // The bytes of the file `path`; false when it cannot be read.
-bool read_bytes(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  bytes = all.str();
-  return !in.bad();
+bool read_bytes(System& system, const std::string& path, std::string& bytes) {
+  const Descriptor in = system.open_to_read(path, Follow::kYes);
+  if (!in.is_open()) return false;
+  const std::optional<std::string> all = system.read_all(in.get());
+  if (!all) return false;
+  bytes = *all;
+  return true;
 }
 
 // The station file that the configuration file `path` names (its value 1,
@@ -37,8 +33,9 @@ std::string station_named_by(const std::string& path) {
 
 // Replaces the file at `path` with `bytes`, as every write of the tool
 // replaces a file.  Returns false with `error` set when it cannot.
-bool replace_file(const std::string& path, const std::string& bytes, std::string* error) {
-  PendingFiles pending;
+bool replace_file(System& system, const std::string& path, const std::string& bytes,
+                  std::string* error) {
+  PendingFiles pending(system);
   PendingFile* file = pending.open(path, error);
   if (file == nullptr) return false;
   PendingFiles::write(*file, bytes);
@@ -53,17 +50,16 @@ bool replace_file(const std::string& path, const std::string& bytes, std::string
 
 bool default_is_copy() { return true; }
 
-bool look_at_default(const std::string& path, const std::string& config, DefaultFound* found,
-                     std::string* error) {
-  if (!read_bytes(config, found->copy)) {
+bool look_at_default(System& system, const std::string& path, const std::string& config,
+                     DefaultFound* found, std::string* error) {
+  if (!read_bytes(system, config, found->copy)) {
     *error = "cannot read " + config + ", so " + path + " cannot be made a copy of it";
     return false;
   }
-  std::error_code ec;
-  found->there = fs::exists(path, ec);
-  found->directory = found->there && fs::is_directory(path, ec);
+  found->there = system.exists(path);
+  found->directory = found->there && system.is_directory(path);
   std::string theirs;
-  const bool readable = found->there && !found->directory && read_bytes(path, theirs);
+  const bool readable = found->there && !found->directory && read_bytes(system, path, theirs);
   // What a run would read there: a configuration whose station file is
   // there (a directory is something there, and kept unless replaced).
   found->leads_somewhere = found->directory;
@@ -79,14 +75,14 @@ bool look_at_default(const std::string& path, const std::string& config, Default
   return true;
 }
 
-NewFile make_default(const std::string& path, const std::string& /*config*/,
+NewFile make_default(System& system, const std::string& path, const std::string& /*config*/,
                      const DefaultFound& found, std::string* error) {
-  return create_new_file(path, found.copy, error);
+  return create_new_file(system, path, found.copy, error);
 }
 
-bool replace_default(const std::string& path, const std::string& /*config*/,
+bool replace_default(System& system, const std::string& path, const std::string& /*config*/,
                      const DefaultFound& found, std::string* error) {
-  return replace_file(path, found.copy, error);
+  return replace_file(system, path, found.copy, error);
 }
 
 }  // namespace talven::tools

@@ -1,9 +1,8 @@
 #include "setup/init.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "base/ascii.h"
@@ -12,7 +11,6 @@
 #include "book/check.h"
 #include "book/wp_build.h"
 #include "commit/new_file.h"
-#include "commit/owner.h"
 #include "commit/pending_files.h"
 #include "platform/path.h"
 #include "settings/config.h"
@@ -20,26 +18,26 @@
 #include "settings/settings.h"
 #include "settings/station.h"
 #include "setup/message_file.h"
+#include "system/owner.h"
+#include "system/paths.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // ROOT as an absolute path without a trailing '/' (unless it is "/").
-std::string absolute_root(const std::string& root) {
-  std::string path = fs::absolute(root).lexically_normal().string();
+std::string absolute_root(System& system, const std::string& root) {
+  std::string path = lexically_normal(system.absolute(root));
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }
 
 // The name something is there by when the program opens `path` (names
 // matched without regard to case), or nullopt when nothing is.
-std::optional<std::string> existing(const std::string& path) {
+std::optional<std::string> existing(System& system, const std::string& path) {
   const std::string found = map_path(path);
-  std::error_code ec;
-  if (fs::symlink_status(found, ec).type() == fs::file_type::not_found) {
+  FileStatus st;
+  if (!system.status(found, Follow::kNo, &st) && (errno == ENOENT || errno == ENOTDIR)) {
     return std::nullopt;
   }
   return found;
@@ -181,9 +179,8 @@ std::string station_text(const StationValues& values, const std::string& root) {
 
 // Keeps what is there by `found`; a failure when the program cannot open
 // it as a file.
-void keep(const std::string& found, InitResult& result) {
-  std::error_code ec;
-  if (fs::is_regular_file(found, ec)) {
+void keep(System& system, const std::string& found, InitResult& result) {
+  if (system.is_file(found)) {
     result.kept.push_back(found);
   } else {
     result.failures.push_back(found + " is there but is not a file, so the "
@@ -196,17 +193,17 @@ void keep(const std::string& found, InitResult& result) {
 // there.  Returns true when they are to be written; else keeps those that
 // are there and names each missing one as a failure, with `how` to make
 // it.
-bool none_there(const std::vector<std::string>& paths, const std::string& how,
+bool none_there(System& system, const std::vector<std::string>& paths, const std::string& how,
                 InitResult& result) {
   std::vector<std::optional<std::string>> found;
-  for (const std::string& path : paths) found.push_back(existing(path));
+  for (const std::string& path : paths) found.push_back(existing(system, path));
   if (std::none_of(found.begin(), found.end(),
                    [](const auto& f) { return f.has_value(); })) {
     return true;
   }
   for (size_t i = 0; i < paths.size(); ++i) {
     if (found[i]) {
-      keep(*found[i], result);
+      keep(system, *found[i], result);
     } else {
       result.failures.push_back(paths[i] +
                                 " is missing, and it is written only with "
@@ -219,12 +216,11 @@ bool none_there(const std::vector<std::string>& paths, const std::string& how,
 // A directory that files are written into by the name the program
 // composes.  One there by that name in other case would be hidden by a
 // new one beside it: the program takes a name that exists as written.
-void check_directory_case(const std::string& directory,
+void check_directory_case(System& system, const std::string& directory,
                           std::vector<std::string>& refusals) {
-  std::error_code ec;
-  if (fs::exists(directory, ec)) return;
-  if (std::optional<std::string> found = existing(directory)) {
-    const std::string name = fs::path(directory).filename().string();
+  if (system.exists(directory)) return;
+  if (std::optional<std::string> found = existing(system, directory)) {
+    const std::string name = file_name(directory);
     refusals.push_back(*found + " is named in other case than " + name +
                        ", and the files init writes in " + directory +
                        " would hide it from the program; rename it " + name +
@@ -233,14 +229,14 @@ void check_directory_case(const std::string& directory,
 }
 
 // Writes one of the small text files unless it is there.
-void write_new(const std::string& path, const std::string& text, const Owner& owner,
-               InitResult& result) {
-  if (std::optional<std::string> found = existing(path)) {
-    keep(*found, result);
+void write_new(System& system, const std::string& path, const std::string& text,
+               const Owner& owner, InitResult& result) {
+  if (std::optional<std::string> found = existing(system, path)) {
+    keep(system, *found, result);
     return;
   }
   std::string error;
-  switch (create_new_file(path, text, &error, NewFileWay::kUnnamedFirst, owner)) {
+  switch (create_new_file(system, path, text, &error, NewFileWay::kUnnamedFirst, owner)) {
     case NewFile::kCreated: result.written.push_back(path); break;
     case NewFile::kExists: result.kept.push_back(path); break;
     case NewFile::kFailed: result.failures.push_back(error); break;
@@ -275,12 +271,12 @@ struct Layout {
 // Everything in the request that the program could not read, into
 // `refusals`; the message file to copy into `message_bytes`, and whether
 // its heading was changed for a station without a text of $c.
-void check_request(const InitRequest& request, const std::string& root,
+void check_request(System& system, const InitRequest& request, const std::string& root,
                    const Layout& layout, std::string& message_bytes,
                    bool& heading_changed, std::vector<std::string>& refusals) {
   if (request.own_call) {
     check_call(*request.own_call, refusals);
-  } else if (!existing(layout.station)) {
+  } else if (!existing(system, layout.station)) {
     refusals.push_back(layout.station + " is not there, and init needs the own call to "
                        "write it; give --call CALL");
   }
@@ -302,19 +298,21 @@ void check_request(const InitRequest& request, const std::string& root,
               {std::string("line 4 of ") + kStationFileName + ", the WP home",
                root, kStationPiece - 1}},
              refusals);
-  std::error_code ec;
-  if (fs::exists(root, ec) && !fs::is_directory(root, ec)) {
+  if (system.exists(root) && !system.is_directory(root)) {
     refusals.push_back(root + " is there and is not a directory; give the "
                        "directory to lay the installation out in");
   }
-  std::ifstream in(request.message_source, std::ios::binary);
-  if (fs::is_regular_file(request.message_source, ec) && in) {
-    message_bytes.assign(std::istreambuf_iterator<char>(in), {});
+  const bool regular = system.is_file(request.message_source);
+  std::optional<std::string> read;
+  if (regular) {
+    const Descriptor in = system.open_to_read(request.message_source, Follow::kYes);
+    if (in.is_open()) read = system.read_all(in.get());
   }
+  if (read) message_bytes = std::move(*read);
   if (request.default_messages && request.text_c.value_or("").empty()) {
     message_bytes = heading_without_text_c(message_bytes, heading_changed);
   }
-  if (!fs::is_regular_file(request.message_source, ec) || !in || in.bad()) {
+  if (!regular || !read) {
     refusals.push_back(
         "the message file " + request.message_source +
         " cannot be read; give one with --messages FILE (the default one is "
@@ -329,10 +327,10 @@ struct Builds {
   BookLines books;
   bool wp = false;
 };
-Builds plan_builds(const InstallationFiles& files, InitResult& result) {
+Builds plan_builds(System& system, const InstallationFiles& files, InitResult& result) {
   Builds builds;
   const size_t us = book_index(BookKind::BOOK_US);
-  if (none_there({files.books[us], files.index},
+  if (none_there(system, {files.books[us], files.index},
                  "build the US book with talven-book build ROOT --us FILE (or "
                  "talven-book import-uls), which writes both",
                  result)) {
@@ -340,42 +338,41 @@ Builds plan_builds(const InstallationFiles& files, InitResult& result) {
   }
   for (BookKind kind : kBookKinds) {
     const size_t k = book_index(kind);
-    if (kind != BookKind::BOOK_US && none_there({files.books[k]}, "", result)) {
+    if (kind != BookKind::BOOK_US && none_there(system, {files.books[k]}, "", result)) {
       builds.books[k].emplace();
     }
   }
-  builds.wp = none_there({files.wp_index, files.wp_records},
+  builds.wp = none_there(system, {files.wp_index, files.wp_records},
                          "build the WP files with talven-book wp ROOT --from "
                          "FILE, which writes both",
                          result);
   std::vector<std::string> directories;
   for (BookKind kind : kBookKinds) {
     if (builds.books[book_index(kind)]) {
-      directories.push_back(
-          fs::path(files.books[book_index(kind)]).parent_path().string());
+      directories.push_back(parent_path(files.books[book_index(kind)]));
     }
   }
-  if (builds.wp) directories.push_back(fs::path(files.wp_index).parent_path().string());
+  if (builds.wp) directories.push_back(parent_path(files.wp_index));
   for (const std::string& directory : directories) {
-    check_directory_case(directory, result.refusals);
+    check_directory_case(system, directory, result.refusals);
   }
   return builds;
 }
 
 // True when `value`, as a run maps it, names the file or directory
 // `expected`.
-bool names(const std::string& value, const std::string& expected) {
+bool names(System& system, const std::string& value, const std::string& expected) {
   if (value == expected) return true;
-  std::error_code ec;
-  return !value.empty() && fs::equivalent(map_path(value), expected, ec);
+  return !value.empty() && system.same_file(map_path(value), expected);
 }
 
 // True when the book root `value`, which is put directly in front of the
 // book names, names the directory `root` with a separator after it.
-bool names_book_root(const std::string& value, const std::string& root) {
+bool names_book_root(System& system, const std::string& value, const std::string& root) {
   if (value == root || value.empty()) return value == root;
   const char last = value.back();
-  return (last == '/' || last == '\\') && names(value.substr(0, value.size() - 1), root);
+  return (last == '/' || last == '\\') &&
+         names(system, value.substr(0, value.size() - 1), root);
 }
 
 // What the configuration and station files there say, as a run reads them.
@@ -389,7 +386,7 @@ struct Kept {
 
 // Notes each value of the files there that names another place than
 // ROOT's own files in `result.elsewhere`.
-Kept find_elsewhere(const std::string& config, const std::string& station,
+Kept find_elsewhere(System& system, const std::string& config, const std::string& station,
                     const Layout& layout, const std::string& root,
                     InitResult& result) {
   Kept kept;
@@ -402,24 +399,24 @@ Kept find_elsewhere(const std::string& config, const std::string& station,
   if (!config.empty() && file.open(config)) {
     kept.config_read = true;
     kept.messages = read_configuration(file, kept.config);
-    if (!names(kept.config.station_path, station)) {
+    if (!names(system, kept.config.station_path, station)) {
       note(config, "value 1, the station file", kept.config.station_path, layout.station);
     }
-    if (!names_book_root(kept.config.book_root, root)) {
+    if (!names_book_root(system, kept.config.book_root, root)) {
       note(config, "value 2, the book root", kept.config.book_root, layout.book_root);
       result.moved_from = host_form(kept.config.book_root);
       while (result.moved_from.size() > 1 && result.moved_from.back() == '/') {
         result.moved_from.pop_back();
       }
     }
-    if (std::optional<std::string> messages = existing(layout.messages);
-        !messages || !names(kept.messages, *messages)) {
+    if (std::optional<std::string> messages = existing(system, layout.messages);
+        !messages || !names(system, kept.messages, *messages)) {
       note(config, "value 3, the message file", kept.messages, layout.messages);
     }
   }
   if (!station.empty() && load_station_file(station, kept.station)) {
     kept.station_read = true;
-    if (!names(kept.station.wp_home, root)) {
+    if (!names(system, kept.station.wp_home, root)) {
       note(station, "line 4, the WP home", kept.station.wp_home, root);
     }
   }
@@ -429,13 +426,14 @@ Kept find_elsewhere(const std::string& config, const std::string& station,
 // True when the message file at `path` is the copy init makes of the
 // default message file `default_bytes` for a station without a text of $c:
 // the default with ", $c" left out of its heading, and nothing else changed.
-bool is_copy_without_text_c(const std::string& path, const std::string& default_bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+bool is_copy_without_text_c(System& system, const std::string& path,
+                            const std::string& default_bytes) {
+  const Descriptor in = system.open_to_read(path, Follow::kYes);
+  if (!in.is_open()) return false;
+  const std::optional<std::string> bytes = system.read_all(in.get());
   bool changed = false;
   const std::string copy = heading_without_text_c(default_bytes, changed);
-  return changed && !in.bad() && bytes == copy;
+  return changed && bytes && *bytes == copy;
 }
 
 // Rewrites the station file (when it names another WP home, or a given
@@ -444,7 +442,7 @@ bool is_copy_without_text_c(const std::string& path, const std::string& default_
 // the default one, `default_bytes`, takes its place, so the heading shows
 // the text) and the configuration file (when it names another place), in
 // that order, each switched in by one rename.
-void repair(const InitRequest& request, const Layout& layout,
+void repair(System& system, const InitRequest& request, const Layout& layout,
             const std::string& config, const std::string& station,
             const Kept& kept, const std::string& default_bytes, InitResult& result) {
   const auto is_station = [&](const std::string& line) {
@@ -465,9 +463,9 @@ void repair(const InitRequest& request, const Layout& layout,
   if (kept.station_read && (station_elsewhere || texts_differ)) {
     rewrites.emplace_back(station, station_text(values, result.root));
   }
-  if (const std::optional<std::string> messages = existing(layout.messages);
+  if (const std::optional<std::string> messages = existing(system, layout.messages);
       messages && request.default_messages && !request.text_c.value_or("").empty() &&
-      is_copy_without_text_c(*messages, default_bytes)) {
+      is_copy_without_text_c(system, *messages, default_bytes)) {
     rewrites.emplace_back(*messages, default_bytes);
   }
   if (kept.config_read && config_elsewhere) {
@@ -475,7 +473,7 @@ void repair(const InitRequest& request, const Layout& layout,
                                               layout.messages));
   }
   if (rewrites.empty()) return;
-  PendingFiles pending({}, installation_owner(result.root));
+  PendingFiles pending(system, {}, installation_owner(system, result.root));
   std::string error;
   for (const auto& [path, text] : rewrites) {
     PendingFile* file = pending.open(path, &error);
@@ -495,59 +493,59 @@ void repair(const InitRequest& request, const Layout& layout,
 
 }  // namespace
 
-InitResult init_installation(const InitRequest& request) {
+InitResult init_installation(System& system, const InitRequest& request) {
   InitResult result;
-  result.root = absolute_root(request.root);
+  result.root = absolute_root(system, request.root);
   const std::string& root = result.root;
   const Layout layout(root);
   std::string message_bytes;
-  check_request(request, root, layout, message_bytes,
+  check_request(system, request, root, layout, message_bytes,
                 result.heading_without_text_c, result.refusals);
-  Builds builds = plan_builds(files_below(root), result);
+  Builds builds = plan_builds(system, files_below(root), result);
   if (!result.refusals.empty()) return result;
 
-  std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) {
+  if (!system.make_directory_tree(root)) {
     result.failures.push_back("cannot make the directory " + root + ": " +
-                              ec.message());
+                              std::strerror(errno));
     return result;
   }
   const BuildOptions options;
   if (std::any_of(builds.books.begin(), builds.books.end(),
                   [](const auto& book) { return book.has_value(); })) {
-    note_build(build_books(root, builds.books, options), result);
+    note_build(build_books(system, root, builds.books, options), result);
   }
   if (builds.wp) {
     std::vector<WpLine> none;
-    note_build(build_wp(root, none, options), result);
+    note_build(build_wp(system, root, none, options), result);
   }
   // A message file there is kept as it is.
-  if (existing(layout.messages)) result.heading_without_text_c = false;
-  const Owner owner = installation_owner(root);
-  write_new(layout.messages, message_bytes, owner, result);
-  const std::optional<std::string> config_there = existing(layout.config);
-  write_new(layout.station,
+  if (existing(system, layout.messages)) result.heading_without_text_c = false;
+  const Owner owner = installation_owner(system, root);
+  write_new(system, layout.messages, message_bytes, owner, result);
+  const std::optional<std::string> config_there = existing(system, layout.config);
+  write_new(system, layout.station,
             station_text({request.own_call.value_or(""), request.text_c.value_or(""),
                           request.text_v.value_or("")},
                          root),
             owner, result);
-  const std::string station = existing(layout.station).value_or("");
+  const std::string station = existing(system, layout.station).value_or("");
   result.config = config_there.value_or(layout.config);
-  const Kept kept = find_elsewhere(config_there.value_or(""), station, layout, root, result);
+  const Kept kept =
+      find_elsewhere(system, config_there.value_or(""), station, layout, root, result);
   if (request.repair && result.failures.empty()) {
-    repair(request, layout, result.config, station, kept, message_bytes, result);
+    repair(system, request, layout, result.config, station, kept, message_bytes, result);
   }
   // Last, and only when everything it names is in place.
   if (result.failures.empty() && !config_there) {
-    write_new(layout.config, config_text(layout.station, layout.book_root, layout.messages),
+    write_new(system, layout.config, config_text(layout.station, layout.book_root, layout.messages),
               owner, result);
   }
   Settings now;
   if (load_station_file(station, now)) result.own_call = now.texts.own_call;
   if (result.ok()) {
     result.user_default =
-        point_default_config(request.user_default, result.config, request.default_wish);
+        point_default_config(system, request.user_default, result.config,
+                             request.default_wish);
   }
   return result;
 }

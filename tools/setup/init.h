@@ -98,7 +98,7 @@ struct InitResult {
 // Lays out the installation of `request`, as above.  ROOT is made absolute
 // (from the current directory) without resolving links, and every path is
 // written below it as it then reads.
-InitResult init_installation(const InitRequest& request);
+InitResult init_installation(System& system, const InitRequest& request);
 
 }  // namespace talven::tools
 

@@ -1,11 +1,11 @@
 #include "setup/message_file.h"
 
-#include <filesystem>
 #include <map>
 
 #include "base/comment.h"
 #include "platform/path.h"
 #include "settings/message_layout.h"
+#include "system/paths.h"
 
 namespace talven::tools {
 
@@ -70,10 +70,7 @@ std::string default_message_file(const std::string& tool_path) {
   const std::string dir = slash == 0 ? "." : tool_path.substr(0, slash - 1);
   // The tool's path comes with its links resolved, so "DIR/.." is DIR's
   // parent and may be shortened as text.
-  return std::filesystem::path(dir + "/../" TALVEN_DATA_DIR "/" +
-                               kMessageFileName)
-      .lexically_normal()
-      .string();
+  return lexically_normal(dir + "/../" TALVEN_DATA_DIR "/" + kMessageFileName);
 }
 
 std::vector<std::string> message_file_problems(TextFile& file) {

@@ -1,19 +1,19 @@
 #include "setup/schedule.h"
 
 #include <cinttypes>
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 
 #include "base/ascii.h"
 #include "commit/pending_files.h"
-#include "io/child_process.h"
 #include "setup/shell_word.h"
+#include "system/paths.h"
+#include "system/words.h"
 
 namespace talven::tools {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kUnitPrefix = "talven-update-";
 // A unit's name, with its suffix, is shorter than this.
@@ -77,10 +77,10 @@ std::string command_text(const std::vector<std::string>& command) {
 }
 
 // Runs a systemctl command; false with `error` set when it fails.
-bool run_systemctl(const ScheduleRequest& request, std::initializer_list<const char*> words,
-                   std::string* error) {
+bool run_systemctl(System& system, const ScheduleRequest& request,
+                   std::initializer_list<const char*> words, std::string* error) {
   const std::vector<std::string> command = systemctl(request, words);
-  const ChildResult run = run_child(command);
+  const ChildResult run = system.run_child(command);
   if (run.started && run.status == 0) return true;
   std::string said = run.output;
   while (!said.empty() && said.back() == '\n') said.pop_back();
@@ -89,9 +89,9 @@ bool run_systemctl(const ScheduleRequest& request, std::initializer_list<const c
   return false;
 }
 
-bool user_manager_there(const ScheduleRequest& request) {
+bool user_manager_there(System& system, const ScheduleRequest& request) {
   if (request.unit_dir.empty()) return false;
-  const ChildResult run = run_child(systemctl(request, {"show-environment"}));
+  const ChildResult run = system.run_child(systemctl(request, {"show-environment"}));
   return run.started && run.status == 0;
 }
 
@@ -108,6 +108,19 @@ struct UnitFiles {
 };
 
 }  // namespace
+
+std::string no_daily_runs_here(const ScheduleRequest& request) {
+  const std::string_view words = system_words().no_daily_runs;
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == '%' && i + 1 < words.size() && (words[i + 1] == 't' || words[i + 1] == 'r')) {
+      text += words[++i] == 't' ? request.tool : request.root;
+    } else {
+      text += words[i];
+    }
+  }
+  return text;
+}
 
 std::optional<DailyTime> parse_daily_time(std::string_view text) {
   const size_t colon = text.find(':');
@@ -131,7 +144,7 @@ std::string daily_time_text(DailyTime time) {
 }
 
 std::string unit_base_name(const std::string& root) {
-  std::string path = fs::path(root).lexically_normal().string();
+  std::string path = lexically_normal(root);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::string escaped;
   if (path == "/") {
@@ -215,18 +228,18 @@ std::string crontab_line(const ScheduleRequest& request) {
          "\n";
 }
 
-ScheduleResult schedule_updates(const ScheduleRequest& request) {
+ScheduleResult schedule_updates(System& system, const ScheduleRequest& request) {
   ScheduleResult result;
   result.error = no_daily_runs_here(request);
   if (!result.error.empty()) return result;
   const UnitFiles units(request);
   result.timer = units.timer_name;
-  if (!user_manager_there(request)) {
+  if (!user_manager_there(system, request)) {
     result.way = ScheduleResult::Way::kCron;
     result.cron_line = crontab_line(request);
     return result;
   }
-  PendingFiles pending;
+  PendingFiles pending(system);
   for (const auto& [path, text] :
        {std::pair{units.service, service_unit(request)}, std::pair{units.timer, timer_unit(request)}}) {
     PendingFile* file = pending.open(path, &result.error);
@@ -239,37 +252,39 @@ ScheduleResult schedule_updates(const ScheduleRequest& request) {
     return result;
   }
   result.written = {units.service, units.timer};
-  if (!run_systemctl(request, {"daemon-reload"}, &result.error) ||
-      !run_systemctl(request, {"enable", "--now", units.timer_name.c_str()}, &result.error)) {
+  if (!run_systemctl(system, request, {"daemon-reload"}, &result.error) ||
+      !run_systemctl(system, request, {"enable", "--now", units.timer_name.c_str()},
+                     &result.error)) {
     return result;
   }
   result.way = ScheduleResult::Way::kSystemd;
   return result;
 }
 
-ScheduleResult unschedule_updates(const ScheduleRequest& request) {
+ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request) {
   ScheduleResult result;
   result.error = no_daily_runs_here(request);
   if (!result.error.empty()) return result;
   const UnitFiles units(request);
   result.timer = units.timer_name;
-  const bool manager = user_manager_there(request);
-  std::error_code ec;
-  const bool there = !request.unit_dir.empty() && (fs::exists(units.timer, ec) ||
-                                                   fs::exists(units.service, ec));
+  const bool manager = user_manager_there(system, request);
+  const bool there = !request.unit_dir.empty() &&
+                     (system.exists(units.timer) || system.exists(units.service));
   if (manager && there &&
-      !run_systemctl(request, {"disable", "--now", units.timer_name.c_str()}, &result.error)) {
+      !run_systemctl(system, request, {"disable", "--now", units.timer_name.c_str()},
+                     &result.error)) {
     return result;
   }
   for (const std::string& path : {units.timer, units.service}) {
     if (!there) break;
-    if (fs::remove(path, ec)) result.removed.push_back(path);
-    if (ec) {
-      result.error = "cannot remove " + path + ": " + ec.message();
+    if (system.remove_entry(path)) {
+      result.removed.push_back(path);
+    } else if (errno != ENOENT) {
+      result.error = "cannot remove " + path + ": " + std::strerror(errno);
       return result;
     }
   }
-  if (manager && there && !run_systemctl(request, {"daemon-reload"}, &result.error)) {
+  if (manager && there && !run_systemctl(system, request, {"daemon-reload"}, &result.error)) {
     return result;
   }
   result.way = manager ? ScheduleResult::Way::kSystemd : ScheduleResult::Way::kCron;

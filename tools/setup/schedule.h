@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/system.h"
+
 namespace talven::tools {
 
 // A time of day, local time.
@@ -96,13 +98,13 @@ std::string no_daily_runs_here(const ScheduleRequest& request);
 // enables the timer, started at once (systemctl --user daemon-reload, then
 // enable --now), where `request.systemctl --user show-environment` finds a
 // user manager; otherwise gives the crontab line and writes nothing.
-ScheduleResult schedule_updates(const ScheduleRequest& request);
+ScheduleResult schedule_updates(System& system, const ScheduleRequest& request);
 
 // Stops and disables the timer of `request.root` and removes its units
 // where they are there (kSystemd, `removed` empty when there were none);
 // where there is no user manager, removes the unit files that are there
 // and gives the crontab line that is to be removed (kCron).
-ScheduleResult unschedule_updates(const ScheduleRequest& request);
+ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request);
 
 }  // namespace talven::tools
 

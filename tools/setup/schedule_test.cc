@@ -4,7 +4,6 @@
 #include "setup/schedule.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "fixtures/fake_systemctl.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -145,6 +145,7 @@ ScheduleRequest request_for(const std::string& root, const std::string& unit_dir
 }
 
 TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -168,7 +169,7 @@ TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
     FakeSystemctl systemctl(0, 0);
     ScheduleRequest request = request_for(root, dir.path + "/systemd/user", systemctl);
     request.time = c.time;
-    const ScheduleResult result = schedule_updates(request);
+    const ScheduleResult result = schedule_updates(system, request);
     ASSERT_EQ(result.way, ScheduleResult::Way::kSystemd) << result.error;
     const std::string base = dir.path + "/systemd/user/" + unit_base_name(root);
     ASSERT_EQ(result.written, (std::vector<std::string>{base + ".service", base + ".timer"}));
@@ -193,10 +194,10 @@ TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
 
     // Scheduled again: the units are replaced; --off takes them away.
     request.time = DailyTime{22, 0};
-    ASSERT_EQ(schedule_updates(request).way, ScheduleResult::Way::kSystemd);
+    ASSERT_EQ(schedule_updates(system, request).way, ScheduleResult::Way::kSystemd);
     EXPECT_NE(read_file(base + ".timer").find("OnCalendar=*-*-* 22:00:00\n"), std::string::npos);
     write_file(systemctl.log, "");
-    const ScheduleResult off = unschedule_updates(request);
+    const ScheduleResult off = unschedule_updates(system, request);
     EXPECT_EQ(off.way, ScheduleResult::Way::kSystemd) << off.error;
     EXPECT_EQ(off.removed, (std::vector<std::string>{base + ".timer", base + ".service"}));
     EXPECT_EQ(systemctl.calls(), "--user show-environment\n--user disable --now " +
@@ -206,6 +207,7 @@ TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
 }
 
 TEST(Schedule, ASystemctlThatFailsIsNamedWithWhatItSaid) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -213,7 +215,7 @@ TEST(Schedule, ASystemctlThatFailsIsNamedWithWhatItSaid) {
   TempDir dir;
   FakeSystemctl systemctl(0, 1);
   const ScheduleResult result =
-      schedule_updates(request_for(dir.path, dir.path + "/units", systemctl));
+      schedule_updates(system, request_for(dir.path, dir.path + "/units", systemctl));
   EXPECT_EQ(result.way, ScheduleResult::Way::kFailed);
   EXPECT_EQ(result.error, systemctl.script + " --user daemon-reload failed: systemctl says no");
 }
@@ -222,6 +224,7 @@ TEST(Schedule, ASystemctlThatFailsIsNamedWithWhatItSaid) {
 // it: run by /bin/sh with cron's bare environment, it starts the tool by
 // its absolute path, whatever the paths hold.
 TEST(Schedule, WithoutAUserManagerACrontabLineThatNeedsNoPath) {
+  RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
                     "(its Task Scheduler is not done)";
@@ -232,18 +235,18 @@ TEST(Schedule, WithoutAUserManagerACrontabLineThatNeedsNoPath) {
   const std::string args_seen = dir.path + "/args";
   write_file(tool, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >'" + args_seen + "'\n"
                    "echo updated\n");
-  chmod(tool.c_str(), 0755);
+  fs::permissions(tool, fs::perms(0755));
   fs::create_directories(root);
   FakeSystemctl systemctl(1, 0);
   ScheduleRequest request = request_for(root, dir.path + "/units", systemctl);
   request.tool = tool;
   request.cron_minute = 10 * 60 + 47;
-  ScheduleResult result = schedule_updates(request);
+  ScheduleResult result = schedule_updates(system, request);
   ASSERT_EQ(result.way, ScheduleResult::Way::kCron);
   EXPECT_FALSE(fs::exists(dir.path + "/units"));
   EXPECT_EQ(result.cron_line.substr(0, 14), "47 10 * * * '/");
   request.time = DailyTime{6, 5};
-  result = schedule_updates(request);
+  result = schedule_updates(system, request);
   ASSERT_EQ(result.cron_line.substr(0, 12), "5 6 * * * '/");
   // What cron hands the shell: all of the command, nothing on its input.
   const CronEntry cron = read_cron_line(result.cron_line);
@@ -256,13 +259,13 @@ TEST(Schedule, WithoutAUserManagerACrontabLineThatNeedsNoPath) {
   EXPECT_EQ(read_file(root + "/update.log"), "updated\n");
 
   // --off there says which line to remove.
-  const ScheduleResult off = unschedule_updates(request);
+  const ScheduleResult off = unschedule_updates(system, request);
   EXPECT_EQ(off.way, ScheduleResult::Way::kCron);
   EXPECT_EQ(off.cron_line, result.cron_line);
   // No home, so no unit directory: the same, without asking systemctl.
   FakeSystemctl unused(0, 0);
   request = request_for(root, "", unused);
-  EXPECT_EQ(schedule_updates(request).way, ScheduleResult::Way::kCron);
+  EXPECT_EQ(schedule_updates(system, request).way, ScheduleResult::Way::kCron);
   EXPECT_EQ(unused.calls(), "");
 }
 

@@ -9,6 +9,7 @@
 
 #include "book/book_format.h"
 #include "commit/pending_files.h"
+#include "system/owner.h"
 #include "format/call_key.h"
 #include "synth/call_space.h"
 
@@ -469,7 +470,7 @@ void add_us_lookups(const UsCalls& us, std::vector<std::string>& us_lines,
 // The US book: one record per call, and cross-references from old calls
 // to records spread evenly over the generation order, whose records name
 // the old call as their previous call.
-void generate_us_book(int64_t records, SplitMix64& rng, SynthData& data) {
+void generate_us_book(System& system, int64_t records, SplitMix64& rng, SynthData& data) {
   const std::vector<CallForm> forms = us_call_forms();
   const int64_t xrefs = std::min<int64_t>(4000, std::max<int64_t>(20, records / 100));
   const UsCalls us = draw_us_calls(forms, records, xrefs, rng);
@@ -496,6 +497,7 @@ void generate_us_book(int64_t records, SplitMix64& rng, SynthData& data) {
   data.cross_references = static_cast<int64_t>(us_lines.size()) - records;
   // The book first: US.TXT then takes the lines themselves.
   RecordLines lines;
+  lines.spill_in(system);
   for (const std::string& line : us_lines) lines.add(line, 0, 0);
   data.books[book_index(BookKind::BOOK_US)] = std::move(lines);
   add_us_lookups(us, us_lines, records, stride, data, us_wp);
@@ -508,7 +510,7 @@ void generate_us_book(int64_t records, SplitMix64& rng, SynthData& data) {
 
 // One DX book in proportion to the US book, with a few cross-references
 // from old calls, WP texts for a tenth of its calls and its lookup.
-void generate_dx_book(const DxBook& book, int64_t records, SplitMix64& rng,
+void generate_dx_book(System& system, const DxBook& book, int64_t records, SplitMix64& rng,
                       SynthData& data) {
   uint64_t space = 0;
   for (const CallForm& f : book.forms) space += f.size();
@@ -521,6 +523,7 @@ void generate_dx_book(const DxBook& book, int64_t records, SplitMix64& rng,
   const std::vector<std::string> old_calls(dx.end() - dx_xrefs, dx.end());
   dx.resize(static_cast<size_t>(count));
   RecordLines lines;
+  lines.spill_in(system);
   for (const std::string& c : dx) {
     lines.add(dx_record(c, *book.tables, rng), 0, 0);
     if (rng.below(10) == 0) data.wp.push_back({c, wp_text(rng), ""});
@@ -540,10 +543,10 @@ void generate_dx_book(const DxBook& book, int64_t records, SplitMix64& rng,
 
 }  // namespace
 
-SynthData synth_generate(int64_t records, uint64_t seed) {
+SynthData synth_generate(System& system, int64_t records, uint64_t seed) {
   SynthData data;
   SplitMix64 rng{seed};
-  generate_us_book(records, rng, data);
+  generate_us_book(system, records, rng, data);
   const std::vector<DxBook> dx_books = {
       {BookKind::BOOK_UK, "uk", "DXBOOKS/UK.CBK",
        {{"uk-1x2", {"G"}, 2},
@@ -557,7 +560,7 @@ SynthData synth_generate(int64_t records, uint64_t seed) {
       {BookKind::BOOK_CANADA, "canada", "DXBOOKS/CANADA.CBK",
        {{"ca-2x2", {"VE", "VA"}, 2}, {"ca-2x3", {"VE", "VA", "VO", "VY"}, 3}},
        &canada_tables(), 0.04}};
-  for (const DxBook& book : dx_books) generate_dx_book(book, records, rng, data);
+  for (const DxBook& book : dx_books) generate_dx_book(system, book, records, rng, data);
 
   // A DX lookup whose call has no WP text gets one, like the US ones.
   for (const SynthLookup& l : data.lookups) {
@@ -581,10 +584,11 @@ void write_lines(PendingFile& file, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-bool write_plain_files(const std::string& root, const SynthData& data, std::string& error) {
+bool write_plain_files(System& system, const std::string& root, const SynthData& data,
+                       std::string& error) {
   std::vector<std::string> lookups;
   for (const SynthLookup& l : data.lookups) lookups.push_back(l.name + ' ' + l.call + ' ' + l.file);
-  PendingFiles pending({}, installation_owner(root));
+  PendingFiles pending(system, {}, installation_owner(system, root));
   PendingFile* us = pending.open(book_host_path(root, "plain\\US.TXT"), &error);
   PendingFile* list = us ? pending.open(book_host_path(root, "plain\\LOOKUPS.TXT"), &error)
                          : nullptr;

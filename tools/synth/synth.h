@@ -56,12 +56,12 @@ struct SynthData {
 // and after all US records, both in the book's key order and in US.TXT),
 // us-xref (a cross-reference to a record with a WP text), uk-found,
 // italy-found, canada-found.
-SynthData synth_generate(int64_t records, uint64_t seed);
+SynthData synth_generate(System& system, int64_t records, uint64_t seed);
 
 // Writes ROOT/plain/US.TXT and ROOT/plain/LOOKUPS.TXT (through temporary
 // files renamed into place).  Returns false with `error` set when
 // a file cannot be written.
-bool write_plain_files(const std::string& root, const SynthData& data,
+bool write_plain_files(System& system, const std::string& root, const SynthData& data,
                        std::string& error);
 
 }  // namespace talven::tools

@@ -11,6 +11,7 @@
 #include "format/call_key.h"
 #include "testing/books.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -43,9 +44,10 @@ const SynthLookup& lookup(const SynthData& data, const std::string& name) {
 }
 
 TEST(SynthGenerate, SameSeedSameBytesOtherSeedOtherData) {
-  const SynthData a = synth_generate(3000, 7);
-  const SynthData b = synth_generate(3000, 7);
-  const SynthData c = synth_generate(3000, 8);
+  RealSystem system;
+  const SynthData a = synth_generate(system, 3000, 7);
+  const SynthData b = synth_generate(system, 3000, 7);
+  const SynthData c = synth_generate(system, 3000, 8);
   EXPECT_EQ(a.plain, b.plain);
   ASSERT_EQ(a.wp.size(), b.wp.size());
   for (size_t i = 0; i < a.wp.size(); ++i) {
@@ -62,8 +64,9 @@ TEST(SynthGenerate, SameSeedSameBytesOtherSeedOtherData) {
 }
 
 TEST(SynthGenerate, UsRecordsHaveEveryCallFormDistinctKeysAndRealisticFields) {
+  RealSystem system;
   const int64_t records = 20000;
-  const SynthData data = synth_generate(records, 3);
+  const SynthData data = synth_generate(system, records, 3);
   const RecordLines& us = *data.books[book_index(BOOK_US)];
   std::map<std::string, int> forms;
   std::set<std::string> keys;
@@ -106,7 +109,8 @@ TEST(SynthGenerate, UsRecordsHaveEveryCallFormDistinctKeysAndRealisticFields) {
 }
 
 TEST(SynthGenerate, PlainFileIsTheUsBookInByteOrder) {
-  const SynthData data = synth_generate(5000, 11);
+  RealSystem system;
+  const SynthData data = synth_generate(system, 5000, 11);
   EXPECT_TRUE(std::is_sorted(data.plain.begin(), data.plain.end()));
   std::vector<std::string> book;
   for (const RecordLine& l : *data.books[book_index(BOOK_US)]) book.push_back(l.text);
@@ -115,7 +119,8 @@ TEST(SynthGenerate, PlainFileIsTheUsBookInByteOrder) {
 }
 
 TEST(SynthGenerate, LookupsSitWhereTheirNamesSay) {
-  const SynthData data = synth_generate(6000, 5);
+  RealSystem system;
+  const SynthData data = synth_generate(system, 6000, 5);
   const std::vector<std::string>& plain = data.plain;
   auto position = [&](const std::string& call) {
     return std::lower_bound(plain.begin(), plain.end(), call + ",") - plain.begin();
@@ -177,7 +182,8 @@ TEST(SynthGenerate, LookupsSitWhereTheirNamesSay) {
 }
 
 TEST(SynthGenerate, CrossReferencesLeadToRecordsThatNameThemAsPreviousCall) {
-  const SynthData data = synth_generate(8000, 2);
+  RealSystem system;
+  const SynthData data = synth_generate(system, 8000, 2);
   int64_t two_field = 0;
   for (const auto& book : data.books) {
     std::map<std::string, std::vector<std::string>> by_call;

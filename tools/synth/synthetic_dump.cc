@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commit/pending_files.h"
+#include "system/paths.h"
 #include "synth/call_space.h"
 
 namespace talven::tools {
@@ -154,19 +154,20 @@ void write_holder(const Holder& h, Output& hd, Output& am, Output& en) {
 
 }  // namespace
 
-bool write_synthetic_uls_dump(const std::string& dir, int64_t licences, std::string* error) {
+bool write_synthetic_uls_dump(System& system, const std::string& dir, int64_t licences,
+                              std::string* error) {
   const CallSpace space(us_call_forms());
   // Written beside their places and switched in together: a failure
   // leaves the dump that was there as it was.
-  PendingFiles pending;
+  PendingFiles pending(system);
   Output hd, am, en, counts;
   Output* outputs[3] = {&hd, &am, &en};
   const char* names[3] = {"HD.dat", "AM.dat", "EN.dat"};
   for (int i = 0; i < 3; ++i) {
-    outputs[i]->file = pending.open((std::filesystem::path(dir) / names[i]).string(), error);
+    outputs[i]->file = pending.open(joined(dir, names[i]), error);
     if (outputs[i]->file == nullptr) return false;
   }
-  counts.file = pending.open((std::filesystem::path(dir) / "counts").string(), error);
+  counts.file = pending.open(joined(dir, "counts"), error);
   if (counts.file == nullptr) return false;
   int64_t system_id = 1000000;
   for (int64_t i = 0; i < licences; ++i) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system/system.h"
+
 namespace talven::tools {
 
 // Writes a synthetic dump of `licences` active licences into `dir` (made
@@ -26,7 +28,7 @@ namespace talven::tools {
 // (commit/pending_files.h), so a failure leaves the files that were there as
 // they were.  Returns false with `error` set when a file cannot be
 // written.
-bool write_synthetic_uls_dump(const std::string& dir, int64_t licences,
+bool write_synthetic_uls_dump(System& system, const std::string& dir, int64_t licences,
                               std::string* error);
 
 }  // namespace talven::tools

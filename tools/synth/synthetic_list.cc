@@ -130,10 +130,10 @@ void append_row(std::string& out, const std::vector<std::string>& fields) {
 
 }  // namespace
 
-bool write_synthetic_ised_list(const std::string& path, int64_t certificates,
+bool write_synthetic_ised_list(System& system, const std::string& path, int64_t certificates,
                                std::string* error) {
   const CallSpace space = canadian_space();
-  PendingFiles files;
+  PendingFiles files(system);
   PendingFile* file = files.open(path, error);
   if (file == nullptr) return false;
   std::string out;

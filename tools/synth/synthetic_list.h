@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "system/system.h"
+
 namespace talven::tools {
 
 // The most certificates a synthetic list holds (its calls are distinct).
@@ -25,7 +27,7 @@ constexpr int64_t kMaxSyntheticCertificates = 700000;
 // call of the row before it.  The file is written beside its place and
 // renamed into it.  Returns false with `error` set when it cannot be
 // written.
-bool write_synthetic_ised_list(const std::string& path, int64_t certificates,
+bool write_synthetic_ised_list(System& system, const std::string& path, int64_t certificates,
                                std::string* error);
 
 }  // namespace talven::tools

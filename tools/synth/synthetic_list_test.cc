@@ -12,6 +12,7 @@
 #include "format/record.h"
 #include "ised/import_ised.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -21,6 +22,7 @@ using talven::testing::run_book_tool;
 using talven::testing::TempDir;
 
 TEST(SyntheticList, ReadsBackWithItsRefusedRows) {
+  RealSystem system;
   TempDir dir;
   const std::string path = dir.path + "/amateur_delim.txt";
   // Three refused rows: after the 2,000th, 4,000th and 6,000th certificate.
@@ -37,7 +39,7 @@ TEST(SyntheticList, ReadsBackWithItsRefusedRows) {
 
   IsedImport imported;
   std::string error;
-  ASSERT_TRUE(read_ised_list(path, imported, &error, false)) << error;
+  ASSERT_TRUE(read_ised_list(system, path, imported, &error, false)) << error;
   const IsedStats& s = imported.stats;
   EXPECT_EQ(s.list.lines, n + 3);
   EXPECT_EQ(s.records_written, n);

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -16,6 +15,7 @@
 #include "io/named_files.h"
 #include "io/progress.h"
 #include "records/record_fields.h"
+#include "system/paths.h"
 #include "uls/uls_fields.h"
 
 namespace talven::tools {
@@ -34,9 +34,9 @@ constexpr size_t kMaxCountsBytes = size_t{1} << 16;
 // A source of the dump: a directory of unpacked files or the zip.
 class DumpSource {
  public:
-  bool open(const std::string& path, std::string* error) {
+  bool open(System& system, const std::string& path, std::string* error) {
     path_ = path;
-    return files_.open_present(path, {"HD.dat", "AM.dat", "EN.dat", "counts"}, error);
+    return files_.open_present(system, path, {"HD.dat", "AM.dat", "EN.dat", "counts"}, error);
   }
   const std::string& path() const { return path_; }
   bool has(DumpFile file) const { return files_.found(static_cast<size_t>(file)); }
@@ -45,8 +45,7 @@ class DumpSource {
     const size_t i = static_cast<size_t>(file);
     if (files_.found(i)) return files_.label(i);
     const std::string name = kDumpFileNames[i];
-    return files_.is_zip() ? std::filesystem::path(path_).filename().string() + ":" + name
-                           : (std::filesystem::path(path_) / name).string();
+    return files_.is_zip() ? file_name(path_) + ":" + name : joined(path_, name);
   }
   std::unique_ptr<ByteSource> stream(DumpFile file, std::string* error) {
     return files_.stream(static_cast<size_t>(file), error);
@@ -348,8 +347,8 @@ bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed
 // The import's state from file to file.
 class UlsReader {
  public:
-  UlsReader(UlsImport& out, const UlsReadOptions& options)
-      : out_(out), malformed_(out.stats), today_(options.today) {
+  UlsReader(System& system, UlsImport& out, const UlsReadOptions& options)
+      : system_(system), out_(out), malformed_(out.stats), today_(options.today) {
     progress_.enabled = options.progress;
   }
 
@@ -379,6 +378,7 @@ class UlsReader {
 
   UlsStats& stats() { return out_.stats; }
 
+  System& system_;
   UlsImport& out_;
   Malformed malformed_;
   const uint32_t today_;
@@ -404,7 +404,7 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
   std::vector<SourceFacts> facts;
   for (const std::string& path : paths) {
     auto source = std::make_unique<DumpSource>();
-    if (!source->open(path, error) || !source->read_counts(error)) return false;
+    if (!source->open(system_, path, error) || !source->read_counts(error)) return false;
     const DumpCounts* counts = source->counts();
     facts.push_back({path, dump_kind_of_name(path), counts ? counts->kind() : DumpKind::kUnknown,
                      counts ? counts->made : 0});
@@ -881,14 +881,14 @@ std::optional<Refusal> source_order_refusal(const std::vector<SourceFacts>& sour
   return Refusal{Refusal::Kind::kSource, problem};
 }
 
-bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
-                   UlsImport& out, std::string* error) {
+bool read_uls_dump(System& system, const std::vector<std::string>& sources,
+                   const UlsReadOptions& options, UlsImport& out, std::string* error) {
   if (options.today == 0) {
     *error = "the import needs today's date";
     return false;
   }
-  if (!options.spill_dir.empty()) out.lines.spill_in(options.spill_dir);
-  UlsReader reader(out, options);
+  out.lines.spill_in(system, options.spill_dir);
+  UlsReader reader(system, out, options);
   return reader.read(sources, error);
 }
 
@@ -966,9 +966,9 @@ std::vector<std::string> uls_remarks(const UlsStats& s) {
   return remarks;
 }
 
-Outcome import_uls(const UlsRequest& request) {
+Outcome import_uls(System& system, const UlsRequest& request) {
   Outcome outcome;
-  if (std::optional<Refusal> refusal = root_refusal(request.root)) {
+  if (std::optional<Refusal> refusal = root_refusal(system, request.root)) {
     outcome.refusals.push_back(*refusal);
     return outcome;
   }
@@ -978,7 +978,7 @@ Outcome import_uls(const UlsRequest& request) {
   reading.today = request.today;
   reading.progress = request.options.progress;
   reading.spill_dir = request.root;
-  if (!read_uls_dump(request.sources, reading, imported, &error)) {
+  if (!read_uls_dump(system, request.sources, reading, imported, &error)) {
     outcome.refuse(Refusal::Kind::kSource, error);
     return outcome;
   }
@@ -988,7 +988,7 @@ Outcome import_uls(const UlsRequest& request) {
   outcome.skipped_noun = "lines";
   outcome.skipped = std::move(imported.stats.malformed);
   outcome.refusals = uls_refusals(imported.stats);
-  return build_imported(std::move(outcome), BookKind::BOOK_US, std::move(imported.lines),
+  return build_imported(system, std::move(outcome), BookKind::BOOK_US, std::move(imported.lines),
                         request.root, request.options);
 }
 

@@ -174,7 +174,8 @@ struct UlsReadOptions {
 // all, when the dump names more than kMaxLicences active licences (or its
 // daily files more system identifiers), or when `options.today` is 0;
 // `out` is then incomplete and must not be written.
-bool read_uls_dump(const std::vector<std::string>& sources, const UlsReadOptions& options,
+bool read_uls_dump(System& system, const std::vector<std::string>& sources,
+                   const UlsReadOptions& options,
                    UlsImport& out, std::string* error);
 
 // The refusals an import's counts call for: a file of the full dump with
@@ -208,7 +209,7 @@ struct UlsRequest {
 // holds the counts, the remarks and the malformed lines once the sources
 // were read; a source that is missing, cannot be read or is out of order
 // is refused (kSource), and then nothing else is.
-Outcome import_uls(const UlsRequest& request);
+Outcome import_uls(System& system, const UlsRequest& request);
 
 }  // namespace talven::tools
 

@@ -10,18 +10,20 @@
 #include <map>
 
 #include "book/check.h"
+#include "fixtures/build_machine.h"
 #include "io/zip_archive.h"
 #include "uls/import_uls.h"
 #include "uls/uls_fields.h"
 #include "format/record.h"
 #include "testing/books.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
 
 using talven::testing::Installation;
-using talven::testing::make_zip;
+using talven::tools::build_machine::make_zip;
 using talven::testing::RunResult;
 using talven::testing::run_book_tool;
 using talven::testing::TempDir;
@@ -127,6 +129,7 @@ std::string record_of(const Installation& install, const std::string& call) {
 }
 
 TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
+  RealSystem system;
   TempDir dir;
   const std::string dump = dir.path + "/l_amat";  // as the full dump's zip unpacked
   write_dump(dump);
@@ -173,7 +176,7 @@ TEST(ImportUls, DumpBecomesRecordsAndCrossReferences) {
     EXPECT_NE(imported.err.find(expected), std::string::npos)
         << "missing \"" << expected << "\" in:\n" << imported.err;
   }
-  EXPECT_EQ(check_installation(install.root, CheckOptions{}), std::vector<std::string>{});
+  EXPECT_EQ(check_installation(system, install.root, CheckOptions{}), std::vector<std::string>{});
 
   // As a user sees them: a person, a club, the new holder of a call, the
   // latest grant of a call, a one-letter suffix typed in small letters.
@@ -228,6 +231,7 @@ TEST(ImportUls, MissingFileWritesNothing) {
 // licence is accounted for, the cross-references lead where the records
 // say, and the book passes the check.
 TEST(ImportUls, SyntheticDumpImportsCleanly) {
+  RealSystem system;
   TempDir dir;
   const int64_t n = 6000;
   ASSERT_EQ(run_book_tool({"import-uls", "--write-synthetic-dump", dir.path + "/dump",
@@ -236,7 +240,7 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
   std::string error;
   UlsReadOptions options;
   options.today = 20260101;
-  ASSERT_TRUE(read_uls_dump({dir.path + "/dump"}, options, imported, &error)) << error;
+  ASSERT_TRUE(read_uls_dump(system, {dir.path + "/dump"}, options, imported, &error)) << error;
   const UlsStats& s = imported.stats;
   // Every HD line is read or counted as malformed, and every licence read
   // ends in exactly one place.
@@ -298,7 +302,7 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
   Installation install;
   install_books(install);
   ASSERT_EQ(run_book_tool({"import-uls", dir.path + "/dump", install.root}).status, 0);
-  EXPECT_EQ(check_installation(install.root, CheckOptions{}), std::vector<std::string>{});
+  EXPECT_EQ(check_installation(system, install.root, CheckOptions{}), std::vector<std::string>{});
   // Some cross-references, looked up by their old calls, lead to the
   // station's record.
   int looked_up = 0;
@@ -585,7 +589,10 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
   std::filesystem::remove(root + "/DXBOOKS/UK.CBK");
   const RunResult damaged = run_book_tool({"check", "--config", root + "/talven.CFG"});
   EXPECT_EQ(damaged.status, 1);
-  EXPECT_NE(damaged.out.find(root + "/DXBOOKS\\UK.CBK: cannot be opened"), std::string::npos)
+  // (init writes ROOT as the system writes a path: on Windows with '\'.)
+  const std::string written_root = std::filesystem::path(root).lexically_normal().string();
+  EXPECT_NE(damaged.out.find(written_root + "/DXBOOKS\\UK.CBK: cannot be opened"),
+            std::string::npos)
       << damaged.out;
 }
 
@@ -594,6 +601,7 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
 // else at today's date as the caller gives it; an expiry before today is
 // never written, whichever date judged the licence.
 TEST(ImportUls, ExpiryJudgedAtTheDumpsDateOrToday) {
+  RealSystem system;
   const struct {
     const char* counts_date;  // "": no counts member
     uint32_t today;
@@ -614,7 +622,7 @@ TEST(ImportUls, ExpiryJudgedAtTheDumpsDateOrToday) {
     std::string error;
     UlsReadOptions options;
     options.today = c.today;
-    ASSERT_TRUE(read_uls_dump({dir.path + "/l_amat"}, options, imported, &error)) << error;
+    ASSERT_TRUE(read_uls_dump(system, {dir.path + "/l_amat"}, options, imported, &error)) << error;
     EXPECT_EQ(imported.stats.expired, c.expiry ? 0 : 1);
     ASSERT_EQ(imported.lines.size(), c.expiry ? 1u : 0u);
     if (c.expiry) {
@@ -887,6 +895,7 @@ TEST(ImportUls, DailyFilesWithoutChanges) {
 // dump past a floor is refused with its counts and without a way past; a
 // sound one is written.
 TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
+  RealSystem system;
   TempDir dir;
   const std::string root = dir.path + "/root";
   std::filesystem::create_directories(root);
@@ -894,12 +903,12 @@ TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
   for (const char* file : {"HD.dat", "AM.dat", "EN.dat"}) {
     write_file(dir.path + "/bad/l_amat/" + file, std::string(file).substr(0, 2) + "|x|broken\n");
   }
-  const Outcome missing = import_uls({{dir.path + "/none"}, root, {}, kToday});
+  const Outcome missing = import_uls(system, {{dir.path + "/none"}, root, {}, kToday});
   ASSERT_EQ(missing.refusals.size(), 1u);
   EXPECT_EQ(missing.refusals[0].kind, Refusal::Kind::kSource);
   EXPECT_TRUE(missing.counts.empty());
 
-  const Outcome bad = import_uls({{dir.path + "/bad/l_amat"}, root, {}, kToday});
+  const Outcome bad = import_uls(system, {{dir.path + "/bad/l_amat"}, root, {}, kToday});
   ASSERT_FALSE(bad.refusals.empty());
   for (const Refusal& refusal : bad.refusals) {
     EXPECT_EQ(refusal.kind, Refusal::Kind::kMalformed) << refusal.message;
@@ -909,7 +918,7 @@ TEST(ImportUls, TheOutcomeTellsARefusalFromWhatWasWritten) {
   EXPECT_EQ(bad.skipped.count, 3);
   EXPECT_FALSE(std::filesystem::exists(root + "/CALLBK"));
 
-  const Outcome good = import_uls({{dir.path + "/l_amat"}, root, {}, kToday});
+  const Outcome good = import_uls(system, {{dir.path + "/l_amat"}, root, {}, kToday});
   EXPECT_TRUE(good.ok());
   EXPECT_EQ(good.written, (std::vector<std::string>{root + "/CALLBK/CALLBKC.DAT",
                                                     root + "/CALLBK/CALLBKC.IDX"}));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +13,6 @@ namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr const char* kBooksFile = "applied";
 constexpr const char* kRunFile = "last-update";
@@ -126,19 +124,14 @@ bool read_identity(const std::vector<std::string_view>& f, FileIdentity& file) {
 
 }  // namespace
 
-std::optional<FileIdentity> identify_file(const std::string& root, const std::string& name,
-                                          std::string* error) {
+std::optional<FileIdentity> identify_file(System& system, const std::string& root,
+                                          const std::string& name, std::string* error) {
   FileIdentity identity;
   identity.name = name;
   const std::string path = root + "/" + name;
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return identity;
-  const fs::file_time_type modified = fs::last_write_time(path, ec);
-  if (ec) {
-    *error = path + ": " + ec.message();
-    return std::nullopt;
-  }
-  const std::unique_ptr<ByteSource> source = open_file_source(path, error);
+  FileStatus st;
+  if (!system.status(path, Follow::kYes, &st) || !st.is_file()) return identity;
+  const std::unique_ptr<ByteSource> source = open_file_source(system, path, error);
   if (!source) return std::nullopt;
   // 64-bit FNV-1a over every byte.
   uint64_t hash = 0xcbf29ce484222325u;
@@ -157,8 +150,10 @@ std::optional<FileIdentity> identify_file(const std::string& root, const std::st
     return std::nullopt;
   }
   identity.size = size;
-  identity.modified =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+  // The time of the file clock, as the records have always held it.
+  const std::chrono::sys_time<std::chrono::nanoseconds> modified{
+      std::chrono::seconds(st.modified) + std::chrono::nanoseconds(st.modified_nanoseconds)};
+  identity.modified = std::chrono::file_clock::from_sys(modified).time_since_epoch().count();
   identity.checksum = hash;
   return identity;
 }
@@ -174,10 +169,10 @@ std::string identity_difference(const FileIdentity& recorded, const FileIdentity
   return "";
 }
 
-std::string book_difference(const std::string& root, const BookRecord& record) {
+std::string book_difference(System& system, const std::string& root, const BookRecord& record) {
   for (const FileIdentity& recorded : record.files) {
     std::string error;
-    const std::optional<FileIdentity> now = identify_file(root, recorded.name, &error);
+    const std::optional<FileIdentity> now = identify_file(system, root, recorded.name, &error);
     if (!now) return recorded.name + " cannot be read (" + error + ")";
     const std::string difference = identity_difference(recorded, *now);
     if (!difference.empty()) return recorded.name + " " + difference;
@@ -299,12 +294,6 @@ std::optional<RunRecord> read_run_record(const DownloadCache& cache) {
 
 bool write_run_record(DownloadCache& cache, const RunRecord& record, std::string* error) {
   return cache.write_record(kRunFile, run_record_text(record), error);
-}
-
-int64_t seconds_now() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace talven::tools

@@ -44,7 +44,8 @@ struct FileIdentity {
 // The identity of ROOT/`name`, read whole for its checksum.  A name that
 // holds no regular file gives size -1.  Returns nullopt with `error` set
 // ("PATH: reason") when the file is there but cannot be read.
-std::optional<FileIdentity> identify_file(const std::string& root, const std::string& name,
+std::optional<FileIdentity> identify_file(System& system, const std::string& root,
+                                          const std::string& name,
                                           std::string* error);
 
 // How `now` differs from `recorded` (the same file), for a message: "is
@@ -76,7 +77,7 @@ struct BookRecord {
 // in, for a message: the first file that differs and how ("CALLBK/CALLBKC.DAT
 // was modified since", "... cannot be read (reason)"); empty when every file
 // is as recorded.
-std::string book_difference(const std::string& root, const BookRecord& record);
+std::string book_difference(System& system, const std::string& root, const BookRecord& record);
 
 // How an update ended.
 struct RunRecord {
@@ -132,9 +133,6 @@ std::optional<RunRecord> read_run_record(const DownloadCache& cache);
 // Replaces the record of the last run by `record`.  Returns false with
 // `error` set when it cannot be written; the file is then as it was.
 bool write_run_record(DownloadCache& cache, const RunRecord& record, std::string* error);
-
-// Seconds since 1970 (UTC), now.
-int64_t seconds_now();
 
 }  // namespace talven::tools
 

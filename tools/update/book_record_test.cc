@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -48,8 +49,9 @@ void expect_same(const BookRecord& a, const BookRecord& b) {
 }
 
 TEST(BookRecord, ReadBackAsWritten) {
+  RealSystem system;
   testing::TempDir dir;
-  DownloadCache cache(dir.path);
+  DownloadCache cache(system, dir.path);
   std::string error;
   // Eight downloads, as a whole week makes: more than one line of a record
   // file holds.
@@ -83,6 +85,7 @@ TEST(BookRecord, ReadBackAsWritten) {
 // lines), or one that lacks its parts, is taken as none, so the book is
 // imported once more and recorded anew.
 TEST(BookRecord, WhatIsNotARecordIsNone) {
+  RealSystem system;
   const char* texts[] = {
       "us\tl_amat.zip \"6e0-1\" 1704585600 1760 l_am_mon.zip \"1f5-1\" 1704672000 501\n",
       "book\tus\t1798180825\t30\n",  // no sources, no files
@@ -97,7 +100,7 @@ TEST(BookRecord, WhatIsNotARecordIsNone) {
     testing::TempDir dir;
     testing::write_file(dir.path + "/applied", text);
     testing::write_file(dir.path + "/last-update", "ended\tsoon\nresult\tsucceeded\n");
-    const DownloadCache cache(dir.path);
+    const DownloadCache cache(system, dir.path);
     EXPECT_TRUE(read_book_records(cache).empty());
     EXPECT_FALSE(read_run_record(cache));
   }

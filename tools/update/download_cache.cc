@@ -3,26 +3,26 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "base/decimal.h"
-#include "commit/held_directory.h"
-#include "commit/lock.h"
-#include "commit/owner.h"
-#include "commit/sync.h"
-#include "commit/temporaries.h"
+#include "system/held_directory.h"
+#include "system/lock.h"
+#include "system/owner.h"
+#include "system/sync.h"
+#include "system/paths.h"
+#include "system/temporaries.h"
 #include "io/byte_source.h"
 #include "io/line_reader.h"
 #include "io/progress.h"
 #include "io/zip_archive.h"
+#include "platform/path.h"
 #include "records/record_file.h"
 
 namespace talven::tools {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // A value as one line: line ends and other control bytes become spaces.
 std::string one_line(std::string_view value) {
@@ -99,6 +99,10 @@ std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
 
+std::string path_in(const std::string& dir, std::string_view name) {
+  return joined(dir, std::string(name));
+}
+
 bool in_the_future(int64_t modified, int64_t now) {
   return now >= 0 && modified > now && modified - now > kDateSkewSeconds;
 }
@@ -128,7 +132,8 @@ std::string info_text(const FileStamp& stamp) {
 
 std::optional<FileStamp> parse_info(std::string_view text) { return stamp_of(text_lines(text)); }
 
-DownloadCache::DownloadCache(std::string dir, int64_t now) : dir_(std::move(dir)), now_(now) {}
+DownloadCache::DownloadCache(System& system, std::string dir, int64_t now)
+    : system_(system), dir_(std::move(dir)), now_(now) {}
 
 DownloadCache::~DownloadCache() = default;
 
@@ -150,11 +155,12 @@ bool is_leftover(const HeldDirectory& dir, const std::string& name) {
 
 bool DownloadCache::lock(std::string* error) {
   if (lock_.held()) return true;
-  const Owner owner = installation_owner(fs::path(dir_).parent_path().string());
-  if (!directory_.open(dir_, owner, HeldDirectory::Use::kWrite, error)) return false;
+  const Owner owner = installation_owner(system_, parent_path(dir_));
+  if (!directory_.open(system_, dir_, owner, HeldDirectory::Use::kWrite, error)) return false;
   read_only_ = false;
   const std::string lock_path = directory_.path_of(".lock");
-  switch (lock_.lock_open_file(directory_.open_lock(".lock", error), lock_path, error)) {
+  switch (lock_.lock_open_file(system_, directory_.open_lock(".lock", error), lock_path,
+                               error)) {
     case Lock::Taken::kHeld: break;
     case Lock::Taken::kBusy:
       *error = "another update of this installation is running (it holds " + lock_path + ")";
@@ -163,7 +169,7 @@ bool DownloadCache::lock(std::string* error) {
   }
   // What killed runs left; the lock is this run's, so no other run is
   // writing here.
-  remove_stale_temporaries(dir_);
+  remove_stale_temporaries(system_, dir_);
   for (const std::string& name : directory_.names()) {
     std::string why;
     if (is_leftover(directory_, name)) directory_.remove(name, &why);
@@ -174,12 +180,17 @@ bool DownloadCache::lock(std::string* error) {
 const HeldDirectory* DownloadCache::directory() const {
   if (!directory_.is_open()) {
     std::string error;
-    if (!directory_.open(dir_, running_user(), HeldDirectory::Use::kRead, &error)) return nullptr;
+    if (!directory_.open(system_, dir_, running_user(system_), HeldDirectory::Use::kRead,
+                         &error)) {
+      return nullptr;
+    }
   }
   return &directory_;
 }
 
 std::string DownloadCache::path(std::string_view name) const {
+  // '/' after the directory, on Windows too: the imports tell a dump from
+  // a daily file by the name after the last '/'.
   return dir_ + "/" + std::string(name);
 }
 
@@ -207,11 +218,16 @@ std::optional<FileStamp> DownloadCache::sound(std::string_view name) const {
   auto checked = checked_.find(key);
   if (checked == checked_.end()) {
     std::string why;
-    ZipArchive archive;
     std::string error;
-    Descriptor fd = dir->open_to_read(name, &error);
-    const bool sound = fd.is_open() && archive.open_descriptor(fd.release(), path(name), &why) &&
-                       archive.verify(&why);
+    bool sound = false;
+    {
+      // Closed before anything else is done with the file: Windows removes
+      // or renames no file that is open.
+      ZipArchive archive;
+      Descriptor fd = dir->open_to_read(name, &error);
+      sound = fd.is_open() && archive.open_descriptor(std::move(fd), path(name), &why) &&
+              archive.verify(&why);
+    }
     checked = checked_.emplace(key, sound ? "" : (why.empty() ? error : why)).first;
     if (!sound && !read_only_) {
       std::string removed;
@@ -237,7 +253,7 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   // tool's: it is refused, by name, before anything is asked or written.
   for (const std::string& entry : {name, info, part, part_info}) {
     if (dir.entry(entry).kind == HeldDirectory::Entry::Kind::kLink) {
-      result.error = refused_link(dir.path_of(entry));
+      result.error = refused_link(system_, dir.path_of(entry));
       return result;
     }
   }
@@ -297,7 +313,7 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
       }
       if (!out.is_open()) return false;
     }
-    if (!write_fully(out.get(), bytes)) {
+    if (!system_.write_all(out.get(), bytes)) {
       sink_error = "cannot write " + part_path + ": " + errno_text();
       return false;
     }
@@ -309,7 +325,7 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   result.bytes = answer.body_bytes;
   if (out.is_open()) {
     std::string why;
-    if (!sync_file(out.get(), part_path, &why) && sink_error.empty()) sink_error = why;
+    if (!sync_file(system_, out.get(), part_path, &why) && sink_error.empty()) sink_error = why;
     out.reset();
   }
 
@@ -349,11 +365,17 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   }
   got.size = size;
 
-  ZipArchive archive;
   std::string why;
-  Descriptor zip = dir.open_to_read(part, &why);
-  if (!zip.is_open() || !archive.open_descriptor(zip.release(), part_path, &why) ||
-      !archive.verify(&why)) {
+  bool sound = false;
+  {
+    // Closed before the part is renamed or removed, which Windows does to
+    // no file that is open.
+    ZipArchive archive;
+    Descriptor zip = dir.open_to_read(part, &why);
+    sound = zip.is_open() && archive.open_descriptor(std::move(zip), part_path, &why) &&
+            archive.verify(&why);
+  }
+  if (!sound) {
     dir.remove(part, &ignored);
     dir.remove(part_info, &ignored);
     result.error = label + ": the file that came is not a sound zip archive (" + why +
@@ -421,7 +443,7 @@ bool DownloadCache::write_record(std::string_view name, const std::string& text,
   // the lock as they do.
   if (!lock(error)) return false;
   if (directory_.entry(name).kind == HeldDirectory::Entry::Kind::kLink) {
-    *error = refused_link(directory_.path_of(name));
+    *error = refused_link(system_, directory_.path_of(name));
     return false;
   }
   return directory_.replace_file(name, text, error);

@@ -25,6 +25,23 @@
 // old info no longer matches the new file, and the file is fetched again.)
 // A part cut short stays, with its info, and the next download of the same
 // version asks the server for the rest only.
+//
+// Calling sequence:
+//   DownloadCache cache(system, ROOT/cache, now);   nothing is made or read
+//   cache.held(NAME), cache.read_record(NAME)       any time: they only read
+//   cache.lock(&error);                  before anything is written; once
+//   cache.sound(NAME), cache.refresh(NAME, head)    read, and with the lock
+//                                        remove a copy that fails / rewrite
+//                                        an info that changed
+//   cache.download(http, NAME, remote, progress)   any number, with the lock
+//   cache.write_record(NAME, text, &error)          takes the lock itself
+//   cache.notes()                        what it removed, for the output
+// The cache holds the directory open and the lock until it is destroyed
+// (a killed run's lock goes with the process); the System must outlive it.
+// A failed lock leaves at most the directory and its .lock made (when
+// they were missing); a failed download leaves the copy held before as
+// it was and what came of a cut download in its part, for the next run to
+// resume; a failed record leaves the record as it was.
 #ifndef TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_
 #define TALVEN_TOOLS_UPDATE_DOWNLOAD_CACHE_H_
 
@@ -35,8 +52,9 @@
 #include <string_view>
 #include <vector>
 
-#include "commit/held_directory.h"
-#include "commit/lock.h"
+#include "system/held_directory.h"
+#include "system/lock.h"
+#include "system/system.h"
 #include "io/progress.h"
 #include "update/http_client.h"
 
@@ -50,6 +68,11 @@ struct FileStamp {
   int64_t modified = -1;      // the same in seconds since 1970; -1 unknown
   int64_t size = -1;          // bytes; -1 unknown
 };
+
+// `dir` and `name` joined as the system joins a path, with '\\' on Windows
+// and '/' elsewhere, so that a Windows root gives C:\CALLS\cache (no
+// separator is added after one that ends `dir`).
+std::string path_in(const std::string& dir, std::string_view name);
 
 // How far a server's date may lie ahead of the clock here before it is not
 // believed: clocks differ a little.
@@ -98,7 +121,7 @@ class DownloadCache {
   // The cache in directory `dir`, whose dates are judged by the clock
   // `now` (seconds since 1970; -1: not judged); nothing is made or read
   // yet.
-  explicit DownloadCache(std::string dir, int64_t now = -1);
+  DownloadCache(System& system, std::string dir, int64_t now = -1);
   ~DownloadCache();  // releases the lock
   DownloadCache(const DownloadCache&) = delete;
   DownloadCache& operator=(const DownloadCache&) = delete;
@@ -110,7 +133,7 @@ class DownloadCache {
   // another update holds it.
   bool lock(std::string* error);
 
-  // The path of the whole download `name`.
+  // The path of the whole download `name`: the directory, "/", `name`.
   std::string path(std::string_view name) const;
 
   // The stamp of the whole download `name`, when it is held (as a file,
@@ -164,6 +187,7 @@ class DownloadCache {
   // The directory, opened to read only until `lock` opens it to write.
   const HeldDirectory* directory() const;
 
+  System& system_;
   std::string dir_;
   int64_t now_;
   mutable HeldDirectory directory_;

@@ -8,6 +8,7 @@
 
 #include "fixtures/test_site.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -55,8 +56,9 @@ TEST(DownloadCache, SameVersion) {
 // week of files with their ETags, dates and sizes, several times the line
 // of a record file.
 TEST(DownloadCache, KeepsItsRecordsWhole) {
+  RealSystem system;
   testing::TempDir dir;
-  DownloadCache cache(dir.path + "/cache");
+  DownloadCache cache(system, dir.path + "/cache");
   std::string error;
   ASSERT_TRUE(cache.lock(&error)) << error;
   std::string week = "l_amat.zip \"1b2c3d4e-5f60718293a4b\" 1704585600 184467440";
@@ -79,7 +81,8 @@ struct OneFile {
   testing::TempDir dir;
   test_site::TestSite site{dir.path};
   HttpClient http{HttpLimits{.connect_seconds = 5, .stall_seconds = 3}};
-  DownloadCache cache{dir.path + "/cache"};
+  RealSystem system;
+  DownloadCache cache{system, dir.path + "/cache"};
   std::string served;
   FileStamp remote;
 

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/text.h"
-
-#ifdef TALVEN_HAVE_LIBCURL
-#include <curl/curl.h>
-#endif
+#include "update/http_wire.h"
+#include "update/redirect.h"
 
 namespace talven::tools {
 
@@ -20,23 +18,13 @@ int64_t size_limit(const HttpLimits& limits, int64_t announced) {
   return announced * std::max(limits.size_factor, 1);
 }
 
-#ifdef TALVEN_HAVE_LIBCURL
-
-bool http_support() { return true; }
+const char* http_support_hint() {
+  return "this talven-book was built without libcurl, so it cannot download: "
+         "install libcurl4-openssl-dev (apt-get install -y libcurl4-openssl-dev) "
+         "and build again";
+}
 
 namespace {
-
-// What one request collects while libcurl runs it.
-struct Exchange {
-  HttpHead head;
-  const BodySink* sink = nullptr;
-  int64_t body_bytes = 0;
-  bool stopped = false;
-  bool wants_body = false;
-  int64_t limit = 0;          // the most bytes the whole file may have
-  bool too_big = false;
-  bool header_ended = false;  // the blank line after the last answer's header came
-};
 
 bool is_file_answer(int status) { return status == 200 || status == 206; }
 
@@ -45,137 +33,73 @@ int64_t body_start(const HttpHead& head) {
   return head.status == 206 && head.range_start > 0 ? head.range_start : 0;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  Exchange& exchange = *static_cast<Exchange*>(user);
-  const size_t bytes = size * count;
-  const std::string_view line(data, bytes);
-  if (line.starts_with("HTTP/")) exchange.header_ended = false;
-  read_header_line(line, exchange.head);
-  if (line == "\r\n" || line == "\n") {
-    exchange.header_ended = true;
-    // A file announced past its limit is refused before its first byte.
-    if (exchange.wants_body && is_file_answer(exchange.head.status) &&
-        exchange.head.length > exchange.limit) {
-      exchange.too_big = true;
-      return 0;  // fewer bytes taken than given: libcurl stops
+// What one exchange (one answer: a redirect, or the file) collects as the
+// wire hands it on.
+class Exchange : public WireReceiver {
+ public:
+  Exchange(const BodySink& sink, bool wants_body, int64_t limit)
+      : sink_(sink), wants_body_(wants_body), limit_(limit) {}
+
+  bool header_line(std::string_view line) override {
+    if (line.starts_with("HTTP/")) header_ended = false;
+    read_header_line(line, head);
+    if (line == "\r\n" || line == "\n") {
+      header_ended = true;
+      // A file announced past its limit is refused before its first byte.
+      if (wants_body_ && is_file_answer(head.status) && head.length > limit_) {
+        too_big = true;
+        return false;
+      }
     }
+    return true;
   }
-  return bytes;
-}
 
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  Exchange& exchange = *static_cast<Exchange*>(user);
-  const size_t bytes = size * count;
-  // The bodies of redirects and refusals are not the file.
-  if (!is_file_answer(exchange.head.status)) return bytes;
-  if (body_start(exchange.head) + exchange.body_bytes + static_cast<int64_t>(bytes) >
-      exchange.limit) {
-    exchange.too_big = true;
-    return 0;
+  bool body(std::string_view bytes) override {
+    // The bodies of redirects and refusals are not the file.
+    if (!is_file_answer(head.status)) return true;
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (body_start(head) + body_bytes + size > limit_) {
+      too_big = true;
+      return false;
+    }
+    if (!sink_(head, bytes)) {
+      stopped = true;
+      return false;
+    }
+    body_bytes += size;
+    return true;
   }
-  if (!(*exchange.sink)(exchange.head, std::string_view(data, bytes))) {
-    exchange.stopped = true;
-    return 0;  // fewer bytes taken than given: libcurl stops
-  }
-  exchange.body_bytes += static_cast<int64_t>(bytes);
-  return bytes;
-}
 
-}  // namespace
+  HttpHead head;
+  int64_t body_bytes = 0;     // handed to the sink
+  bool stopped = false;       // the sink stopped it
+  bool too_big = false;       // past the limit, announced or sent
+  bool header_ended = false;  // the blank line after the last header came
 
-struct HttpClient::Impl {
-  CURL* curl = nullptr;
-  HttpLimits limits;
-  std::chrono::steady_clock::time_point deadline;
+ private:
+  const BodySink& sink_;
+  bool wants_body_;
+  int64_t limit_;
 };
 
-HttpClient::HttpClient(const HttpLimits& limits) : impl_(std::make_unique<Impl>()) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  impl_->curl = curl_easy_init();
-  impl_->limits = limits;
-  impl_->deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.time_limit_seconds);
+// "TEXT (DETAIL)", or TEXT alone without a detail.
+std::string with_detail(const std::string& text, const std::string& detail) {
+  return detail.empty() ? text : text + " (" + detail + ")";
 }
 
-HttpClient::~HttpClient() {
-  if (impl_->curl != nullptr) curl_easy_cleanup(impl_->curl);
-  curl_global_cleanup();
-}
-
-HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink& body) {
+// The result of the exchange whose answer `exchange` holds and that ended
+// as `wire` says, for a request labelled `label` of a client with `limits`
+// whose time ends at `deadline`.
+HttpResult judged(const HttpLimits& limits, WireClock::time_point deadline,
+                  const std::string& label, const HttpRequest& request, const Exchange& exchange,
+                  int64_t limit, const WireResult& wire) {
   HttpResult result;
-  const std::string label = (request.head_only ? "HEAD " : "GET ") + request.url;
-  CURL* curl = impl_->curl;
-  if (curl == nullptr) {
-    result.error = label + ": libcurl could not be started";
-    return result;
-  }
-  curl_easy_reset(curl);
-  const HttpLimits& limits = impl_->limits;
-  const std::string time_limit = "the time limit of " + with_commas(limits.time_limit_seconds) +
-                                 " seconds for all downloads of the run";
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      impl_->deadline - std::chrono::steady_clock::now());
-  if (left.count() <= 0) {
-    result.timed_out = true;
-    result.error = label + ": " + time_limit + " ran out before it";
-    return result;
-  }
-  Exchange exchange;
-  exchange.sink = &body;
-  exchange.wants_body = !request.head_only;
-  exchange.limit = size_limit(limits, request.announced);
-  char why[CURL_ERROR_SIZE] = {};
-
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, why);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-#if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-#else
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS,
-                   static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-#endif
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "talven-book/1.0");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connect_seconds));
-  // Slower than the low-speed limit over the stall limit ends the request.
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.low_speed_bytes));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_seconds));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &exchange);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-  if (request.head_only) curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-
-  curl_slist* headers = nullptr;
-  const auto add_header = [&headers](const std::string& name, const std::string& value) {
-    if (value.empty()) return;
-    headers = curl_slist_append(headers, (name + ": " + value).c_str());
-  };
-  add_header("If-None-Match", request.if_none_match);
-  add_header("If-Modified-Since", request.if_modified_since);
-  std::string range;
-  if (request.range_from > 0) {
-    range = std::to_string(request.range_from) + "-";
-    curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
-    add_header("If-Range", request.if_range);
-  }
-  if (headers != nullptr) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-
-  const CURLcode code = curl_easy_perform(curl);
-  curl_slist_free_all(headers);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-
   result.head = exchange.head;
   result.body_bytes = exchange.body_bytes;
   result.stopped = exchange.stopped;
   result.too_big = exchange.too_big;
   const int status = exchange.head.status;
-  const bool with_body = !request.head_only && (status == 200 || status == 206);
+  const bool with_body = !request.head_only && is_file_answer(status);
   int64_t expected = -1;  // body bytes the header promised
   if (with_body && exchange.head.length >= 0) {
     if (status == 200) expected = exchange.head.length;
@@ -183,13 +107,14 @@ HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink& body) {
       expected = exchange.head.length - exchange.head.range_start;
     }
   }
-  const std::string detail = why[0] != '\0' ? std::string(why) : curl_easy_strerror(code);
-  const int64_t limit = exchange.limit;
+  const std::string& detail = wire.detail;
   const std::string whose_limit =
       request.announced >= 0 && limit < limits.max_bytes
           ? std::to_string(limits.size_factor) + " times the " + with_commas(request.announced) +
                 " bytes announced for it"
           : "the most a file may have";
+  const bool timed_out = wire.end == WireEnd::kDeadline || wire.end == WireEnd::kTooSlow ||
+                         wire.end == WireEnd::kConnectTimeout;
   if (exchange.too_big) {
     result.error = label + ": " +
                    (exchange.head.length > limit
@@ -197,29 +122,42 @@ HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink& body) {
                         : "the file grew past " + with_commas(limit) + " bytes") +
                    ", more than its size limit of " + with_commas(limit) + " bytes (" +
                    whose_limit + "), so it was not downloaded further";
-  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+  } else if (timed_out) {
     result.timed_out = true;
-    if (std::chrono::steady_clock::now() + std::chrono::milliseconds(20) >= impl_->deadline) {
-      result.error = label + ": " + time_limit + " ran out (" + detail + ")";
-    } else if (detail.find("too slow") != std::string::npos) {
-      result.error = label + ": slower than " + with_commas(limits.low_speed_bytes) +
-                     " bytes a second for " + with_commas(limits.stall_seconds) +
-                     " seconds, so it was abandoned (" + detail + ")";
+    if (wire.end == WireEnd::kDeadline ||
+        WireClock::now() + std::chrono::milliseconds(20) >= deadline) {
+      result.error = label + ": " +
+                     with_detail("the time limit of " + with_commas(limits.time_limit_seconds) +
+                                     " seconds for all downloads of the run ran out",
+                                 detail);
+    } else if (wire.end == WireEnd::kTooSlow) {
+      result.error = label + ": " +
+                     with_detail("slower than " + with_commas(limits.low_speed_bytes) +
+                                     " bytes a second for " + with_commas(limits.stall_seconds) +
+                                     " seconds, so it was abandoned",
+                                 detail);
     } else {
-      result.error = label + ": timed out (" + detail + ")";
+      result.error = label + ": " +
+                     with_detail("no connection within " + with_commas(limits.connect_seconds) +
+                                     " seconds, so it was abandoned",
+                                 detail);
     }
-  } else if (status != 0 && !exchange.header_ended) {
-    result.error = label + ": the server closed the connection in the middle of its "
-                   "answer's header" + (code == CURLE_OK ? "" : " (" + detail + ")");
-  } else if (code == CURLE_PARTIAL_FILE ||
-             (code == CURLE_OK && expected >= 0 && exchange.body_bytes != expected)) {
+  } else if (wire.end == WireEnd::kHeaderCut || (status != 0 && !exchange.header_ended)) {
+    result.error = label + ": " +
+                   with_detail("the server closed the connection in the middle of its "
+                               "answer's header",
+                               wire.end == WireEnd::kDone ? "" : detail);
+  } else if (wire.end == WireEnd::kBodyCut ||
+             (wire.end == WireEnd::kDone && expected >= 0 && exchange.body_bytes != expected)) {
     result.error = label + ": cut short after " + std::to_string(exchange.body_bytes) +
                    (expected >= 0 ? " of " + std::to_string(expected) : std::string()) +
                    " bytes";
   } else if (exchange.stopped) {
     result.error = label + ": stopped";
-  } else if (code != CURLE_OK) {
-    result.error = label + ": " + detail;
+  } else if (wire.end == WireEnd::kCannotConnect) {
+    result.error = label + ": " + with_detail("cannot connect to the server", detail);
+  } else if (wire.end != WireEnd::kDone) {
+    result.error = label + ": " + (detail.empty() ? std::string("the request failed") : detail);
   } else if (status >= 400) {
     result.error = label + ": the server answered " + std::to_string(status);
   } else if (status != 200 && status != 206 && status != 304) {
@@ -230,21 +168,73 @@ HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink& body) {
   return result;
 }
 
-#else  // no libcurl
+}  // namespace
 
-bool http_support() { return false; }
+struct HttpClient::Impl {
+  HttpLimits limits;
+  WireClock::time_point deadline;
+  std::unique_ptr<HttpWire> wire;
+  std::string wire_error;  // why there is no wire
+};
 
-struct HttpClient::Impl {};
-
-HttpClient::HttpClient(const HttpLimits&) : impl_(std::make_unique<Impl>()) {}
-HttpClient::~HttpClient() = default;
-
-HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink&) {
-  HttpResult result;
-  result.error = request.url + ": " + http_support_hint();
-  return result;
+HttpClient::HttpClient(const HttpLimits& limits) : impl_(std::make_unique<Impl>()) {
+  impl_->limits = limits;
+  impl_->deadline = WireClock::now() + std::chrono::seconds(limits.time_limit_seconds);
+  impl_->wire = make_http_wire(&impl_->wire_error);
 }
 
-#endif
+HttpClient::~HttpClient() = default;
+
+HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink& body) {
+  HttpResult result;
+  const std::string label = (request.head_only ? "HEAD " : "GET ") + request.url;
+  if (!impl_->wire) {
+    result.error = label + ": " + impl_->wire_error;
+    return result;
+  }
+  const HttpLimits& limits = impl_->limits;
+  WireRequest wire;
+  wire.head_only = request.head_only;
+  wire.connect_seconds = limits.connect_seconds;
+  wire.stall_seconds = limits.stall_seconds;
+  wire.low_speed_bytes = limits.low_speed_bytes;
+  wire.deadline = impl_->deadline;
+  const auto add_field = [&wire](const char* name, const std::string& value) {
+    if (!value.empty()) wire.fields.emplace_back(name, value);
+  };
+  add_field("If-None-Match", request.if_none_match);
+  add_field("If-Modified-Since", request.if_modified_since);
+  if (request.range_from > 0) {
+    add_field("Range", "bytes=" + std::to_string(request.range_from) + "-");
+    add_field("If-Range", request.if_range);
+  }
+  const int64_t limit = size_limit(limits, request.announced);
+  std::string url = request.url;
+  // Each pass is one answer: a redirect is followed by the next pass, with
+  // the same fields and what is left of the time.
+  for (int followed = 0;; ++followed) {
+    if (WireClock::now() >= impl_->deadline) {
+      result.timed_out = true;
+      result.error = label + ": the time limit of " + with_commas(limits.time_limit_seconds) +
+                     " seconds for all downloads of the run ran out before it";
+      return result;
+    }
+    wire.url = url;
+    Exchange exchange(body, !request.head_only, limit);
+    const WireResult ended = impl_->wire->exchange(wire, exchange);
+    if (ended.end == WireEnd::kDone && exchange.header_ended &&
+        is_redirect_status(exchange.head.status) && !exchange.head.location.empty()) {
+      const RedirectStep step = follow_redirect(url, exchange.head.location, followed);
+      if (step.url.empty()) {
+        result.head = exchange.head;
+        result.error = label + ": " + step.error;
+        return result;
+      }
+      url = step.url;
+      continue;
+    }
+    return judged(limits, impl_->deadline, label, request, exchange, limit, ended);
+  }
+}
 
 }  // namespace talven::tools

@@ -1,17 +1,24 @@
 // Requests over HTTP and HTTPS, for fetching the public licence files.
 //
-// Requests go through libcurl where the build found it (Debian's
-// libcurl4-openssl-dev); without it `http_support()` is false and every
-// request fails with `http_support_hint()`.  Only http and https are
-// spoken, after a redirect too, and proxies named in the usual environment
-// variables (https_proxy, no_proxy, ...) are used.  Every request is
+// Requests go through the system's HTTP library (http_wire.h): libcurl on
+// POSIX systems where the build found it (Debian's libcurl4-openssl-dev),
+// WinHTTP on Windows, which every Windows has.  A POSIX build without
+// libcurl has `http_support()` false, and every request fails with
+// `http_support_hint()`.  Only http and https are spoken; a redirect is
+// followed as redirect.h says, the same on every system.  HTTPS servers
+// are checked against the system's certificates (on Windows its
+// certificate store), and the proxies are the user's: those named in the
+// usual environment variables (https_proxy, no_proxy, ...) on POSIX
+// systems, the system's proxy settings on Windows.  Every request is
 // bounded, so a dead, hanging, slow or endless server cannot hold the tool
 // or fill its disk: a connection that is not made within the connect
 // limit, a transfer slower than the low-speed limit for the stall limit
 // (the answer's header included), and every request once the client's
 // whole time limit has passed end with an error; so does a body that
 // grows past its size limit, which is refused before its first byte when
-// the header announces more.
+// the header announces more.  The errors are the same words on every
+// system; only the library's own detail, in parentheses at the end of
+// some, differs.
 #ifndef TALVEN_TOOLS_UPDATE_HTTP_CLIENT_H_
 #define TALVEN_TOOLS_UPDATE_HTTP_CLIENT_H_
 
@@ -96,14 +103,24 @@ struct HttpResult {
   bool timed_out = false;  // a time limit ended the request
   bool stopped = false;    // the sink stopped it
   bool too_big = false;    // the file passed its size limit
-  // When !ok: "GET URL: why" (cannot connect, timed out, too slow, past
-  // its size limit, cut short after N of M bytes, closed in the middle of
-  // the header, HTTP 404, ...).
+  // When !ok: "GET URL: why" ("HEAD URL: " for a HEAD), URL as asked,
+  // why one of: "cannot connect to the server", "no connection within N
+  // seconds, so it was abandoned", "slower than B bytes a second for N
+  // seconds, so it was abandoned", "the time limit of N seconds for all
+  // downloads of the run ran out" (or "... ran out before it"), "the
+  // server announces N bytes, more than its size limit ..." or "the file
+  // grew past N bytes, more than its size limit ...", "the server closed
+  // the connection in the middle of its answer's header", "cut short after
+  // N of M bytes", "stopped" (the sink), "redirected to URL, ..."
+  // (redirect.h), "the server answered N" (400 and more), "unexpected
+  // answer N", or the library's own words for anything else (a
+  // certificate refused, say); some end in the library's detail in
+  // parentheses.
   std::string error;
 };
 
-// One connection's worth of requests, made one after another; connections
-// to the same server are kept open between them.
+// One run's requests, made one after another, within one time limit;
+// connections to the same server are kept open between them.
 class HttpClient {
  public:
   explicit HttpClient(const HttpLimits& limits);
@@ -111,10 +128,11 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Makes `request`, handing the body to `body`.  An answer of 400 or more
-  // is not ok (its status is in the result's head); so is one whose body
-  // ends before the length its header gave, one whose header ends before
-  // its blank line, and one past a limit.
+  // Makes `request`, handing the body to `body`, and follows redirects.
+  // An answer of 400 or more is not ok (its status is in the result's
+  // head); so is one whose body ends before the length its header gave,
+  // one whose header ends before its blank line, a redirect not followed,
+  // and one past a limit.
   HttpResult fetch(const HttpRequest& request, const BodySink& body);
 
  private:

@@ -180,6 +180,8 @@ void read_header_line(std::string_view line, HttpHead& head) {
     }
   } else if (header_value(line, "etag", value)) {
     head.etag = std::string(value);
+  } else if (header_value(line, "location", value)) {
+    head.location = std::string(value);
   } else if (header_value(line, "last-modified", value)) {
     head.last_modified = std::string(value);
     head.modified = parse_http_date(value);

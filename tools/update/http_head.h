@@ -1,5 +1,6 @@
 // The header of an HTTP answer as an update reads it: the status line and
-// the values of ETag, Last-Modified, Content-Length and Content-Range.
+// the values of ETag, Last-Modified, Content-Length, Content-Range and
+// Location.
 //
 // Text functions only, apart from the library that makes the requests, so
 // that a build without it reads headers the same way and the reading can
@@ -13,7 +14,7 @@
 
 namespace talven::tools {
 
-// The header of the final answer (after redirects).
+// The header of one answer.
 struct HttpHead {
   int status = 0;              // 0 when no answer came
   std::string etag;            // as sent, quotes included; empty when none
@@ -23,6 +24,7 @@ struct HttpHead {
                                // 200, the total of a 206's Content-Range; -1
                                // unknown
   int64_t range_start = -1;    // 206: the first byte sent; -1 otherwise
+  std::string location;        // Location, as sent (a redirect's target)
 };
 
 // The seconds since 1970 (UTC) of an HTTP date in any of its three forms,
@@ -46,7 +48,7 @@ int64_t parse_count(std::string_view text);
 // `head` is reset and takes its status (the three characters after the
 // first space read as a number; 0 when there are none).  Of the header
 // fields, whose names are matched without regard to ASCII case and whose
-// values are trimmed, it takes ETag and Last-Modified as sent (and
+// values are trimmed, it takes ETag, Location and Last-Modified as sent (and
 // Last-Modified's date with parse_http_date), Content-Length as `length`
 // unless a Content-Range came before, and of "Content-Range: bytes
 // FIRST-LAST/TOTAL" FIRST as `range_start` and TOTAL as `length`.  A

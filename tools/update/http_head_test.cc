@@ -51,8 +51,8 @@ TEST(HttpHead, DatesInTheirThreeForms) {
   for (const auto& c : cases) EXPECT_EQ(parse_http_date(c.text), c.seconds) << c.text;
 }
 
-// The header of a whole file, of the rest of one, of a redirect before
-// an answer, and values that are no numbers.
+// The header of a whole file, of the rest of one, of a redirect and of
+// one before an answer, and values that are no numbers.
 TEST(HttpHead, LinesOfAnAnswer) {
   const struct {
     const char* name;
@@ -62,29 +62,32 @@ TEST(HttpHead, LinesOfAnAnswer) {
       {"a whole file",
        {"HTTP/1.1 200 OK\r\n", "ETag: \"5a-1\"\r\n",
         "Last-Modified: Wed, 10 Jan 2024 00:00:00 GMT\r\n", "Content-Length: 1234\r\n", "\r\n"},
-       {200, "\"5a-1\"", "Wed, 10 Jan 2024 00:00:00 GMT", 1704844800, 1234, -1}},
+       {200, "\"5a-1\"", "Wed, 10 Jan 2024 00:00:00 GMT", 1704844800, 1234, -1, ""}},
       {"the rest of it",
        {"HTTP/1.1 206 Partial Content", "content-range: bytes 1000-1233/1234",
         "CONTENT-LENGTH: 234"},
-       {206, "", "", -1, 1234, 1000}},
+       {206, "", "", -1, 1234, 1000, ""}},
       {"the rest, its length first",
        {"HTTP/1.1 206 Partial Content", "Content-Length: 234",
         "Content-Range: bytes 1000-1233/1234"},
-       {206, "", "", -1, 1234, 1000}},
+       {206, "", "", -1, 1234, 1000, ""}},
+      {"a redirect",
+       {"HTTP/1.1 302 Found", "LOCATION:  /pub/uls/complete/l_amat.zip \r\n"},
+       {302, "", "", -1, -1, -1, "/pub/uls/complete/l_amat.zip"}},
       {"after a redirect",
-       {"HTTP/1.1 302 Found", "ETag: \"old\"", "Content-Length: 5", "HTTP/2 304",
-        "Last-Modified:   Sun Nov  6 08:49:37 1994  "},
-       {304, "", "Sun Nov  6 08:49:37 1994", 784111777, -1, -1}},
+       {"HTTP/1.1 302 Found", "ETag: \"old\"", "Content-Length: 5", "Location: /new",
+        "HTTP/2 304", "Last-Modified:   Sun Nov  6 08:49:37 1994  "},
+       {304, "", "Sun Nov  6 08:49:37 1994", 784111777, -1, -1, ""}},
       {"no numbers",
        {"HTTP/1.1 200 OK", "Content-Length: -5", "Last-Modified: yesterday"},
-       {200, "", "yesterday", -1, -1, -1}},
+       {200, "", "yesterday", -1, -1, -1, ""}},
       {"a range of nothing", {"HTTP/1.1 416 Range Not Satisfiable", "Content-Range: bytes */1234"},
-       {416, "", "", -1, -1, -1}},
+       {416, "", "", -1, -1, -1, ""}},
       {"a length past 2^63", {"HTTP/1.1 200 OK", "Content-Length: 9223372036854775808"},
-       {200, "", "", -1, -1, -1}},
+       {200, "", "", -1, -1, -1, ""}},
       {"names that are not the fields",
        {"HTTP/1.1 200 OK", "X-ETag: \"no\"", "ETag \"no\"", "Content-Lengths: 5"},
-       {200, "", "", -1, -1, -1}},
+       {200, "", "", -1, -1, -1, ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,6 +99,7 @@ TEST(HttpHead, LinesOfAnAnswer) {
     EXPECT_EQ(head.modified, c.head.modified);
     EXPECT_EQ(head.length, c.head.length);
     EXPECT_EQ(head.range_start, c.head.range_start);
+    EXPECT_EQ(head.location, c.head.location);
   }
 }
 

@@ -3,29 +3,28 @@
 namespace talven::tools {
 
 std::string manual_steps(const ManualDownloads& d) {
-  const ManualCommands words = manual_commands();
-  const std::string cache = d.root + words.separator + "cache";
-  std::string enter = words.enter_cache;
-  for (size_t at; (at = enter.find("%c")) != std::string::npos;) enter.replace(at, 2, cache);
+  const std::string cache = d.root + "/cache";
+  const std::string fetch = "  wget -N ";
   std::string steps =
       "To do the same by hand, download the weekly file and the seven daily\n"
-      "files into " + cache + ", keeping the server's dates " + words.keep_dates + ":\n"
+      "files into " + cache + ", keeping the server's dates (wget -N does):\n"
       "\n"
-      "  " + enter + "\n"
-      "  " + words.fetch + d.weekly_url + "\n";
-  for (const std::string& url : d.daily_urls) steps += "  " + words.fetch + url + "\n";
+      "  mkdir -p " + cache + " && cd " + cache + "\n"
+      + fetch + d.weekly_url + "\n";
+  for (const std::string& url : d.daily_urls) steps += fetch + url + "\n";
   steps +=
       "\n"
       "then import the weekly file and, oldest first, the daily files that are\n"
       "newer than it (the others are of the week before):\n"
       "\n"
-      "  " + words.import_daily + " " + d.root + "\n";
+      "  talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip \\\n"
+      "      -printf '%T@ %p\\n' | sort -n | cut -d' ' -f2) " + d.root + "\n";
   if (!d.canada_url.empty()) {
     steps +=
         "\n"
         "and Canada's list:\n"
         "\n"
-        "  " + words.fetch + d.canada_url + "\n"
+        + fetch + d.canada_url + "\n"
         "  talven-book import-ised " + d.canada_name + " " + d.root + "\n";
   }
   return steps;

@@ -1,7 +1,6 @@
 // The commands that download and import by hand what `update` would, for
-// a talven-book built without libcurl: the shell's on POSIX systems
-// (wget, find), PowerShell's on Windows (curl.exe, which Windows 10 and
-// later ship, and Get-ChildItem).
+// a talven-book built without libcurl: the shell's (wget, find).  Only a
+// POSIX build can lack it; on Windows the system's WinHTTP downloads.
 #ifndef TALVEN_TOOLS_UPDATE_MANUAL_STEPS_H_
 #define TALVEN_TOOLS_UPDATE_MANUAL_STEPS_H_
 
@@ -21,20 +20,9 @@ struct ManualDownloads {
 // The steps: make ROOT/cache and go there, download every file keeping the
 // server's dates, import the weekly file and, oldest first, the daily
 // files newer than it, then (when asked for) download and import Canada's
-// list; each command on a line of its own after two spaces.
+// list; each command on a line of its own after two spaces, in the
+// system's words (system/words.h).
 std::string manual_steps(const ManualDownloads& downloads);
-
-// The system's words in the steps (manual_steps_posix.cc,
-// manual_steps_windows.cc).
-struct ManualCommands {
-  std::string separator;   // between ROOT and "cache"
-  std::string keep_dates;  // "(... does)" after "keeping the server's dates"
-  std::string fetch;       // the download command, in front of a URL
-  std::string enter_cache; // makes ROOT/cache and goes there ("%c" is it)
-  std::string import_daily;  // import-uls of the weekly and the newer daily
-                             // files, up to ROOT, on lines of their own
-};
-ManualCommands manual_commands();
 
 }  // namespace talven::tools
 

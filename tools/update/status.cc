@@ -14,12 +14,12 @@ bool same_version(const SourceFile& a, const SourceFile& b) {
 
 }  // namespace
 
-InstallationStatus installation_status(const std::string& root) {
+InstallationStatus installation_status(System& system, const std::string& root) {
   InstallationStatus status;
   UpdateSettings settings;
   settings.root = root;
-  if (!read_update_settings(settings, &status.settings_error)) settings.canada = false;
-  const DownloadCache cache(update_cache_dir(settings));
+  if (!read_update_settings(system, settings, &status.settings_error)) settings.canada = false;
+  const DownloadCache cache(system, update_cache_dir(settings));
   const std::vector<BookRecord> records = read_book_records(cache);
   const auto record_of = [&records](const std::string& book) -> const BookRecord* {
     for (const BookRecord& record : records) {
@@ -34,7 +34,7 @@ InstallationStatus installation_status(const std::string& root) {
   // dry run, which asks no server and writes nothing.
   settings.force = true;
   settings.dry_run = true;
-  const FetchReport held = Updater(settings).fetch();
+  const FetchReport held = Updater(system, settings).fetch();
 
   for (const BookFiles& files : held.books) {
     BookStatus book;
@@ -43,7 +43,7 @@ InstallationStatus installation_status(const std::string& root) {
     const BookRecord* record = record_of(files.book);
     if (record != nullptr) {
       book.record = *record;
-      book.changed = book_difference(root, *record);
+      book.changed = book_difference(system, root, *record);
     }
     if (files.error.empty() && (record == nullptr || !same_sources(record->sources, files.sources))) {
       for (const SourceFile& source : files.sources) {

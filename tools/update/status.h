@@ -44,7 +44,7 @@ struct InstallationStatus {
 };
 
 // The status of the installation under `root` (a directory).
-InstallationStatus installation_status(const std::string& root);
+InstallationStatus installation_status(System& system, const std::string& root);
 
 }  // namespace talven::tools
 

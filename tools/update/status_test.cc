@@ -8,6 +8,7 @@
 
 #include "testing/installation.h"
 #include "update/update.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -31,6 +32,7 @@ SourceFile hold(const std::string& root, const std::string& path, int64_t modifi
 }
 
 TEST(InstallationStatus, FromTheRecordsTheCacheAndTheBooks) {
+  RealSystem system;
   testing::TempDir dir;
   const std::string& root = dir.path;
   testing::write_file(root + "/CALLBK/CALLBKC.DAT", "K 3ABC,ONE\n");
@@ -38,7 +40,7 @@ TEST(InstallationStatus, FromTheRecordsTheCacheAndTheBooks) {
   const SourceFile monday = hold(root, "daily/l_am_mon.zip", kSunday + 86400);
   hold(root, "daily/l_am_sat.zip", kSunday - 86400);  // of the week before
 
-  InstallationStatus status = installation_status(root);
+  InstallationStatus status = installation_status(system, root);
   EXPECT_TRUE(status.settings_error.empty()) << status.settings_error;
   ASSERT_EQ(status.books.size(), 1u);
   EXPECT_FALSE(status.books[0].record);
@@ -48,11 +50,11 @@ TEST(InstallationStatus, FromTheRecordsTheCacheAndTheBooks) {
   EXPECT_FALSE(status.last);
   EXPECT_FALSE(status.ok());
 
-  DownloadCache cache(root + "/cache");
+  DownloadCache cache(system, root + "/cache");
   std::string error;
   BookRecord record{"us", {weekly}, {}, 1, kSunday};
   for (const std::string& name : book_file_names("us")) {
-    record.files.push_back(*identify_file(root, name, &error));
+    record.files.push_back(*identify_file(system, root, name, &error));
   }
   ASSERT_TRUE(write_book_record(cache, record, &error)) << error;
   ASSERT_TRUE(write_run_record(cache, {kSunday, RunRecord::Result::kSucceeded, {}}, &error));
@@ -60,11 +62,11 @@ TEST(InstallationStatus, FromTheRecordsTheCacheAndTheBooks) {
   // says now.
   testing::write_file(root + "/DXBOOKS/CANADA.CBK", "VA3QQQ,ONE\n");
   BookRecord canada{"canada", {{"canada/amateur_delim.zip", "amateur_delim.zip", {}}},
-                    {*identify_file(root, "DXBOOKS/CANADA.CBK", &error)}, 1, kSunday};
+                    {*identify_file(system, root, "DXBOOKS/CANADA.CBK", &error)}, 1, kSunday};
   ASSERT_TRUE(write_book_record(cache, canada, &error)) << error;
   const auto files_before = testing::snapshot_files(root);
 
-  status = installation_status(root);
+  status = installation_status(system, root);
   EXPECT_TRUE(status.ok());
   ASSERT_EQ(status.books.size(), 2u);
   ASSERT_TRUE(status.books[0].record);
@@ -84,7 +86,7 @@ TEST(InstallationStatus, FromTheRecordsTheCacheAndTheBooks) {
   testing::write_file(root + "/CALLBK/CALLBKC.DAT", "K 3ABC,ANOTHER\n");
   testing::write_file(root + "/update.conf", "canada = perhaps\n");
   ASSERT_TRUE(write_run_record(cache, {kSunday, RunRecord::Result::kFailed, {"why"}}, &error));
-  status = installation_status(root);
+  status = installation_status(system, root);
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.settings_error.find("update.conf:1: canada takes yes or no"), std::string::npos)
       << status.settings_error;

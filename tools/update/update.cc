@@ -1,17 +1,17 @@
 #include "update/update.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cerrno>
 #include <memory>
 
 #include "base/text.h"
 #include "book/book_format.h"
 #include "book/floors.h"
 #include "io/progress.h"
-#include "io/today.h"
 #include "ised/import_ised.h"
 #include "platform/path.h"
 #include "records/record_file.h"
+#include "system/paths.h"
 #include "uls/import_uls.h"
 #include "update/manual_steps.h"
 
@@ -30,7 +30,7 @@ UpdateFile make_file(UpdateFile::Role role, const std::string& base, const std::
   UpdateFile file;
   file.role = role;
   file.path = path;
-  file.name = std::filesystem::path(path).filename().string();
+  file.name = file_name(path);
   file.url = base + path;
   return file;
 }
@@ -125,7 +125,12 @@ bool set_update_source(UpdateSettings& settings, std::string_view url, std::stri
   return true;
 }
 
-std::string update_cache_dir(const UpdateSettings& settings) { return settings.root + "/cache"; }
+void take_update_source(const UpdateSettings& from, UpdateSettings& to) {
+  to.uls_base = from.uls_base;
+  to.canada_url = from.canada_url;
+}
+
+std::string update_cache_dir(const UpdateSettings& settings) { return path_in(settings.root, "cache"); }
 
 namespace {
 
@@ -165,12 +170,14 @@ bool take_settings(const RecordLines& lines, UpdateSettings& settings, std::stri
 
 }  // namespace
 
-bool read_update_settings(UpdateSettings& settings, std::string* error) {
+bool read_update_settings(System& system, UpdateSettings& settings, std::string* error) {
   const std::string path = settings.root + "/" + kUpdateSettingsFile;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec) && !ec) return true;
+  FileStatus st;
+  if (!system.status(path, Follow::kYes, &st) && (errno == ENOENT || errno == ENOTDIR)) {
+    return true;
+  }
   RecordLines lines;
-  return read_record_file(path, lines, error) && take_settings(lines, settings, error);
+  return read_record_file(system, path, lines, error) && take_settings(lines, settings, error);
 }
 
 bool parse_update_settings(std::string_view text, const std::string& name,
@@ -208,8 +215,10 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
   return true;
 }
 
-Updater::Updater(UpdateSettings settings)
-    : settings_(std::move(settings)), cache_(update_cache_dir(settings_), settings_.now) {}
+Updater::Updater(System& system, UpdateSettings settings)
+    : system_(system),
+      settings_(std::move(settings)),
+      cache_(system, update_cache_dir(settings_), settings_.now) {}
 
 bool FetchReport::ok() const {
   return error.empty() && std::all_of(books.begin(), books.end(),
@@ -332,7 +341,9 @@ void Updater::judge(const FetchReport& report, BookFiles& book,
   });
   book.new_files = fetched_now || last == records.end() || !same_sources(last->sources, book.sources);
   book.forced = settings_.force;
-  if (!book.new_files && !book.forced) book.book_changed = book_difference(settings_.root, *last);
+  if (!book.new_files && !book.forced) {
+    book.book_changed = book_difference(system_, settings_.root, *last);
+  }
 }
 
 FetchReport Updater::fetch() {
@@ -362,20 +373,21 @@ FetchReport Updater::fetch() {
   return report;
 }
 
-Appliers import_appliers(const UpdateSettings& settings) {
+Appliers import_appliers(System& system, const UpdateSettings& settings) {
   Appliers appliers;
-  appliers.us = [settings](const std::vector<std::string>& zips) {
+  appliers.us = [&system, settings](const std::vector<std::string>& zips) {
     UlsRequest request{zips, settings.root, settings.imports};
-    request.today = local_date();
-    return import_uls(request);
+    request.today = system.local_date();
+    return import_uls(system, request);
   };
-  appliers.canada = [settings](const std::vector<std::string>& zips) {
-    return import_ised(IsedRequest{zips.front(), settings.root, settings.imports});
+  appliers.canada = [&system, settings](const std::vector<std::string>& zips) {
+    return import_ised(system, IsedRequest{zips.front(), settings.root, settings.imports});
   };
   return appliers;
 }
 
-ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers) {
+ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers,
+                           UpdateObserver* observer) {
   ApplyReport report;
   for (const BookFiles& book : fetched.books) {
     ApplyReport::Entry entry;
@@ -388,7 +400,9 @@ ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers)
       entry.state = ApplyReport::State::kWouldApply;
     } else {
       const auto& import = book.book == "us" ? appliers.us : appliers.canada;
+      if (observer != nullptr) observer->importing(fetched, book);
       entry.import = import(book.paths);
+      if (observer != nullptr) observer->imported(book, entry.import);
       std::string error;
       if (entry.import.refused()) {
         entry.state = ApplyReport::State::kRefused;
@@ -417,15 +431,16 @@ bool Updater::record_book(const BookFiles& book, std::string* error) {
   record.book = book.book;
   record.sources = book.sources;
   for (const std::string& name : book_file_names(book.book)) {
-    const std::optional<FileIdentity> identity = identify_file(settings_.root, name, error);
+    const std::optional<FileIdentity> identity =
+        identify_file(system_, settings_.root, name, error);
     if (!identity) return false;
     record.files.push_back(*identity);
   }
   const std::optional<int64_t> records =
-      records_in_book(settings_.root + "/" + record.files.front().name, error);
+      records_in_book(system_, settings_.root + "/" + record.files.front().name, error);
   if (!records) return false;
   record.records = *records;
-  record.switched = seconds_now();
+  record.switched = system_.now();
   return write_book_record(cache_, record, error);
 }
 
@@ -433,10 +448,9 @@ bool Updater::record_run(const RunRecord& record, std::string* error) {
   return write_run_record(cache_, record, error);
 }
 
-std::string manual_update_steps(const UpdateSettings& settings) {
-  std::error_code ec;
-  std::string root = std::filesystem::absolute(settings.root, ec).lexically_normal().string();
-  if (ec || root.empty()) root = settings.root;
+std::string manual_update_steps(System& system, const UpdateSettings& settings) {
+  std::string root = lexically_normal(system.absolute(settings.root));
+  if (root.empty()) root = settings.root;
   if (root.size() > 1 && is_host_separator(root.back())) root.pop_back();
   ManualDownloads downloads;
   downloads.root = root;

@@ -29,6 +29,23 @@
 // so a failed download leaves its book as it was.  An import that refuses
 // its files (they look wrong: a person must decide) is told apart from one
 // that fails (the next update may succeed).
+//
+// Calling sequence, one Updater for one run:
+//   UpdateSettings settings;             the command line's, then
+//   read_update_settings(system, settings, &error);   ROOT/update.conf's
+//   Updater updater(system, settings);
+//   FetchReport fetched = updater.fetch();           once; takes the cache's
+//                                        lock unless dry_run
+//   ApplyReport applied =                 once, when fetched.error is empty
+//       updater.apply(fetched, import_appliers(system, settings), &observer);
+//   updater.record_run(record, &error);   once, last, unless dry_run
+// The Updater owns its cache (and the lock, released when the Updater
+// goes); the System and the observer must outlive the calls they are
+// given to.  A fetch that fails for a book leaves that book's files in the
+// cache as they were (a part cut short kept for the next run) and the book
+// is not imported; an import that refuses or fails leaves its book as it
+// was and its files unrecorded, so the next update imports them again; a
+// record that cannot be written leaves the one before.
 #ifndef TALVEN_TOOLS_UPDATE_UPDATE_H_
 #define TALVEN_TOOLS_UPDATE_UPDATE_H_
 
@@ -78,12 +95,16 @@ struct UpdateSettings {
 // it.  Returns false with `error` set for any other address.
 bool set_update_source(UpdateSettings& settings, std::string_view url, std::string* error);
 
+// Gives `to` the source of `from` (the addresses set_update_source set
+// there), which is not checked again.
+void take_update_source(const UpdateSettings& from, UpdateSettings& to);
+
 // Reads ROOT/update.conf, when there is one, into `settings`: lines
 // "KEY = VALUE", blank lines and lines beginning with '#' skipped; the keys
 // are `source` (as set_update_source) and `canada` (yes or no).  Returns
 // false with `error` naming the file and line for an unknown key, a bad
 // value or a file that cannot be read.
-bool read_update_settings(UpdateSettings& settings, std::string* error);
+bool read_update_settings(System& system, UpdateSettings& settings, std::string* error);
 
 // The same for `text`, the contents of a settings file named `name` (the
 // errors say "NAME:N: ..."); false also for a line longer than a record
@@ -91,7 +112,7 @@ bool read_update_settings(UpdateSettings& settings, std::string* error);
 bool parse_update_settings(std::string_view text, const std::string& name,
                            UpdateSettings& settings, std::string* error);
 
-// The directory of the cache: ROOT/cache.
+// The directory of the cache: ROOT/cache (ROOT\cache on Windows).
 std::string update_cache_dir(const UpdateSettings& settings);
 
 // One file of an update and what became of it.
@@ -166,7 +187,19 @@ struct Appliers {
 // The imports themselves: the US book by import_uls from the zips, the
 // Canada book by import_ised from its zip, both into settings.root with
 // settings.imports.
-Appliers import_appliers(const UpdateSettings& settings);
+Appliers import_appliers(System& system, const UpdateSettings& settings);
+
+// What an update tells while it runs, for the command line to show as it
+// goes (the results come back as values): `Updater::apply` calls
+// `importing` right before the import of a book and `imported` right after
+// it, with what the import ended in, for each book it imports, in order.
+class UpdateObserver {
+ public:
+  virtual ~UpdateObserver() = default;
+  // `book` is one of `fetched.books`.
+  virtual void importing(const FetchReport& fetched, const BookFiles& book) = 0;
+  virtual void imported(const BookFiles& book, const Outcome& outcome) = 0;
+};
 
 struct ApplyReport {
   enum class State {
@@ -208,7 +241,8 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
 
 class Updater {
  public:
-  explicit Updater(UpdateSettings settings);
+  // Every call goes to `system`, which must outlive the object.
+  Updater(System& system, UpdateSettings settings);
 
   // The first step: every book's files, each book on its own (a book
   // whose fetch fails has its `error`; its files after the failure are
@@ -216,8 +250,10 @@ class Updater {
   FetchReport fetch();
 
   // The second step, for a report of `fetch` without `error`: imports each
-  // book that is to be imported, whatever became of the others.
-  ApplyReport apply(const FetchReport& fetched, const Appliers& appliers);
+  // book that is to be imported with `appliers`, whatever became of the
+  // others, telling `observer` (when given) of each import.
+  ApplyReport apply(const FetchReport& fetched, const Appliers& appliers,
+                    UpdateObserver* observer = nullptr);
 
   // Records how the run ended, for `talven-book status` (book_record.h).
   // Returns false with `error` set when the record cannot be written.
@@ -236,13 +272,14 @@ class Updater {
   // with `error` set when the book cannot be read or the record written.
   bool record_book(const BookFiles& book, std::string* error);
 
+  System& system_;
   UpdateSettings settings_;
   DownloadCache cache_;
 };
 
 // How to do an update by hand (for a build without libcurl): the addresses
 // to download, where to put them, and the import commands to run.
-std::string manual_update_steps(const UpdateSettings& settings);
+std::string manual_update_steps(System& system, const UpdateSettings& settings);
 
 }  // namespace talven::tools
 

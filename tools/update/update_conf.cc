@@ -12,9 +12,9 @@ std::string update_settings_text(const std::string& source, bool canada) {
   return text + "canada = " + (canada ? "yes" : "no") + "\n";
 }
 
-NewFile write_update_settings(const std::string& root, const std::string& source,
+NewFile write_update_settings(System& system, const std::string& root, const std::string& source,
                               bool canada, std::string* error) {
-  return create_new_file(root + "/" + kUpdateSettingsFile,
+  return create_new_file(system, root + "/" + kUpdateSettingsFile,
                          update_settings_text(source, canada), error);
 }
 

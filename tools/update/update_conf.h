@@ -18,7 +18,7 @@ std::string update_settings_text(const std::string& source, bool canada);
 // Writes ROOT/update.conf with that text unless a file is there by that
 // name, which is kept (kExists).  Returns what create_new_file returns,
 // with `error` set on kFailed.
-NewFile write_update_settings(const std::string& root, const std::string& source,
+NewFile write_update_settings(System& system, const std::string& root, const std::string& source,
                               bool canada, std::string* error);
 
 }  // namespace talven::tools

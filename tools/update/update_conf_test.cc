@@ -7,6 +7,7 @@
 
 #include "testing/installation.h"
 #include "update/update.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
@@ -16,6 +17,7 @@ using talven::testing::read_file;
 using talven::testing::write_file;
 
 TEST(UpdateConf, WrittenOnceAndReadBackAsWritten) {
+  RealSystem system;
   struct Case {
     std::string source;
     bool canada;
@@ -29,11 +31,11 @@ TEST(UpdateConf, WrittenOnceAndReadBackAsWritten) {
     SCOPED_TRACE(c.source);
     TempDir dir;
     std::string error;
-    ASSERT_EQ(write_update_settings(dir.path, c.source, c.canada, &error), NewFile::kCreated)
+    ASSERT_EQ(write_update_settings(system, dir.path, c.source, c.canada, &error), NewFile::kCreated)
         << error;
     UpdateSettings settings;
     settings.root = dir.path;
-    ASSERT_TRUE(read_update_settings(settings, &error)) << error;
+    ASSERT_TRUE(read_update_settings(system, settings, &error)) << error;
     EXPECT_EQ(settings.uls_base, c.base);
     EXPECT_EQ(settings.canada_url, c.canada_url);
     EXPECT_EQ(settings.canada, c.canada);
@@ -41,7 +43,7 @@ TEST(UpdateConf, WrittenOnceAndReadBackAsWritten) {
   TempDir dir;
   write_file(dir.path + "/update.conf", "canada = yes\n");
   std::string error;
-  EXPECT_EQ(write_update_settings(dir.path, "http://x/", false, &error), NewFile::kExists);
+  EXPECT_EQ(write_update_settings(system, dir.path, "http://x/", false, &error), NewFile::kExists);
   EXPECT_EQ(read_file(dir.path + "/update.conf"), "canada = yes\n");
 }
 

@@ -15,10 +15,12 @@
 
 #include "fixtures/test_site.h"
 #include "testing/installation.h"
+#include "system/real_system.h"
 
 namespace talven::tools {
 namespace {
 
+using test_site::slashed;
 using test_site::TestSite;
 
 constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
@@ -27,16 +29,21 @@ constexpr int64_t kDay = 86400;
 constexpr int64_t kNow = kSunday + 30 * kDay;
 constexpr int64_t kYear2100 = 4102444800;  // 2100-01-01 00:00:00 UTC
 
-// Every file below `dir` whose name does not begin with '.', with its
-// contents and modification time, so that a rewrite with the same bytes
-// shows too.
+// Every file below `dir` whose name does not begin with '.', by its
+// slashed path, with its contents and modification time, so that a
+// rewrite with the same bytes shows too.
 std::map<std::string, std::string> files_below(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const auto& [path, contents] : testing::snapshot_files(dir)) {
-    if (path.substr(path.rfind('/') + 1).starts_with(".")) continue;
-    std::error_code ec;
-    const auto modified = std::filesystem::last_write_time(path, ec);
-    files[path] = contents + "@" + std::to_string(modified.time_since_epoch().count());
+    const std::string key = slashed(path);
+    if (key.substr(key.rfind('/') + 1).starts_with(".")) continue;
+    RealSystem system;
+    FileStatus status;
+    const bool known = system.status(path, Follow::kYes, &status);
+    files[key] = contents + "@" +
+                 (known ? std::to_string(status.modified) + "." +
+                              std::to_string(status.modified_nanoseconds)
+                        : "-");
   }
   return files;
 }
@@ -76,6 +83,18 @@ struct World {
     return "daily/" + name;
   }
 
+  // Writes a book as the stand-in imports do, dated to the whole second
+  // before now, which std::filesystem puts back exactly on every system
+  // (MinGW-w64's keeps no finer time), so a test can put its time back.
+  static void written(const std::string& path, const std::string& text) {
+    testing::write_file(path, text);
+    namespace chrono = std::chrono;
+    const auto second = chrono::floor<chrono::seconds>(chrono::system_clock::now()) -
+                        chrono::seconds(1);
+    std::error_code ec;
+    std::filesystem::last_write_time(path, chrono::file_clock::from_sys(second), ec);
+  }
+
   std::function<Outcome(const std::vector<std::string>&)> import(const std::string& book) {
     return [this, book](const std::vector<std::string>& zips) {
       std::string line = book + ":";
@@ -92,10 +111,10 @@ struct World {
         outcome.refuse(Refusal::Kind::kShrink, "the import refused (a stand-in)",
                        Override::kAllowShrink);
       } else if (book == "us") {
-        testing::write_file(root + "/CALLBK/CALLBKC.DAT", line + "\n");
-        testing::write_file(root + "/CALLBK/CALLBKC.IDX", "an index of " + line + "\n");
+        written(root + "/CALLBK/CALLBKC.DAT", line + "\n");
+        written(root + "/CALLBK/CALLBKC.IDX", "an index of " + line + "\n");
       } else {
-        testing::write_file(root + "/DXBOOKS/CANADA.CBK", line + "\n");
+        written(root + "/DXBOOKS/CANADA.CBK", line + "\n");
       }
       return outcome;
     };
@@ -112,6 +131,7 @@ struct World {
   };
 
   Run update(bool dry_run = false, bool force = false) {
+    RealSystem system;
     UpdateSettings settings;
     settings.root = root;
     std::string error;
@@ -122,7 +142,7 @@ struct World {
     settings.limits.connect_seconds = 5;
     settings.limits.stall_seconds = 3;
     settings.now = kNow;
-    Updater updater(settings);
+    Updater updater(system, settings);
     Run run;
     run.fetched = updater.fetch();
     run.ok = run.fetched.ok();
@@ -269,7 +289,7 @@ TEST(Update, TableOfCases) {
        },
        true, {"complete/l_amat.zip 200"}, {kFirstUs}},
       {"the server gone: a clear error, the book kept", true,
-       [](World& w) { w.site.stop(); }, false, {}, {}, "Couldn't connect"},
+       [](World& w) { w.site.stop(); }, false, {}, {}, "cannot connect to the server"},
       {"a slow server is given up", true, [](World& w) { w.site.fault("*", "stall"); }, false,
        {}, {}, "bytes a second for 3 seconds, so it was abandoned"},
       {"an import that fails is tried again without fetching", false,
@@ -340,7 +360,7 @@ TEST(Update, TableOfCases) {
                 c.after_first_update ? kFirstUs + "\n" : "the book before\n");
       for (const std::string& get : c.imports.empty() ? c.gets : Strings{}) {
         const std::string name = get.substr(get.rfind('/') + 1, get.find(' ') - get.rfind('/') - 1);
-        EXPECT_FALSE(after.count(w.root + "/cache/" + name)) << name;
+        EXPECT_FALSE(after.count(slashed(w.root + "/cache/" + name))) << name;
       }
     }
     if (!c.retry) continue;
@@ -503,7 +523,7 @@ TEST(Update, ForceImportsAgainFromTheCache) {
   ASSERT_EQ(run.applied.books.size(), 2u);
   EXPECT_EQ(run.applied.books[0].state, ApplyReport::State::kApplied);
   EXPECT_EQ(run.applied.books[1].state, ApplyReport::State::kNotFetched);
-  EXPECT_NE(run.error.find("no canada/amateur_delim.zip is held in " + w.root + "/cache"),
+  EXPECT_NE(run.error.find("no canada/amateur_delim.zip is held in " + path_in(w.root, "cache")),
             std::string::npos)
       << run.error;
 }
@@ -680,6 +700,7 @@ TEST(ChooseDailyFiles, OnlyThoseAfterTheWeeklyFileOldestFirst) {
 }
 
 TEST(UpdateSettings, ReadFromTheInstallation) {
+  RealSystem system;
   struct SettingsCase {
     const char* text;
     const char* error;  // nullptr: read
@@ -705,7 +726,7 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
     UpdateSettings settings;
     settings.root = dir.path;
     std::string error;
-    const bool read = read_update_settings(settings, &error);
+    const bool read = read_update_settings(system, settings, &error);
     // The text reads as the file does.
     UpdateSettings from_text;
     std::string text_error;
@@ -724,39 +745,6 @@ TEST(UpdateSettings, ReadFromTheInstallation) {
     EXPECT_EQ(settings.canada_url, std::string(c.base) == kUlsBase
                                        ? std::string(kCanadaUrl)
                                        : std::string(c.base) + kMirrorCanadaPath);
-  }
-}
-
-// What a build without libcurl prints instead: every address, and the
-// import commands with the installation's place.
-TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
-  UpdateSettings settings;
-  settings.root = "/srv/calls/";
-  settings.canada = true;
-  std::string error;
-  ASSERT_TRUE(set_update_source(settings, "http://mirror.invalid/pub", &error));
-  const std::string steps = manual_update_steps(settings);
-  // The shell's commands on POSIX systems, PowerShell's on Windows, where
-  // the root is the absolute path of "/srv/calls/" on the current drive.
-  const std::string root = testing::host_is_windows()
-                               ? std::filesystem::absolute("/srv/calls").string()
-                               : "/srv/calls";
-  const std::string get = testing::host_is_windows() ? "curl.exe -R -O " : "wget -N ";
-  const std::vector<std::string> parts = {
-      get + "http://mirror.invalid/pub/complete/l_amat.zip\n",
-      get + "http://mirror.invalid/pub/daily/l_am_sun.zip\n",
-      get + "http://mirror.invalid/pub/daily/l_am_sat.zip\n",
-      get + "http://mirror.invalid/pub/canada/amateur_delim.zip\n",
-      testing::host_is_windows()
-          ? "mkdir -Force " + root + "\\cache; cd " + root + "\\cache\n"
-          : "mkdir -p /srv/calls/cache && cd /srv/calls/cache\n",
-      testing::host_is_windows()
-          ? "talven-book import-uls l_amat.zip (Get-ChildItem l_am_*.zip |"
-          : "talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip",
-      testing::host_is_windows() ? ".Name " + root + "\n" : ") /srv/calls\n",
-      "talven-book import-ised amateur_delim.zip " + root + "\n"};
-  for (const std::string& part : parts) {
-    EXPECT_NE(steps.find(part), std::string::npos) << part << "\n" << steps;
   }
 }
 

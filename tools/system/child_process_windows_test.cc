@@ -1,0 +1,24 @@
+// Programs started and waited for on Windows: their status and all of
+// their output, or why they could not start.
+#include "system/real_system.h"
+
+#include <gtest/gtest.h>
+
+namespace talven::tools {
+namespace {
+
+TEST(RunChild, StatusAndBothOutputsInOrder) {
+  RealSystem system;
+  // Found in the system's directories; cmd ends its lines with CR LF.
+  ChildResult r = system.run_child({"cmd", "/c", "echo out& echo err>&2& exit 3"});
+  EXPECT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.output, "out\r\nerr\r\n");
+  r = system.run_child({"C:\\nonexistent\\systemctl.exe", "--user"});
+  EXPECT_FALSE(r.started);
+  EXPECT_NE(r.output.find("cannot start C:\\nonexistent\\systemctl.exe"), std::string::npos)
+      << r.output;
+}
+
+}  // namespace
+}  // namespace talven::tools

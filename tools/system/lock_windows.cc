@@ -1,0 +1,93 @@
+// The Windows system's locks (system/real_system.h).  Windows has no lock
+// on a directory, so a lock is a semaphore of one that every process names
+// by the file's identity (its volume's serial number and its file index):
+// held by one process at a time, a second take from the same process
+// included, and gone with the last process that has it open.
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/windows_io.h"
+#include "system/real_system.h"
+
+namespace talven::tools {
+
+namespace {
+
+// Takes the semaphore of the file or directory open at `file` (which it
+// closes) and gives it to `held`.
+LockTaken take(NativeHandle file, intptr_t* held) {
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &info);
+  if (!known) set_errno_from_system();
+  close_handle(file);
+  if (!known) return LockTaken::kCannotLock;
+  // One name for the file in every process and session.
+  wchar_t name[80];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Global\\talven-book-lock-%08lx-%08lx%08lx",
+                info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+  const HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, name);
+  if (semaphore == nullptr) {
+    set_errno_from_system();
+    return LockTaken::kCannotLock;
+  }
+  switch (WaitForSingleObject(semaphore, 0)) {
+    case WAIT_OBJECT_0:
+      *held = reinterpret_cast<intptr_t>(semaphore);
+      return LockTaken::kHeld;
+    case WAIT_TIMEOUT:
+      CloseHandle(semaphore);
+      return LockTaken::kBusy;
+    default:
+      set_errno_from_system();
+      CloseHandle(semaphore);
+      return LockTaken::kCannotLock;
+  }
+}
+
+// Opens `path` for nothing but its identity (errno set when it cannot).
+NativeHandle open_for_identity(const std::string& path, DWORD flags) {
+  const NativeHandle file = open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS | flags);
+  if (file == kNoHandle) set_errno_from_system();
+  return file;
+}
+
+}  // namespace
+
+LockTaken RealSystem::lock_directory(const std::string& dir, intptr_t* held) {
+  const NativeHandle file = open_for_identity(dir, 0);
+  if (file == kNoHandle) return LockTaken::kCannotOpen;
+  if (handle_kind(file) != HandleKind::kDirectory) {
+    close_handle(file);
+    errno = ENOTDIR;
+    return LockTaken::kCannotOpen;
+  }
+  return take(file, held);
+}
+
+LockTaken RealSystem::lock_open_file(Descriptor fd, intptr_t* held) {
+  // The lock is the semaphore of the file's identity, which `take` reads
+  // from a handle of its own; the file itself is closed with `fd`.
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(_get_osfhandle(fd.get())),
+                       GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    set_errno_from_system();
+    return LockTaken::kCannotLock;
+  }
+  return take(reinterpret_cast<NativeHandle>(own), held);
+}
+
+LockTaken RealSystem::lock_path(const std::string& path, intptr_t* held) {
+  const NativeHandle file = open_for_identity(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == kNoHandle) return LockTaken::kCannotOpen;
+  return take(file, held);
+}
+
+void RealSystem::release_lock(intptr_t held) {
+  ReleaseSemaphore(reinterpret_cast<HANDLE>(held), 1, nullptr);
+  CloseHandle(reinterpret_cast<HANDLE>(held));
+}
+
+}  // namespace talven::tools
