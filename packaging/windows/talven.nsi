@@ -27,7 +27,7 @@
 ; What each step printed is kept in setup.log beside the programs.  The
 ; uninstaller deletes the daily task, the programs and its entry in the
 ; list of programs; it keeps the callbook and the computer's default
-; unless asked (the component "the callbook", or /REMOVEDATA), and then
+; unless asked (its page's box, or /REMOVEDATA), and then
 ; deletes only what the tools make in the callbook's folder.
 ;
 ; Silent use:
@@ -65,7 +65,6 @@ RequestExecutionLevel admin
 !include x64.nsh
 !include nsDialogs.nsh
 
-!define PRODUCT talven
 ; The installation's own key, and its entry in the list of programs.
 !define REGKEY "Software\talven"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\talven"
@@ -93,6 +92,7 @@ Var Source      ; a mirror of the public sites, or ""
 Var RemoveData  ; 1: the uninstaller deletes the callbook too
 Var CallField
 Var CanadaBox
+Var DataBox
 Var Log         ; the handle of setup.log
 Var Failed      ; 1 once a step that the callbook needs has failed
 
@@ -111,16 +111,17 @@ Page custom StationPage StationPageLeave
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE RootPageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; The details stay on the screen until Next.
+!define MUI_FINISHPAGE_NOAUTOCLOSE
 !define MUI_FINISHPAGE_TITLE "talven is installed"
-!define MUI_FINISHPAGE_TEXT "In your logger's settings for an external callbook program, give$\r$\n$\r$\n$INSTDIR\talven.exe$\r$\n$\r$\nThe first update of the callbook runs in the background now; it downloads the public data, which takes a few minutes. talven-book.exe status $\"$Root$\" shows how it went."
+!define MUI_FINISHPAGE_TEXT "Your logger's callbook program is$\r$\n$INSTDIR\talven.exe$\r$\n$\r$\nThe first update runs in the background now; talven-book.exe status shows how it went."
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\README-Windows.txt"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Show README-Windows.txt"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 
 !insertmacro MUI_UNPAGE_CONFIRM
-!define MUI_COMPONENTSPAGE_TEXT_TOP "The programs and the daily update are removed. The callbook is kept unless you tick it below."
-!insertmacro MUI_UNPAGE_COMPONENTS
+UninstPage custom un.DataPage un.DataPageLeave
 !insertmacro MUI_UNPAGE_INSTFILES
 
 !insertmacro MUI_LANGUAGE "English"
@@ -304,9 +305,15 @@ Function Run
   nsExec::ExecToStack $0
   Pop $1
   Pop $2
-  ; The output, as much as a string of NSIS holds (1024 characters).
+  ; The output, as much of it as a string of NSIS holds (1024 characters);
+  ; each FileWrite takes one such string too.
   DetailPrint "$2"
-  FileWrite $Log "$2$\r$\nexit status $1$\r$\n$\r$\n"
+  FileWrite $Log "$2"
+  StrLen $3 $2
+  ${If} $3 >= 1023
+    FileWrite $Log " [...]"
+  ${EndIf}
+  FileWrite $Log "$\r$\nexit status $1$\r$\n$\r$\n"
 FunctionEnd
 
 ; Copies $0 to $1 whole: into a file beside it first, then over it in one
@@ -330,7 +337,7 @@ Function CopyWhole
   ${EndIf}
 FunctionEnd
 
-Section "talven" SecMain
+Section "talven"
   SectionIn RO
   StrCpy $Failed 0
   SetOutPath "$INSTDIR"
@@ -432,26 +439,9 @@ SectionEnd
 
 ; ------------------------------------------------------------------ uninstaller
 
-Section "-un.talven" UnSecMain
-  ; The daily task first, while the tool that deletes it is there.
-  ${If} $Root != ""
-    nsExec::ExecToLog '"$INSTDIR\talven-book.exe" schedule "$Root" --off'
-    Pop $0
-  ${EndIf}
-  Delete "$INSTDIR\talven.exe"
-  Delete "$INSTDIR\talven-book.exe"
-  Delete "$INSTDIR\MESSAGES.TXT"
-  Delete "$INSTDIR\README-Windows.txt"
-  Delete "$INSTDIR\setup.log"
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
-  DeleteRegKey HKLM "${UNINSTKEY}"
-  DeleteRegKey HKLM "${REGKEY}"
-SectionEnd
-
 ; Only what the tools make in the callbook's folder goes: a file of the
 ; user's own there is kept, and the folder with it.
-Section /o "un.The callbook" UnSecData
+Function un.RemoveData
   ${If} $Root != ""
   ${AndIf} ${FileExists} "$Root\talven.CFG"
     Delete "$Root\talven.CFG"
@@ -479,15 +469,60 @@ Section /o "un.The callbook" UnSecData
   ${EndIf}
   Delete "$APPDATA\talven\talven.CFG"
   RMDir "$APPDATA\talven"
+FunctionEnd
+
+Section "-un.talven"
+  ; The daily task first, while the tool that deletes it is there.
+  ${If} $Root != ""
+    nsExec::ExecToLog '"$INSTDIR\talven-book.exe" schedule "$Root" --off'
+    Pop $0
+  ${EndIf}
+  Delete "$INSTDIR\talven.exe"
+  Delete "$INSTDIR\talven-book.exe"
+  Delete "$INSTDIR\MESSAGES.TXT"
+  Delete "$INSTDIR\README-Windows.txt"
+  Delete "$INSTDIR\setup.log"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTKEY}"
+  DeleteRegKey HKLM "${REGKEY}"
+  ${If} $RemoveData == 1
+    Call un.RemoveData
+  ${EndIf}
 SectionEnd
+
+Function un.DataPage
+  !insertmacro MUI_HEADER_TEXT "The callbook" "The programs and the daily update are removed."
+  nsDialogs::Create 1018
+  Pop $0
+  ${If} $0 == error
+  ${OrIf} $Root == ""
+    Abort
+  ${EndIf}
+  ${NSD_CreateLabel} 0 0 100% 36u "The callbook in $Root is kept, with the computer's default that names it, unless you tick the box: a later installation takes it up again."
+  Pop $0
+  ${NSD_CreateCheckbox} 0 44u 100% 24u "Remove the callbook too: its books, downloads and configuration (files of your own there are kept)"
+  Pop $DataBox
+  ${If} $RemoveData == 1
+    ${NSD_Check} $DataBox
+  ${EndIf}
+  nsDialogs::Show
+FunctionEnd
+
+Function un.DataPageLeave
+  ${NSD_GetState} $DataBox $0
+  ${If} $0 == ${BST_CHECKED}
+    StrCpy $RemoveData 1
+  ${Else}
+    StrCpy $RemoveData 0
+  ${EndIf}
+FunctionEnd
+
 
 Function un.onInit
   SetRegView 64
   SetShellVarContext all
   ReadRegStr $Root HKLM "${REGKEY}" "Root"
-  SectionSetText ${UnSecData} "The callbook in $Root"
+  StrCpy $RemoveData 0
   Call un.ReadSwitches
-  ${If} $RemoveData == 1
-    SectionSetFlags ${UnSecData} ${SF_SELECTED}
-  ${EndIf}
 FunctionEnd
