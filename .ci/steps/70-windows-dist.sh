@@ -134,7 +134,9 @@ look_up() {
   [ -n "$call" ] || fail "$1 holds no record"
   out=$(cd "$3" && "$wine64" "$2" - - - - "$call") || fail "$2 $call ended with $?"
   echo "$out"
-  [[ "$out" == "Callbook lookup at $4"* && "$out" == *"$call"* && "$out" != *"not found"* ]] ||
+  local heading=${out%%$'\n'*}
+  [ "${heading%$'\r'}" = "Callbook lookup at $4" ] || fail "$2 printed the heading $heading"
+  [[ "$out" == *"$call"* && "$out" != *"not found"* ]] ||
     fail "$2 did not look $call up from ${3#"$drive"}"
 }
 

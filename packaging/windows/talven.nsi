@@ -370,7 +370,7 @@ Section "talven"
   ; installing account's own default (%APPDATA%) is left alone: the
   ; computer's, below, serves every account.
   StrCpy $R9 "$\"$INSTDIR\talven-book.exe$\""
-  StrCpy $R8 '--call $Call --no-default --messages "$INSTDIR\MESSAGES.TXT"'
+  StrCpy $R8 '--call $Call --no-default'
   ${If} ${FileExists} "$Root\STATION.DAT"
     StrCpy $0 '$R9 init "$Root" --repair $R8'
   ${Else}
