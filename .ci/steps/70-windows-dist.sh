@@ -49,8 +49,11 @@ cleanup() {
 }
 trap cleanup EXIT
 # The prefix is made before the build, which makes the sample books with
-# the built tool under wine.
+# the built tool under wine, and made whole: until what wineboot started
+# has ended, the Task Scheduler's service is not there to connect to
+# (0x80041315).
 "$wine64" wineboot --init >/dev/null 2>&1 || true
+"$wineserver" -w
 drive="$WINEPREFIX/drive_c"
 [ -d "$drive/windows" ] || fail "wine made no prefix in $WINEPREFIX"
 

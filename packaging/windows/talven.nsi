@@ -422,6 +422,9 @@ Section "talven"
 
     StrCpy $0 '$R9 schedule "$Root"'
     Call Run
+    ${If} $1 != 0
+      MessageBox MB_ICONEXCLAMATION "The daily update of $Root could not be registered with the Task Scheduler; $INSTDIR\setup.log says why. talven-book.exe schedule $\"$Root$\" registers it later." /SD IDOK
+    ${EndIf}
 
     ; The first update, in the background and hidden: it downloads the
     ; whole weekly file, which may take minutes, and status tells how it
