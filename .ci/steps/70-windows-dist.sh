@@ -101,12 +101,8 @@ mkdir -p "$scratch/dump" "$site/complete"
 "$wine64" "$scratch/unzipped/talven-book.exe" import-uls --write-synthetic-dump \
   "Z:$scratch/dump" 200 >/dev/null
 (cd "$scratch/dump" && zip -q -X "$site/complete/l_amat.zip" HD.dat EN.dat AM.dat)
-python3 tools/fixtures/test_server.py --root "$site" --port-file "$scratch/port" \
-  --log "$scratch/requests" --faults "$scratch/faults" --lifetime 600 &
-server=$!
-for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
-[ -s "$scratch/port" ] || fail "the download site did not start"
-mirror="http://127.0.0.1:$(cat "$scratch/port")/"
+source .ci/download-site.sh
+start_download_site "$scratch" 600
 
 programs='C:\Program Files\talven'
 programs_dir="$drive/Program Files/talven"
