@@ -155,7 +155,9 @@ bool ZipArchive::open(System&, const std::string& path, std::string* error) {
 
 bool ZipArchive::open_descriptor(Descriptor fd, const std::string& path, std::string* error) {
   fd.reset();
-  return open(path, error);
+  path_ = path;
+  *error = path + ": " + zip_support_hint();
+  return false;
 }
 
 std::unique_ptr<ByteSource> ZipArchive::open_entry(size_t, std::string* error) {
