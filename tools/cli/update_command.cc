@@ -24,13 +24,20 @@ constexpr const char* kUpdateDescription =
     "sites.  From the US licensing authority's address,\n"
     "https://data.fcc.gov/download/pub/uls/, it takes the weekly file of the\n"
     "whole licence database, complete/l_amat.zip, and of the daily files\n"
-    "daily/l_am_sun.zip ... daily/l_am_sat.zip those that the server last\n"
-    "modified after it, oldest first (the others are of the week before).\n"
-    "With --canada it takes Canada's list as well,\n"
+    "daily/l_am_sun.zip ... daily/l_am_sat.zip those made after it, oldest\n"
+    "first.  Each file says when it was made, on the first line of its counts\n"
+    "member, so every daily file the server has is fetched and those not made\n"
+    "after the weekly file are left out (they are of the week before, their\n"
+    "changes in the weekly file already), and said so; the server's\n"
+    "Last-Modified dates choose only for a file without that line, and where\n"
+    "they would choose or order otherwise, update says so.  With --canada it\n"
+    "takes Canada's list as well,\n"
     "https://apc-cap.ic.gc.ca/datafiles/amateur_delim.zip.\n"
     "\n"
-    "Downloads are kept in ROOT/cache.  Each file is asked for on condition\n"
-    "that it changed (ETag, If-Modified-Since); a download cut short is\n"
+    "Downloads are kept in ROOT/cache.  A file is fetched again when the\n"
+    "server's version differs from the copy held: another ETag or, without\n"
+    "one, another Last-Modified date, earlier or later (a mirror's wrong date\n"
+    "mended is a change too); a download cut short is\n"
     "resumed by the next update; every zip is read whole and its CRCs\n"
     "checked before it is used, and a copy held that fails is fetched anew.\n"
     "A download past a limit below is abandoned.  A Last-Modified date more\n"
@@ -98,9 +105,6 @@ void print_file(const UpdateFile& file, bool force) {
     case State::kWouldFetch:
       what = "would fetch, " + bytes_text(file.stamp.size) + modified_note(file);
       break;
-    case State::kLeftOut:
-      what = "left out, not newer than the weekly file" + modified_note(file);
-      break;
     case State::kAbsent:
       what = force ? "not in the cache" : "not on the server";
       break;
@@ -114,6 +118,7 @@ void print_file(const UpdateFile& file, bool force) {
     case State::kNotAsked:
       return;
   }
+  if (!file.left_out.empty()) what += "; " + file.left_out;
   std::printf("%s: %s\n", file.path.c_str(), what.c_str());
 }
 
@@ -444,6 +449,11 @@ int run_update(System& system, const Args& args) {
   }
   const FetchReport fetched = updater.fetch();
   for (const UpdateFile& file : fetched.files) print_file(file, settings.force);
+  for (const BookFiles& book : fetched.books) {
+    for (const std::string& note : book.notes) {
+      std::printf("%s: %s\n", book_title(book.book), note.c_str());
+    }
+  }
   if (!fetched.error.empty()) {
     end.fail(fetched.error + "; nothing was imported, the books are as they were");
     return finish(updater);
