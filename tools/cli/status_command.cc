@@ -23,8 +23,10 @@ constexpr const char* kStatusDescription =
     "run ended.  For each book (the US callbook, and the Canada book when\n"
     "ROOT/update.conf asks for it or an update made it): its record count,\n"
     "when update switched it in, the downloads it was made from with the\n"
-    "server's dates, whether the cache holds newer files (which the next\n"
-    "update imports: after a refusal, say), and whether the book in place is\n"
+    "server's dates, whether the cache holds newer files and what becomes of\n"
+    "them (the next update imports them; where the last update refused or\n"
+    "failed on those very files, what it said: that every update refuses\n"
+    "them again until they change, say), and whether the book in place is\n"
     "still the one update switched in (a book written since by build or an\n"
     "import by hand is imported again by the next update; a Canada book\n"
     "that ROOT/update.conf does not ask for, only by update --canada, and the\n"
@@ -81,7 +83,16 @@ void print_book(const BookStatus& book, const std::string& root) {
   for (size_t i = 0; i < book.newer.size(); ++i) {
     line(i == 0 ? "newer in cache" : "", source_text(book.newer[i]));
   }
-  if (!book.newer.empty()) line("", "(" + importer + " them" + unless_told + ")");
+  // What becomes of them: as the last update said where it refused or
+  // failed on these files.
+  if (book.waiting) {
+    line("", std::string(book.waiting->result == RunRecord::Result::kRefused
+                             ? "(refused by the last update: "
+                             : "(the last update's import failed on them: ") +
+                 book.waiting->fate + ")");
+  } else if (!book.newer.empty()) {
+    line("", "(" + importer + " them" + unless_told + ")");
+  }
   if (!book.taken) {
     line("not refreshed", "by the daily update, as " + root + "/update.conf does not take "
                           "Canada's list: talven-book settings " + shell_word(root) +
@@ -106,7 +117,7 @@ int run_status(System& system, const Args& args) {
   for (const BookStatus& book : status.books) print_book(book, root);
   std::printf("Last update\n");
   if (!status.last) {
-    line("", "none recorded (talven-book update ROOT makes one)");
+    line("", "none recorded (talven-book update " + shell_word(root) + " makes one)");
   } else {
     line("ended", utc_time_text(status.last->ended));
     line("result", result_word(status.last->result));

@@ -169,6 +169,11 @@ class RunEnd {
   void refuse(const std::string& message) { add(message, RunRecord::Result::kRefused); }
   // Kept for the record, not printed (the import printed it).
   void keep(const std::string& message) { record_.messages.push_back(message); }
+  // Kept for the record: the files of `book` that its import refused or
+  // failed, and what becomes of them in the words the run printed.
+  void wait(const BookFiles& book, RunRecord::Result result, const std::string& fate) {
+    record_.waiting.push_back({book.book, result, book.sources, fate});
+  }
 
   // 0 when nothing went wrong; 3 when an import refused its files (a
   // person must decide, whatever else failed); 1 otherwise.
@@ -204,24 +209,31 @@ class RunEnd {
   RunRecord record_;
 };
 
-// The closing line of a book whose import refused its files: that a person
-// must decide, and the command that lets them through where one does.
-std::string refused_text(const char* title, const Outcome& import, const std::string& command) {
-  std::string text = std::string(title) +
-                     ": the import refused the files, so the book is as it was; they look "
-                     "wrong, and a person must decide: ";
+// What becomes of files an import refused: the command that lets them
+// through where one does, and that every update refuses them again until
+// then (status shows the same words beside the files).
+std::string refusal_fate(const Outcome& import, const std::string& command) {
   const bool shrink = std::any_of(import.refusals.begin(), import.refusals.end(),
                                   [](const Refusal& r) { return r.override == Override::kAllowShrink; });
   const bool only_shrink = std::all_of(import.refusals.begin(), import.refusals.end(),
                                        [](const Refusal& r) { return r.override == Override::kAllowShrink; });
   if (only_shrink) {
-    return text + "where the records were really removed, " + command +
+    return "where the records were really removed, " + command +
            " --allow-shrink lets them through; until then every update refuses them again";
   }
-  text += "no option of update lets them through, so every update refuses them again until "
-          "the files change on the server";
+  std::string text =
+      "no option of update lets them through, so every update refuses them again until the "
+      "files change on the server";
   if (shrink) text += " (and then " + command + " --allow-shrink, for a book that shrinks)";
   return text;
+}
+
+// The closing line of a book whose import refused its files: that a person
+// must decide, and what becomes of them.
+std::string refused_text(const std::string& title, const std::string& fate) {
+  return title +
+         ": the import refused the files, so the book is as it was; they look wrong, and a "
+         "person must decide: " + fate;
 }
 
 // What the command line asks of an update, as it is parsed.
@@ -378,23 +390,32 @@ void print_applied(const UpdateSettings& settings, const FetchReport& fetched,
         end.fail(title + ": " + book.error + "; the book is as it was" +
                  (settings.force ? "" : ", and the next update tries again"));
         break;
-      case ApplyReport::State::kRefused:
+      case ApplyReport::State::kRefused: {
         for (const Refusal& refusal : entry.import.refusals) {
           end.keep(title + ": " + refusal.message);
         }
-        end.refuse(refused_text(title.c_str(), entry.import, asked));
+        const std::string fate = refusal_fate(entry.import, asked);
+        end.refuse(refused_text(title, fate));
+        end.wait(book, RunRecord::Result::kRefused, fate);
         break;
-      case ApplyReport::State::kFailed:
+      }
+      case ApplyReport::State::kFailed: {
         for (const std::string& message : entry.import.failures) end.keep(title + ": " + message);
+        // The book imported but not recorded is imported again, as the
+        // files of a failed import are.
+        const std::string fate = entry.note.empty()
+                                     ? "the files stay in " + update_cache_dir(settings) +
+                                           " and the next update tries again"
+                                     : "the next update imports them again";
         end.fail(title + ": " +
-                 (!entry.note.empty() ? entry.note
+                 (!entry.note.empty() ? entry.note + "; " + fate
                   : entry.import.left_changes
                       ? "the import failed, and not every switch could be put back (see "
-                        "above); the files stay in " + update_cache_dir(settings) +
-                            " and the next update tries again"
-                      : "the import failed, so the book is as it was; the files stay in " +
-                            update_cache_dir(settings) + " and the next update tries again"));
+                        "above); " + fate
+                      : "the import failed, so the book is as it was; " + fate));
+        end.wait(book, RunRecord::Result::kFailed, fate);
         break;
+      }
     }
   }
 }
