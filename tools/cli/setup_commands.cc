@@ -6,6 +6,7 @@
 #include "base/ascii.h"
 #include "book/check.h"
 #include "cli/command.h"
+#include "cli/default_root.h"
 #include "cli/schedule_command.h"
 #include "platform/config_places.h"
 #include "platform/path.h"
@@ -98,7 +99,11 @@ constexpr const char* kCheckDescription =
     "command does, and says so.\n"
     "\n"
     "check ROOT looks at the books below the directory ROOT and at the WP\n"
-    "files in ROOT/wp.\n"
+    "files in ROOT/wp.  check alone does what check --config does with the\n"
+    "default configuration the program reads where it finds none beside\n"
+    "itself, where it runs or along PATH: the user's\n"
+    "(~/.config/talven/talven.CFG), or else the system's\n"
+    "(/etc/talven/talven.CFG); its first line names the file.\n"
     "\n"
     "check --config FILE looks at the installation as the program opens it\n"
     "through its configuration file FILE: it reads FILE and the station file\n"
@@ -379,7 +384,7 @@ int run_check(System& system, const Args& args) {
   options.progress = progress_wanted(system);
   std::optional<std::string> config;
   const Command command{"check",
-                        {"ROOT", "--config"},
+                        {"[ROOT]", "--config"},
                         kCheckDescription,
                         {{"config", "FILE",
                           "the configuration file to check the installation through, as the "
@@ -393,6 +398,19 @@ int run_check(System& system, const Args& args) {
   int status;
   const std::optional<Args> operands = parse_command_line(command, args, status);
   if (!operands) return status;
+  if (!config && operands->empty()) {
+    // The installation a run of the program started anywhere reads, as it
+    // reads it.
+    const DefaultInstallation found = default_root(system);
+    if (found.config.empty()) {
+      return usage_error(command, "no ROOT given, and " + found.error +
+                                      "; give ROOT or --config FILE");
+    }
+    config = found.config;
+    std::printf("checking %s, %s default configuration%s\n", found.config.c_str(),
+                found.user ? "the user's" : "the system's",
+                found.root.empty() ? "" : (", which names " + found.root).c_str());
+  }
   if (config) {
     if (!operands->empty()) {
       return usage_error(command, "--config takes exactly one FILE, and no ROOT");
@@ -402,9 +420,7 @@ int run_check(System& system, const Args& args) {
     print_lines(check.found);
     return print_check(*config, check.result);
   }
-  if (operands->size() != 1) {
-    return usage_error(command, operands->empty() ? "no ROOT given" : "takes exactly one ROOT");
-  }
+  if (operands->size() != 1) return usage_error(command, "takes exactly one ROOT");
   const std::string& root = (*operands)[0];
   const std::string mapped = map_path(root);
   if (!system.is_directory(mapped)) {

@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "cli/command.h"
+#include "cli/default_root.h"
 #include "cli/schedule_command.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
@@ -20,7 +21,11 @@ namespace {
 
 constexpr const char* kStatusDescription =
     "Shows what talven-book update put in place under ROOT and how its last\n"
-    "run ended.  For each book (the US callbook, and the Canada book when\n"
+    "run ended.  Without ROOT, the installation that the default\n"
+    "configuration names (the user's, ~/.config/talven/talven.CFG, or else the\n"
+    "system's, /etc/talven/talven.CFG: the one the program reads when it\n"
+    "finds none beside itself, where it runs or along PATH), said first.  For\n"
+    "each book (the US callbook, and the Canada book when\n"
     "ROOT/update.conf asks for it or an update made it): its record count,\n"
     "when update switched it in, the downloads it was made from with the\n"
     "server's dates, whether the cache holds newer files and what becomes of\n"
@@ -42,7 +47,9 @@ constexpr const char* kStatusDescription =
 constexpr const char* kStatusExit =
     "Exit status: 0 when the last update succeeded; 1 when it failed or\n"
     "refused its files, when no update is recorded, or when ROOT is not a\n"
-    "directory; 2 on a usage error.  A monitor can run it after the timer.\n";
+    "directory; 2 on a usage error, and without ROOT when no default\n"
+    "configuration names an installation.  A monitor can run it after the\n"
+    "timer.\n";
 
 const char* kName = "status";
 
@@ -103,11 +110,22 @@ void print_book(const BookStatus& book, const std::string& root) {
 }  // namespace
 
 int run_status(System& system, const Args& args) {
-  const Command command{kName, {"ROOT"}, kStatusDescription, {}, "", kStatusExit};
+  const Command command{kName, {"[ROOT]"}, kStatusDescription, {}, "", kStatusExit};
   int parsed;
-  const std::optional<std::string> given = parse_root_command(command, args, parsed);
-  if (!given) return parsed;
-  const std::string& root = *given;
+  const std::optional<Args> operands = parse_command_line(command, args, parsed);
+  if (!operands) return parsed;
+  if (operands->size() > 1) return usage_error(command, "more than one ROOT: " + (*operands)[1]);
+  std::string root;
+  if (operands->empty()) {
+    const DefaultInstallation found = default_root(system);
+    if (found.root.empty()) {
+      return usage_error(command, "no ROOT given, and " + found.error + "; give ROOT");
+    }
+    root = found.root;
+    std::printf("Status of %s\n", default_root_text(found).c_str());
+  } else {
+    root = operands->front();
+  }
   if (!system.is_directory(root)) return failure(kName, root + " is not a directory");
   // A write stopped among its switches is put back first, so the status
   // tells of the books a finished write leaves.
