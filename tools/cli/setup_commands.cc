@@ -14,6 +14,7 @@
 #include "setup/config_check.h"
 #include "setup/init.h"
 #include "setup/message_file.h"
+#include "setup/programs_on_path.h"
 #include "setup/shell_word.h"
 #include "update/update.h"
 
@@ -372,6 +373,15 @@ int run_init(System& system, const Args& args) {
     const std::optional<DailyJob> job = daily_job(system, result.root, choices.time, &error);
     status = job ? schedule_and_say(system, command.name, *job, false)
                  : failure(command.name, error);
+  }
+  // The next steps name the programs as a shell finds them: where it does
+  // not yet, what puts them on PATH comes first.
+  const ProgramsOnPath programs = programs_on_path(system, program_path(nullptr));
+  if (!programs.all_found()) {
+    const char* shell = read_environment("SHELL");
+    for (const std::string& line : path_lines(programs, shell == nullptr ? "" : shell)) {
+      std::printf("%s\n", line.c_str());
+    }
   }
   // Where the daily update could not be scheduled, the way to do it stays
   // among the next steps.
