@@ -85,7 +85,8 @@ constexpr const char* kCheckDescription =
     "prints each problem as PATH:LINE: message (or PATH: message) on\n"
     "standard output: lines out of order for their book, carriage returns,\n"
     "NUL or 0x1A bytes, lines of 256 characters or more, a last line without\n"
-    "a line feed, US field 0 not in key form, calls a book is never searched\n"
+    "a line feed, a line that is not text of the books' encoding (see\n"
+    "--text-encoding: for utf-8 invalid UTF-8), US field 0 not in key form, calls a book is never searched\n"
     "for, an index header out of range, an index cut short, index entries\n"
     "that do not match the first line after their block start or do not\n"
     "cover the book, cross-references to a call found in no book, in a cycle\n"
@@ -247,6 +248,20 @@ void print_next_steps(const InitResult& result, bool scheduled) {
               shell_word(result.config).c_str());
 }
 
+// The encoding the imports write the books of the installation `root`
+// in: update.conf's text-encoding, else the system's.  An update.conf that
+// cannot be read is said on standard error, and the system's taken.
+TextEncoding books_text_encoding(System& system, const std::string& root) {
+  UpdateSettings settings;
+  settings.root = root;
+  settings.text_encoding = default_text_encoding();
+  std::string error;
+  if (read_update_settings(system, settings, &error)) return settings.text_encoding;
+  failure("check", error + "; the books' text is judged as " +
+                       text_encoding_name(default_text_encoding()));
+  return default_text_encoding();
+}
+
 // What the command line asks of init, as it is parsed.
 struct InitChoices {
   InitRequest request;
@@ -393,8 +408,9 @@ int run_check(System& system, const Args& args) {
   CheckOptions options;
   options.progress = progress_wanted(system);
   std::optional<std::string> config;
+  std::optional<TextEncoding> text_encoding;
   const Command command{"check",
-                        {"[ROOT]", "--config"},
+                        {"[ROOT] [--text-encoding]", "--config [--text-encoding]"},
                         kCheckDescription,
                         {{"config", "FILE",
                           "the configuration file to check the installation through, as the "
@@ -402,7 +418,13 @@ int run_check(System& system, const Args& args) {
                           [&config](const std::string& value) {
                             config = value;
                             return std::string();
-                          }}},
+                          }},
+                         text_encoding_option(
+                             text_encoding, "the encoding the books' text is judged by", "",
+                             "by default the text-encoding of ROOT/update.conf, else the "
+                             "system's (" +
+                                 std::string(text_encoding_name(default_text_encoding())) +
+                                 " here), as the imports write it")},
                         "",
                         kCheckExit};
   int status;
@@ -417,14 +439,15 @@ int run_check(System& system, const Args& args) {
                                       "; give ROOT or --config FILE");
     }
     config = found.config;
+    const std::string names = found.root.empty() ? "" : ", which names " + found.root;
     std::printf("checking %s, %s default configuration%s\n", found.config.c_str(),
-                found.user ? "the user's" : "the system's",
-                found.root.empty() ? "" : (", which names " + found.root).c_str());
+                found.user ? "the user's" : "the system's", names.c_str());
   }
   if (config) {
     if (!operands->empty()) {
       return usage_error(command, "--config takes exactly one FILE, and no ROOT");
     }
+    options.text_encoding = text_encoding.value_or(default_text_encoding());
     const ConfigCheck check = check_configuration(system, *config, options);
     for (const std::string& message : check.rolled_back) failure("check", message);
     print_lines(check.found);
@@ -442,6 +465,7 @@ int run_check(System& system, const Args& args) {
                                 "DXBOOKS/ and wp/ (or check --config FILE)");
   }
   finish_stopped_writes(system, "check", mapped);
+  options.text_encoding = text_encoding.value_or(books_text_encoding(system, mapped));
   return print_check(root, check_files(system, files_below(root), options));
 }
 

@@ -65,9 +65,10 @@ constexpr const char* kUpdateDescription =
 
 constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
-    "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
-    "A build without a download library (libcurl on POSIX systems; Windows\n"
-    "always has WinHTTP) says how to do it all by hand.\n";
+    "\"source = URL\", \"canada = yes\" and \"text-encoding = NAME\"; the\n"
+    "command line comes first.  A build without a download library (libcurl\n"
+    "on POSIX systems; Windows always has WinHTTP) says how to do it all by\n"
+    "hand.\n";
 
 constexpr const char* kUpdateExit =
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
@@ -141,20 +142,24 @@ std::string import_text(const FetchReport& report, const BookFiles& book) {
     text += report.files[i].name;
   }
   if (book.forced) return text + " again (--force)";
-  if (!book.new_files && !book.book_changed.empty()) {
-    text += " again, as the book is not the one the last update switched in: " +
-            book.book_changed;
+  if (book.new_files) return text;
+  if (!book.book_changed.empty()) {
+    return text + " again, as the book is not the one the last update switched in: " +
+           book.book_changed;
   }
+  if (!book.text_changed.empty()) return text + " again, as " + book.text_changed;
   return text;
 }
 
 // The update as it was asked for, for the way past a refusal: the options
 // that choose what is fetched and imported, each as the shell takes it.
 std::string command_text(const std::string& root, const std::optional<std::string>& source,
-                         bool canada, const std::optional<std::string>& timeout, bool force) {
+                         bool canada, const std::optional<std::string>& timeout, bool force,
+                         const std::optional<TextEncoding>& text_encoding) {
   std::string text = "talven-book update " + shell_word(root);
   if (source) text += " --source " + shell_word(*source);
   if (canada) text += " --canada";
+  if (text_encoding) text += std::string(" --text-encoding ") + text_encoding_name(*text_encoding);
   if (timeout) text += " --timeout " + shell_word(*timeout);
   if (force) text += " --force";
   return text;
@@ -243,6 +248,7 @@ struct UpdateChoices {
   UpdateSettings source_settings;     // it was parsed, are in source_settings
   std::optional<std::string> timeout;  // as given
   bool canada = false;
+  std::optional<TextEncoding> text_encoding;  // --text-encoding, when given
   bool allow_shrink = false;
 };
 
@@ -310,6 +316,9 @@ Command update_command(UpdateChoices& choices) {
          return std::string();
        }},
       flag_option("canada", "Canada's list too", choices.canada),
+      book_text_option(choices.text_encoding,
+                       "by default update.conf's text-encoding, else the system's (" +
+                           std::string(text_encoding_name(default_text_encoding())) + " here)"),
       flag_option("dry-run",
                   "ask the server and say what would be fetched and imported; nothing is "
                   "downloaded or written",
@@ -336,8 +345,9 @@ Command update_command(UpdateChoices& choices) {
                                 "records, for records that were really removed",
                                 choices.allow_shrink));
   return Command{kName,
-                 {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--time-limit] "
-                  "[--max-download] [--size-factor] [--allow-shrink]"},
+                 {"ROOT [--source] [--canada] [--text-encoding] [--dry-run] [--force] "
+                  "[--timeout] [--time-limit] [--max-download] [--size-factor] "
+                  "[--allow-shrink]"},
                  kUpdateDescription,
                  std::move(options),
                  kUpdateAfter,
@@ -442,6 +452,7 @@ int run_update(System& system, const Args& args) {
     return settings.dry_run ? end.status() : end.record(system, updater);
   };
   std::string error;
+  settings.text_encoding = default_text_encoding();
   if (!read_update_settings(system, settings, &error)) {
     Updater updater(system, settings);
     end.fail(error);
@@ -453,13 +464,14 @@ int run_update(System& system, const Args& args) {
   // update, which reads the settings file: said at the end.
   const bool canada_once = choices.canada && !settings.canada;
   settings.canada = settings.canada || choices.canada;
+  if (choices.text_encoding) settings.text_encoding = *choices.text_encoding;
   settings.progress = progress_wanted(system);
   settings.now = system.now();
   settings.imports = command_build_options(system);
   settings.imports.allow_shrink = choices.allow_shrink;
   // The way past a refusal: this update as it was asked for.
   const std::string asked = command_text(settings.root, choices.source, choices.canada,
-                                         choices.timeout, settings.force);
+                                         choices.timeout, settings.force, choices.text_encoding);
 
   Updater updater(system, settings);
   if (!settings.force && !http_support()) {

@@ -93,6 +93,9 @@ std::string book_text(const BookRecord& record) {
   const std::string book = field(record.book);
   std::string text = "book\t" + book + "\t" + number_text(record.switched) + "\t" +
                      number_text(record.records) + "\n";
+  if (!record.text_encoding.empty()) {
+    text += "text\t" + book + "\t" + field(record.text_encoding) + "\n";
+  }
   for (const SourceFile& source : record.sources) {
     text += "source\t" + book + "\t" + source_fields(source) + "\n";
   }
@@ -226,6 +229,8 @@ std::vector<BookRecord> parse_book_records(std::string_view text) {
     } else if (f[0] == "file") {
       FileIdentity file;
       if (read_identity(f, file)) record.files.push_back(std::move(file));
+    } else if (f[0] == "text" && f.size() == 3) {
+      record.text_encoding = std::string(f[2]);
     }
   }
   // A book without its files tells nothing.

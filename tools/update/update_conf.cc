@@ -20,6 +20,8 @@ constexpr const char* kNewFileComment =
     "#   source = URL       a mirror of the download sites, instead of the public ones\n"
     "#   canada = yes | no  Canada's list too\n"
     "#   time = HH:MM       the time of day, local time (or HH:MM UTC)\n"
+    "#   text-encoding = NAME  the books' text in utf-8, windows-1252, cp437,\n"
+    "#                      cp850 or ascii (the system's own when not given)\n"
     "# talven-book settings ROOT shows them; with options it changes them.\n";
 
 // One setting to write: its key and the line's value ("" removes it).
