@@ -152,7 +152,7 @@ TEST(ReadmeQuickStart, MakesASelfUpdatingInstallationInThreeCommands) {
       const std::string units = home + "/.config/systemd/user/";
       std::string service;
       for (const fs::directory_entry& entry : fs::directory_iterator(units)) {
-        if (entry.path().extension() == ".service") service = testing::read_file(entry.path());
+        if (entry.path().extension() == ".service") service = testing::read_file(entry.path().string());
       }
       const size_t exec = service.find("\nExecStart=");
       ASSERT_NE(exec, std::string::npos) << service;
