@@ -66,7 +66,11 @@ constexpr const char* kInitDescription =
     "on a new installation or on one that is there (as talven-book settings\n"
     "does), and --update schedules it as talven-book schedule does.\n"
     "\n"
-    "The next steps it prints are quoted for the shell.\n";
+    "The next steps it prints are quoted for the shell, and name talven and\n"
+    "talven-book by their names: where a shell does not find them along PATH\n"
+    "(or finds other ones), init says so first and prints the line that puts\n"
+    "their directory on PATH for the shell SHELL names (on Windows for\n"
+    "PowerShell and for cmd), and where to keep it.\n";
 
 constexpr const char* kInitAfter =
     "talven looks for its configuration beside itself first, then in the\n"
