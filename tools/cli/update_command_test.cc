@@ -13,6 +13,7 @@
 #include "fixtures/build_machine.h"
 #include "fixtures/test_site.h"
 #include "records/text_encoding.h"
+#include "setup/shell_word.h"
 #include "testing/installation.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
@@ -383,7 +384,7 @@ TEST(UpdateCommand, ARefusalIsNotAFailure) {
   // A new weekly file of 30 licences: fewer than 90 % of the book's 40.
   w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 30), kSunday + 7 * 86400);
   const std::string command =
-      "talven-book update '" + root + "' --source " + w.site.base() + " --timeout 5";
+      "talven-book update " + shell_word(root) + " --source " + w.site.base() + " --timeout 5";
   struct Case {
     const char* name;
     std::vector<std::string> more;  // arguments after `update`'s
@@ -603,6 +604,29 @@ TEST(UpdateCommand, AHostileServerIsGivenUpOnSoon) {
     }
     EXPECT_LT(cached, 4096u);
   }
+}
+
+// An update whose every book is in place but whose run cannot be recorded
+// (cache/last-update, which talven-book status reads, cannot be
+// replaced: a directory has its name) does not end as a success.
+TEST(UpdateCommand, ARunThatCannotBeRecordedIsAFailure) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 5), kSunday);
+  const RunResult first = run_book_tool(w.update());
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string record = w.root + "/cache/last-update";
+  std::filesystem::remove(record);
+  testing::write_file(record + "/in the way", "");
+  const RunResult run = run_book_tool(w.update());
+  EXPECT_NE(run.out.find("US callbook: nothing new; in place"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("talven-book update: the run could not be recorded for talven-book "
+                         "status: "),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(UpdateCommand, ServerGoneIsOneClearFailure) {

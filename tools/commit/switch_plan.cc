@@ -143,21 +143,21 @@ void undo_switch(System& system, const PlannedSwitch& s, std::vector<std::string
         if (moved(s.final_path, s.waiting_path)) {
           put_back.push_back(s.final_path);
         } else {
-          failed("it cannot be renamed away: " + std::string(std::strerror(errno)));
+          failed("it cannot be renamed away: " + std::string(error_text(errno)));
         }
       } else if (inode_of(s.waiting_path) == s.old) {
         // Exchanged: the old set waits under the new one's hidden name.
         if (system.exchange(s.waiting_path, s.final_path)) {
           put_back.push_back(s.final_path);
         } else {
-          failed("the old one cannot be exchanged back: " + std::string(std::strerror(errno)));
+          failed("the old one cannot be exchanged back: " + std::string(error_text(errno)));
         }
       } else if (inode_of(s.previous_path) == s.old) {
         // Switched by two renames: the old set was renamed away first.
         if (moved(s.final_path, s.waiting_path) && moved(s.previous_path, s.final_path)) {
           put_back.push_back(s.final_path);
         } else {
-          failed("the old one cannot be renamed back: " + std::string(std::strerror(errno)));
+          failed("the old one cannot be renamed back: " + std::string(error_text(errno)));
         }
       } else {
         failed("the old one is no longer there to put back");
@@ -169,7 +169,7 @@ void undo_switch(System& system, const PlannedSwitch& s, std::vector<std::string
         put_back.push_back(s.final_path);
       } else {
         problems.push_back(s.final_path + " is missing, and the old one cannot be renamed back "
-                           "from " + s.previous_path + ": " + std::strerror(errno));
+                           "from " + s.previous_path + ": " + error_text(errno));
       }
     }
     if (inode_of(s.waiting_path) == s.fresh) system.remove_tree(s.waiting_path);
@@ -180,13 +180,13 @@ void undo_switch(System& system, const PlannedSwitch& s, std::vector<std::string
       if (system.remove_file(s.final_path)) {
         put_back.push_back(s.final_path);
       } else {
-        failed("it cannot be removed: " + std::string(std::strerror(errno)));
+        failed("it cannot be removed: " + std::string(error_text(errno)));
       }
     } else if (inode_of(s.previous_path) == s.old) {
       if (moved(s.previous_path, s.final_path)) {
         put_back.push_back(s.final_path);
       } else {
-        failed("the old one cannot be renamed back: " + std::string(std::strerror(errno)));
+        failed("the old one cannot be renamed back: " + std::string(error_text(errno)));
       }
     } else {
       failed("this file system kept no second name of the old one to put back");
@@ -226,7 +226,7 @@ bool SwitchPlan::write(System& system, const std::string& dir,
   system.remove_file(path);  // one of this process's own, from a write before
   Descriptor fd = system.create_new(path);
   if (!fd.is_open()) {
-    *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
+    *error = "cannot write the plan of the switches " + path + ": " + error_text(errno);
     return false;
   }
   // Held while the write runs: a plan whose lock is free is a stopped one's.
@@ -234,7 +234,7 @@ bool SwitchPlan::write(System& system, const std::string& dir,
   std::string unused;
   lock.lock_existing(system, path, &unused);
   if (!system.write_all(fd.get(), plan_text(switches)) || !system.sync(fd.get())) {
-    *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
+    *error = "cannot write the plan of the switches " + path + ": " + error_text(errno);
     fd.reset();
     system.remove_file(path);
     return false;
@@ -257,7 +257,7 @@ bool SwitchPlan::remove(std::string* error) {
   path_.clear();
   fd_.reset();  // (Windows removes no file that is open without sharing)
   const bool removed = system_->remove_file(path);
-  if (!removed) *error = "cannot remove " + path + ": " + std::strerror(errno);
+  if (!removed) *error = "cannot remove " + path + ": " + error_text(errno);
   const bool synced = removed && sync_directory(*system_, parent_of(path), error);
   lock_ = Lock();
   return removed && synced;

@@ -1,13 +1,13 @@
 #include "setup/default_config.h"
 
 #include "platform/path.h"
-#include "platform/self_path.h"
 #include "platform/text_file.h"
 #include "settings/config.h"
 #include "settings/settings.h"
 #include "setup/default_form.h"
 #include "setup/init.h"
 #include "system/paths.h"
+#include "system/program_names.h"
 #include "system/sync.h"
 
 namespace talven::tools {
@@ -18,7 +18,7 @@ DefaultConfig point_default_config(System& system, const std::string& default_pa
   result.copy = default_is_copy();
   if (default_path.empty() || wish == DefaultWish::kLeave) return result;
   // The name the program would find, in any case, as its directory lists it.
-  result.path = map_path(default_path);
+  result.path = host_name(default_path);
   DefaultFound found;
   if (!look_at_default(system, result.path, config, &found, &result.error)) {
     result.state = DefaultConfig::State::kFailed;
@@ -71,8 +71,9 @@ DefaultInstallation default_installation(System& system, const DefaultConfigDirs
   for (const bool user : {true, false}) {
     const std::string& dir = user ? dirs.user : dirs.system;
     if (dir.empty()) continue;
-    // The name the program would open, in any case, as its directory lists it.
-    const std::string path = map_path(join_path(dir, kConfigFileName));
+    // The name the program would open, in any case, as its directory lists
+    // it, as the tool names it.
+    const std::string path = host_name(joined(tool_name(dir), kConfigFileName));
     if (!system.is_file(path)) {
       looked += (looked.empty() ? "" : " nor ") + path;
       continue;
@@ -88,7 +89,7 @@ DefaultInstallation default_installation(System& system, const DefaultConfigDirs
   }
   Settings settings;
   TextFile config;
-  if (!config.open(found.config)) {
+  if (!config.open(program_bytes(found.config).value_or(std::string()))) {
     found.error = found.config + " cannot be read";
     return found;
   }
@@ -97,7 +98,7 @@ DefaultInstallation default_installation(System& system, const DefaultConfigDirs
     found.error = found.config + " names no book root (value 2)";
     return found;
   }
-  std::string root = map_path(settings.book_root);
+  std::string root = tool_name(map_path(settings.book_root));
   while (root.size() > 1 && is_host_separator(root.back())) root.pop_back();
   found.root = root;
   return found;

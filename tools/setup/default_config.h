@@ -62,8 +62,9 @@ DefaultConfig point_default_config(System& system, const std::string& default_pa
 // The installation that a run finds where no configuration file stands
 // beside the program, in the directory it runs in or along PATH: the one
 // the user's default configuration names, else the system's (`dirs`, as
-// platform/config_places.h gives them), for the commands that take it
-// when no ROOT is given.
+// platform/config_places.h gives them, in the program's bytes), for the
+// commands that take it when no ROOT is given.  Names are the tool's
+// (system/program_names.h).
 struct DefaultInstallation {
   // The default configuration file found, by its name in any case as the
   // program takes it; "" when neither is there.

@@ -13,9 +13,9 @@ PathAdvice path_advice(const std::vector<std::string>& dirs, const std::string& 
   std::string words;
   for (const std::string& dir : dirs) {
     joined_dirs += (joined_dirs.empty() ? "" : ":") + dir;
-    words += (words.empty() ? "" : " ") + shell_word(dir);
+    words += (words.empty() ? "" : " ") + shell_word(dir, Quoting::kPosixShell);
   }
-  const std::string word = shell_word(joined_dirs);
+  const std::string word = shell_word(joined_dirs, Quoting::kPosixShell);
   const std::string value =
       word == joined_dirs ? "\"" + joined_dirs + ":$PATH\"" : word + ":\"$PATH\"";
   PathAdvice advice;

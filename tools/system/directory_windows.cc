@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/windows_io.h"
+#include "system/wide_names.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -19,7 +20,7 @@ namespace {
 
 // True when `path` is a symbolic link or a junction (any reparse point).
 bool is_link(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+  const DWORD attributes = GetFileAttributesW(wide_name(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -64,7 +65,7 @@ Descriptor RealSystem::open_at(const DirectoryHandle& dir, std::string_view name
     errno = ELOOP;
     return Descriptor();
   }
-  return Descriptor(*this, _wopen(wide_path(path).c_str(), flags, _S_IREAD | _S_IWRITE));
+  return Descriptor(*this, _wopen(wide_name(path).c_str(), flags, _S_IREAD | _S_IWRITE));
 }
 
 bool RealSystem::rename_at(const DirectoryHandle& dir, std::string_view from, std::string_view to) {
@@ -73,9 +74,9 @@ bool RealSystem::rename_at(const DirectoryHandle& dir, std::string_view from, st
 
 bool RealSystem::remove_at(const DirectoryHandle& dir, std::string_view name) {
   const std::string path = entry_of(dir, name);
-  if (DeleteFileW(wide_path(path).c_str())) return true;
+  if (delete_file_named(path)) return true;
   const DWORD why = GetLastError();
-  set_errno_from_system();
+  set_errno_from_windows();
   if (why == ERROR_PATH_NOT_FOUND) errno = ENOENT;
   return false;
 }

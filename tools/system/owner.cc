@@ -96,7 +96,7 @@ std::optional<std::string> write_target(System& system, const std::string& path,
   // the owner's.
   const std::optional<std::string> named = system.link_target(path);
   if (!named) {
-    *error = path + ": cannot read the symbolic link: " + std::strerror(errno);
+    *error = path + ": cannot read the symbolic link: " + error_text(errno);
     return std::nullopt;
   }
   const std::string place = is_absolute_path(*named) ? *named : joined(parent_of(path), *named);

@@ -2,10 +2,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "system/paths.h"
+#include "system/words.h"
 
 namespace talven::tools {
+
+std::string error_text(int error) {
+  if (error == kErrorInUse && *system_words().in_use != '\0') return system_words().in_use;
+  return std::strerror(error);
+}
 
 bool System::write_all(int fd, std::string_view bytes) {
   // Each pass writes at least one byte or fails, so the loop ends.

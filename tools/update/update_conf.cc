@@ -103,7 +103,7 @@ SettingsWrite change_update_settings(System& system, const std::string& root,
     const std::optional<std::string> read = fd.is_open() ? system.read_all(fd.get())
                                                          : std::nullopt;
     if (!read) {
-      result.error = "cannot read " + path + ": " + std::strerror(errno);
+      result.error = "cannot read " + path + ": " + error_text(errno);
       return result;
     }
     text = *read;
