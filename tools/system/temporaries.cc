@@ -21,22 +21,27 @@ std::string temporary_pattern(System& system, const std::string& dir, const std:
          "-XXXXXX";
 }
 
-bool is_temporary_name(const std::string& name) {
-  if (name.size() < 2 || name[0] != '.') return false;
+std::optional<uint64_t> temporary_writer(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return std::nullopt;
   const size_t at = name.rfind(".tmp-");
-  if (at == std::string::npos || at == 0) return false;
+  if (at == std::string::npos || at == 0) return std::nullopt;
   // PID, '-', six characters.
   const size_t dash = name.find('-', at + 5);
-  return dash != std::string::npos && dash > at + 5 &&
-         parse_unsigned(name.substr(at + 5, dash - at - 5)) && name.size() == dash + 7;
+  if (dash == std::string::npos || dash == at + 5 || name.size() != dash + 7) return std::nullopt;
+  return parse_unsigned(name.substr(at + 5, dash - at - 5));
 }
+
+bool is_temporary_name(const std::string& name) { return temporary_writer(name).has_value(); }
 
 std::vector<StaleTemporary> stale_temporaries(System& system, const std::string& dir) {
   std::vector<StaleTemporary> found;
   std::vector<std::string> names;
   if (!system.names(dir, &names)) return found;
+  const uint64_t own = static_cast<uint64_t>(system.process_id());
   for (const std::string& name : names) {
-    if (!is_temporary_name(name)) continue;
+    const std::optional<uint64_t> writer = temporary_writer(name);
+    // This process's own temporaries belong to a write that is running.
+    if (!writer || *writer == own) continue;
     const std::string path = dir + "/" + name;
     if (writer_gone(system, path)) found.push_back({path, system.tree_size(path)});
   }
