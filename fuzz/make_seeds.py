@@ -260,7 +260,15 @@ def seeds_of_the_tools():
     put("cache_records", "last-update",
         b"# How the last talven-book update ended.\nended\t1798180825\nresult\trefused\n"
         b"message\tUS callbook: CALLBK/CALLBKC.DAT: the new book would hold 20 records\n"
-        b"message\tUS callbook: the import refused the files\n")
+        b"message\tUS callbook: the import refused the files\n"
+        b"waiting\tus\trefused\twhere the records were really removed, talven-book update "
+        b"/home/me/calls --allow-shrink lets them through; until then every update refuses "
+        b"them again\n"
+        b"waits\tus\tcomplete/l_amat.zip\tl_amat.zip\t\"1b2c-5f61\"\t"
+        b"Sun, 14 Jan 2024 00:00:00 GMT\t1705190400\t150000000\t" + base +
+        b"complete/l_amat.zip\n"
+        b"waiting\tcanada\tfailed\tthe files stay in /home/me/calls/cache and the next update "
+        b"tries again\n")
 
 if __name__ == "__main__":
     main()

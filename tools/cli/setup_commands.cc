@@ -6,12 +6,14 @@
 #include "base/ascii.h"
 #include "book/check.h"
 #include "cli/command.h"
+#include "cli/default_root.h"
 #include "cli/schedule_command.h"
 #include "platform/config_places.h"
 #include "platform/self_path.h"
 #include "setup/config_check.h"
 #include "setup/init.h"
 #include "setup/message_file.h"
+#include "setup/programs_on_path.h"
 #include "setup/shell_word.h"
 #include "system/words.h"
 #include "system/program_names.h"
@@ -61,6 +63,13 @@ constexpr const char* kInitRepairDescription =
     "on a new installation or on one that is there (as talven-book settings\n"
     "does), and --update schedules it as talven-book schedule does.\n";
 
+// After "The next steps it prints are quoted for the shell".
+constexpr const char* kInitPathDescription =
+    ", and name talven and talven-book by their names: where a shell does\n"
+    "not find them along PATH (or finds other ones), init says so first and\n"
+    "prints the line that puts their directory on PATH for the shell SHELL\n"
+    "names (on Windows for PowerShell and for cmd), and where to keep it.\n";
+
 constexpr const char* kInitExit =
     "Exit status: 0 when the installation is complete (and, with --update,\n"
     "its update scheduled), 1 when it was refused, its files name another\n"
@@ -88,7 +97,11 @@ constexpr const char* kCheckDescription =
     "command does, and says so.\n"
     "\n"
     "check ROOT looks at the books below the directory ROOT and at the WP\n"
-    "files in ROOT/wp.\n"
+    "files in ROOT/wp.  check alone does what check --config does with the\n"
+    "default configuration the program reads where it finds none beside\n"
+    "itself, where it runs or along PATH: the user's\n"
+    "(~/.config/talven/talven.CFG), or else the system's\n"
+    "(/etc/talven/talven.CFG); its first line names the file.\n"
     "\n"
     "check --config FILE looks at the installation as the program opens it\n"
     "through its configuration file FILE: it reads FILE and the station file\n"
@@ -278,7 +291,7 @@ Command init_command(InitChoices& choices) {
        "ROOT --repair [--call] [--text-c] [--text-v]"},
       std::string(kInitDescription) + "\n" + system_words().init_default_help + "\n" +
           kInitRepairDescription + "\nThe next steps it prints are quoted for " +
-          system_words().quoted_for + ".\n",
+          system_words().quoted_for + kInitPathDescription,
       {text("call", "CALL", "the station's own call, printed by $O; needed unless --repair "
                             "finds a station file to keep it from",
             request.own_call),
@@ -380,6 +393,15 @@ int run_init(System& system, const Args& args) {
     status = job ? schedule_and_say(system, command.name, *job, false)
                  : failure(command.name, error);
   }
+  // The next steps name the programs as a shell finds them: where it does
+  // not yet, what puts them on PATH comes first.
+  const ProgramsOnPath programs = programs_on_path(system, tool_path());
+  if (!programs.all_found()) {
+    const char* shell = read_environment("SHELL");
+    for (const std::string& line : path_lines(programs, shell == nullptr ? "" : shell)) {
+      std::printf("%s\n", line.c_str());
+    }
+  }
   // Where the daily update could not be scheduled, the way to do it stays
   // among the next steps.
   print_next_steps(result, choices.update && status == kToolOk);
@@ -392,7 +414,7 @@ int run_check(System& system, const Args& args) {
   std::optional<std::string> config;
   std::optional<TextEncoding> text_encoding;
   const Command command{"check",
-                        {"ROOT [--text-encoding]", "--config [--text-encoding]"},
+                        {"[ROOT] [--text-encoding]", "--config [--text-encoding]"},
                         kCheckDescription,
                         {{"config", "FILE",
                           "the configuration file to check the installation through, as the "
@@ -412,6 +434,19 @@ int run_check(System& system, const Args& args) {
   int status;
   const std::optional<Args> operands = parse_command_line(command, args, status);
   if (!operands) return status;
+  if (!config && operands->empty()) {
+    // The installation a run of the program started anywhere reads, as it
+    // reads it.
+    const DefaultInstallation found = default_root(system);
+    if (found.config.empty()) {
+      return usage_error(command, "no ROOT given, and " + found.error +
+                                      "; give ROOT or --config FILE");
+    }
+    config = found.config;
+    const std::string names = found.root.empty() ? "" : ", which names " + found.root;
+    std::printf("checking %s, %s default configuration%s\n", found.config.c_str(),
+                found.user ? "the user's" : "the system's", names.c_str());
+  }
   if (config) {
     if (!operands->empty()) {
       return usage_error(command, "--config takes exactly one FILE, and no ROOT");
@@ -422,9 +457,7 @@ int run_check(System& system, const Args& args) {
     print_lines(check.found);
     return print_check(*config, check.result);
   }
-  if (operands->size() != 1) {
-    return usage_error(command, operands->empty() ? "no ROOT given" : "takes exactly one ROOT");
-  }
+  if (operands->size() != 1) return usage_error(command, "takes exactly one ROOT");
   const std::string& root = (*operands)[0];
   const std::string mapped = host_name(root);
   if (!system.is_directory(mapped)) {

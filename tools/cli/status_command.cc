@@ -8,6 +8,7 @@
 
 #include "base/text.h"
 #include "cli/command.h"
+#include "cli/default_root.h"
 #include "cli/schedule_command.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
@@ -20,11 +21,17 @@ namespace {
 
 constexpr const char* kStatusDescription =
     "Shows what talven-book update put in place under ROOT and how its last\n"
-    "run ended.  For each book (the US callbook, and the Canada book when\n"
+    "run ended.  Without ROOT, the installation that the default\n"
+    "configuration names (the user's, ~/.config/talven/talven.CFG, or else the\n"
+    "system's, /etc/talven/talven.CFG: the one the program reads when it\n"
+    "finds none beside itself, where it runs or along PATH), said first.  For\n"
+    "each book (the US callbook, and the Canada book when\n"
     "ROOT/update.conf asks for it or an update made it): its record count,\n"
     "when update switched it in, the downloads it was made from with the\n"
-    "server's dates, whether the cache holds newer files (which the next\n"
-    "update imports: after a refusal, say), and whether the book in place is\n"
+    "server's dates, whether the cache holds newer files and what becomes of\n"
+    "them (the next update imports them; where the last update refused or\n"
+    "failed on those very files, what it said: that every update refuses\n"
+    "them again until they change, say), and whether the book in place is\n"
     "still the one update switched in (a book written since by build or an\n"
     "import by hand is imported again by the next update; a Canada book\n"
     "that ROOT/update.conf does not ask for, only by update --canada, and the\n"
@@ -40,7 +47,9 @@ constexpr const char* kStatusDescription =
 constexpr const char* kStatusExit =
     "Exit status: 0 when the last update succeeded; 1 when it failed or\n"
     "refused its files, when no update is recorded, or when ROOT is not a\n"
-    "directory; 2 on a usage error.  A monitor can run it after the timer.\n";
+    "directory; 2 on a usage error, and without ROOT when no default\n"
+    "configuration names an installation.  A monitor can run it after the\n"
+    "timer.\n";
 
 const char* kName = "status";
 
@@ -81,7 +90,16 @@ void print_book(const BookStatus& book, const std::string& root) {
   for (size_t i = 0; i < book.newer.size(); ++i) {
     line(i == 0 ? "newer in cache" : "", source_text(book.newer[i]));
   }
-  if (!book.newer.empty()) line("", "(" + importer + " them" + unless_told + ")");
+  // What becomes of them: as the last update said where it refused or
+  // failed on these files.
+  if (book.waiting) {
+    line("", std::string(book.waiting->result == RunRecord::Result::kRefused
+                             ? "(refused by the last update: "
+                             : "(the last update's import failed on them: ") +
+                 book.waiting->fate + ")");
+  } else if (!book.newer.empty()) {
+    line("", "(" + importer + " them" + unless_told + ")");
+  }
   if (!book.taken) {
     line("not refreshed", "by the daily update, as " + root + "/update.conf does not take "
                           "Canada's list: talven-book settings " + shell_word(root) +
@@ -92,11 +110,22 @@ void print_book(const BookStatus& book, const std::string& root) {
 }  // namespace
 
 int run_status(System& system, const Args& args) {
-  const Command command{kName, {"ROOT"}, kStatusDescription, {}, "", kStatusExit};
+  const Command command{kName, {"[ROOT]"}, kStatusDescription, {}, "", kStatusExit};
   int parsed;
-  const std::optional<std::string> given = parse_root_command(command, args, parsed);
-  if (!given) return parsed;
-  const std::string& root = *given;
+  const std::optional<Args> operands = parse_command_line(command, args, parsed);
+  if (!operands) return parsed;
+  if (operands->size() > 1) return usage_error(command, "more than one ROOT: " + (*operands)[1]);
+  std::string root;
+  if (operands->empty()) {
+    const DefaultInstallation found = default_root(system);
+    if (found.root.empty()) {
+      return usage_error(command, "no ROOT given, and " + found.error + "; give ROOT");
+    }
+    root = found.root;
+    std::printf("Status of %s\n", default_root_text(found).c_str());
+  } else {
+    root = operands->front();
+  }
   if (!system.is_directory(root)) return failure(kName, root + " is not a directory");
   // A write stopped among its switches is put back first, so the status
   // tells of the books a finished write leaves.
@@ -106,7 +135,7 @@ int run_status(System& system, const Args& args) {
   for (const BookStatus& book : status.books) print_book(book, root);
   std::printf("Last update\n");
   if (!status.last) {
-    line("", "none recorded (talven-book update ROOT makes one)");
+    line("", "none recorded (talven-book update " + shell_word(root) + " makes one)");
   } else {
     line("ended", utc_time_text(status.last->ended));
     line("result", result_word(status.last->result));

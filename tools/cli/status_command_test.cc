@@ -10,6 +10,7 @@
 
 #include "fixtures/test_site.h"
 #include "testing/installation.h"
+#include "update/download_cache.h"
 #include "update/http_client.h"
 
 namespace talven::tools {
@@ -86,7 +87,6 @@ std::string unscheduled(const std::string& given_root, const char* books = "the 
 
 TEST(StatusCommand, RefusesWhatItCannotUse) {
   testing::TempDir dir;
-  EXPECT_EQ(run_book_tool({"status"}).status, 2);
   EXPECT_EQ(run_book_tool({"status", dir.path, dir.path}).status, 2);
   EXPECT_EQ(run_book_tool({"status", dir.path, "--all"}).status, 2);
   const RunResult none = run_book_tool({"status", dir.path + "/none"});
@@ -121,7 +121,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
             "US callbook\n"
             "                   not switched in by an update yet\n"
             "Last update\n"
-            "                   none recorded (talven-book update ROOT makes one)\n" +
+            "                   none recorded (talven-book update " + root + " makes one)\n" +
                 unscheduled(root));
 
   const std::vector<std::string> update = w.update();
@@ -150,10 +150,15 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
   run = run_status();
   EXPECT_EQ(run.status, 1);
   const std::string out = with_times_hidden(run.out, from, to);
+  // What becomes of the files, in the words the update said it.
+  const std::string allow_shrink = "talven-book update " + root + " --source " + w.site.base() +
+                                   " --timeout 5 --allow-shrink";
   EXPECT_EQ(out.substr(0, out.find("Last update\n")),
             us_part +
                 "  newer in cache   complete/l_amat.zip (modified Sun, 14 Jan 2024 00:00:00 GMT)\n"
-                "                   (the next update imports them)\n");
+                "                   (refused by the last update: where the records were really "
+                "removed, " + allow_shrink + " lets them through; until then every update "
+                "refuses them again)\n");
   EXPECT_NE(out.find("Last update\n"
                      "  ended            TIME\n"
                      "  result           refused\n"
@@ -161,10 +166,25 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
                      "would hold 20 records, fewer than 90 % of the 30 it replaces"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("talven-book update " + root + " --source " + w.site.base() +
-                     " --timeout 5 --allow-shrink lets them through"),
+  EXPECT_NE(out.find("a person must decide: where the records were really removed, " +
+                     allow_shrink + " lets them through; until then every update refuses them "
+                     "again\n"),
             std::string::npos)
       << out;
+
+  // The same files let through, but the import's write fails: they wait
+  // for the next update, as that update said.
+  std::vector<std::string> failing = update;
+  failing.push_back("--allow-shrink");
+  ASSERT_EQ(run_book_tool(failing, "/", {"TALVEN_BOOK_FAIL_AT=1"}).status, 1);
+  run = run_status();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("  newer in cache   complete/l_amat.zip (modified Sun, 14 Jan 2024 "
+                         "00:00:00 GMT)\n"
+                         "                   (the last update's import failed on them: the files "
+                         "stay in " + path_in(root, "cache") + " and the next update tries again)\n"),
+            std::string::npos)
+      << run.out;
 
   testing::write_file(w.dir.path + "/my-us.txt", "K3ABC,BY HAND\n");
   ASSERT_EQ(run_book_tool({"build", root, "--us", w.dir.path + "/my-us.txt", "--allow-shrink"}).status,

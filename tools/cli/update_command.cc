@@ -24,13 +24,20 @@ constexpr const char* kUpdateDescription =
     "sites.  From the US licensing authority's address,\n"
     "https://data.fcc.gov/download/pub/uls/, it takes the weekly file of the\n"
     "whole licence database, complete/l_amat.zip, and of the daily files\n"
-    "daily/l_am_sun.zip ... daily/l_am_sat.zip those that the server last\n"
-    "modified after it, oldest first (the others are of the week before).\n"
-    "With --canada it takes Canada's list as well,\n"
+    "daily/l_am_sun.zip ... daily/l_am_sat.zip those made after it, oldest\n"
+    "first.  Each file says when it was made, on the first line of its counts\n"
+    "member, so every daily file the server has is fetched and those not made\n"
+    "after the weekly file are left out (they are of the week before, their\n"
+    "changes in the weekly file already), and said so; the server's\n"
+    "Last-Modified dates choose only for a file without that line, and where\n"
+    "they would choose or order otherwise, update says so.  With --canada it\n"
+    "takes Canada's list as well,\n"
     "https://apc-cap.ic.gc.ca/datafiles/amateur_delim.zip.\n"
     "\n"
-    "Downloads are kept in ROOT/cache.  Each file is asked for on condition\n"
-    "that it changed (ETag, If-Modified-Since); a download cut short is\n"
+    "Downloads are kept in ROOT/cache.  A file is fetched again when the\n"
+    "server's version differs from the copy held: another ETag or, without\n"
+    "one, another Last-Modified date, earlier or later (a mirror's wrong date\n"
+    "mended is a change too); a download cut short is\n"
     "resumed by the next update; every zip is read whole and its CRCs\n"
     "checked before it is used, and a copy held that fails is fetched anew.\n"
     "A download past a limit below is abandoned.  A Last-Modified date more\n"
@@ -99,9 +106,6 @@ void print_file(const UpdateFile& file, bool force) {
     case State::kWouldFetch:
       what = "would fetch, " + bytes_text(file.stamp.size) + modified_note(file);
       break;
-    case State::kLeftOut:
-      what = "left out, not newer than the weekly file" + modified_note(file);
-      break;
     case State::kAbsent:
       what = force ? "not in the cache" : "not on the server";
       break;
@@ -115,6 +119,7 @@ void print_file(const UpdateFile& file, bool force) {
     case State::kNotAsked:
       return;
   }
+  if (!file.left_out.empty()) what += "; " + file.left_out;
   std::printf("%s: %s\n", file.path.c_str(), what.c_str());
 }
 
@@ -169,6 +174,11 @@ class RunEnd {
   void refuse(const std::string& message) { add(message, RunRecord::Result::kRefused); }
   // Kept for the record, not printed (the import printed it).
   void keep(const std::string& message) { record_.messages.push_back(message); }
+  // Kept for the record: the files of `book` that its import refused or
+  // failed, and what becomes of them in the words the run printed.
+  void wait(const BookFiles& book, RunRecord::Result result, const std::string& fate) {
+    record_.waiting.push_back({book.book, result, book.sources, fate});
+  }
 
   // 0 when nothing went wrong; 3 when an import refused its files (a
   // person must decide, whatever else failed); 1 otherwise.
@@ -204,24 +214,31 @@ class RunEnd {
   RunRecord record_;
 };
 
-// The closing line of a book whose import refused its files: that a person
-// must decide, and the command that lets them through where one does.
-std::string refused_text(const char* title, const Outcome& import, const std::string& command) {
-  std::string text = std::string(title) +
-                     ": the import refused the files, so the book is as it was; they look "
-                     "wrong, and a person must decide: ";
+// What becomes of files an import refused: the command that lets them
+// through where one does, and that every update refuses them again until
+// then (status shows the same words beside the files).
+std::string refusal_fate(const Outcome& import, const std::string& command) {
   const bool shrink = std::any_of(import.refusals.begin(), import.refusals.end(),
                                   [](const Refusal& r) { return r.override == Override::kAllowShrink; });
   const bool only_shrink = std::all_of(import.refusals.begin(), import.refusals.end(),
                                        [](const Refusal& r) { return r.override == Override::kAllowShrink; });
   if (only_shrink) {
-    return text + "where the records were really removed, " + command +
+    return "where the records were really removed, " + command +
            " --allow-shrink lets them through; until then every update refuses them again";
   }
-  text += "no option of update lets them through, so every update refuses them again until "
-          "the files change on the server";
+  std::string text =
+      "no option of update lets them through, so every update refuses them again until the "
+      "files change on the server";
   if (shrink) text += " (and then " + command + " --allow-shrink, for a book that shrinks)";
   return text;
+}
+
+// The closing line of a book whose import refused its files: that a person
+// must decide, and what becomes of them.
+std::string refused_text(const std::string& title, const std::string& fate) {
+  return title +
+         ": the import refused the files, so the book is as it was; they look wrong, and a "
+         "person must decide: " + fate;
 }
 
 // What the command line asks of an update, as it is parsed.
@@ -383,23 +400,32 @@ void print_applied(const UpdateSettings& settings, const FetchReport& fetched,
         end.fail(title + ": " + book.error + "; the book is as it was" +
                  (settings.force ? "" : ", and the next update tries again"));
         break;
-      case ApplyReport::State::kRefused:
+      case ApplyReport::State::kRefused: {
         for (const Refusal& refusal : entry.import.refusals) {
           end.keep(title + ": " + refusal.message);
         }
-        end.refuse(refused_text(title.c_str(), entry.import, asked));
+        const std::string fate = refusal_fate(entry.import, asked);
+        end.refuse(refused_text(title, fate));
+        end.wait(book, RunRecord::Result::kRefused, fate);
         break;
-      case ApplyReport::State::kFailed:
+      }
+      case ApplyReport::State::kFailed: {
         for (const std::string& message : entry.import.failures) end.keep(title + ": " + message);
+        // The book imported but not recorded is imported again, as the
+        // files of a failed import are.
+        const std::string fate = entry.note.empty()
+                                     ? "the files stay in " + update_cache_dir(settings) +
+                                           " and the next update tries again"
+                                     : "the next update imports them again";
         end.fail(title + ": " +
-                 (!entry.note.empty() ? entry.note
+                 (!entry.note.empty() ? entry.note + "; " + fate
                   : entry.import.left_changes
                       ? "the import failed, and not every switch could be put back (see "
-                        "above); the files stay in " + update_cache_dir(settings) +
-                            " and the next update tries again"
-                      : "the import failed, so the book is as it was; the files stay in " +
-                            update_cache_dir(settings) + " and the next update tries again"));
+                        "above); " + fate
+                      : "the import failed, so the book is as it was; " + fate));
+        end.wait(book, RunRecord::Result::kFailed, fate);
         break;
+      }
     }
   }
 }
@@ -456,6 +482,11 @@ int run_update(System& system, const Args& args) {
   }
   const FetchReport fetched = updater.fetch();
   for (const UpdateFile& file : fetched.files) print_file(file, settings.force);
+  for (const BookFiles& book : fetched.books) {
+    for (const std::string& note : book.notes) {
+      std::printf("%s: %s\n", book_title(book.book), note.c_str());
+    }
+  }
   if (!fetched.error.empty()) {
     end.fail(fetched.error + "; nothing was imported, the books are as they were");
     return finish(updater);

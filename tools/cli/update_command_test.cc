@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "fixtures/build_machine.h"
 #include "fixtures/test_site.h"
 #include "records/text_encoding.h"
@@ -122,8 +123,10 @@ TEST(UpdateCommand, DryRunSaysWhatItWouldDo) {
                 "daily/l_am_wed.zip: not on the server\n"
                 "daily/l_am_thu.zip: not on the server\n"
                 "daily/l_am_fri.zip: not on the server\n"
-                "daily/l_am_sat.zip: left out, not newer than the weekly file (modified Sat, 06 "
-                "Jan 2024 00:00:00 GMT)\n"
+                "daily/l_am_sat.zip: would fetch, " +
+                std::to_string(site.served("daily/l_am_sat.zip").size()) +
+                " bytes (modified Sat, 06 Jan 2024 00:00:00 GMT); left out, not newer than the "
+                "weekly file\n"
                 "canada/amateur_delim.zip: would fetch, " +
                 std::to_string(site.served("canada/amateur_delim.zip").size()) +
                 " bytes (modified Sun, 07 Jan 2024 00:00:00 GMT)\n"
@@ -276,6 +279,74 @@ TEST(UpdateCommand, WritesTheBooksInTheEncodingOfItsSettings) {
             std::string::npos)
       << unknown.err;
   EXPECT_EQ(testing::read_file(book), before);
+}
+
+// A daily file on the server that the weekly one holds already (made
+// before it, as its counts member says, though the server dates it after)
+// is left out by update, which says so and why, and brings the book up to
+// date with the others, instead of handing it to the import to be refused
+// on every run.
+TEST(UpdateCommand, LeavesOutADailyFileTheWeeklyOneHolds) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  w.site.put("complete/l_amat.zip",
+             test_site::uls_zip(w.dir.path, 'W', 30, "Sun Jan  7 05:31:21 EST 2024", true),
+             kSunday);
+  w.site.put("daily/l_am_sun.zip",
+             test_site::uls_zip(w.dir.path, 'U', 3, "Sun Jan  7 04:00:09 EST 2024"),
+             kSunday + 3600);
+  w.site.put("daily/l_am_mon.zip",
+             test_site::uls_zip(w.dir.path, 'M', 3, "Mon Jan  8 08:00:10 EST 2024"),
+             kSunday + kDay);
+  const RunResult run = run_book_tool(w.update());
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& line : {
+           "daily/l_am_sun.zip: fetched, " +
+               with_commas(static_cast<int64_t>(w.site.served("daily/l_am_sun.zip").size())) +
+               " bytes (modified Sun, 07 Jan 2024 01:00:00 GMT); left out, made 2024-01-07 "
+               "04:00:09 by its counts member, not after the weekly file (made 2024-01-07 "
+               "05:31:21): its changes are in the weekly file already\n",
+           std::string("US callbook: the server's dates and the files' own (their counts "
+                       "members') disagree: by the server's, the daily files after the weekly "
+                       "one are l_am_sun.zip, l_am_mon.zip; by their own, l_am_mon.zip, which "
+                       "are taken"),
+           std::string("US callbook: importing l_amat.zip, l_am_mon.zip\n")}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin\n" << run.out;
+  }
+  EXPECT_EQ(run.err.find("a person must decide"), std::string::npos) << run.err;
+  const RunResult again = run_book_tool(w.update());
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("US callbook: nothing new; in place"), std::string::npos) << again.out;
+}
+
+// A mirror that once served the weekly file with a wrong later date, and
+// gives no ETags, recovers once it is mended: the copy held is fetched
+// again, and the daily files that date left out are applied.
+TEST(UpdateCommand, AMendedServerDateIsFetchedAgain) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  w.site.fault("*", "noetag");
+  const std::string weekly = test_site::uls_zip(w.dir.path, 'W', 30);
+  w.site.put("complete/l_amat.zip", weekly, kSunday + 3 * kDay);
+  w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
+  RunResult run = run_book_tool(w.update());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("US callbook: importing l_amat.zip\n"), std::string::npos) << run.out;
+
+  w.site.put("complete/l_amat.zip", weekly, kSunday);
+  run = run_book_tool(w.update());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("complete/l_amat.zip: fetched, " +
+                         with_commas(static_cast<int64_t>(weekly.size())) +
+                         " bytes (modified Sun, 07 Jan 2024 00:00:00 GMT)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("US callbook: importing l_amat.zip, l_am_mon.zip\n"), std::string::npos)
+      << run.out;
 }
 
 // The words of a command line as the shell splits them (quotes removed).

@@ -1,6 +1,11 @@
 #include "setup/default_config.h"
 
+#include "platform/path.h"
+#include "platform/text_file.h"
+#include "settings/config.h"
+#include "settings/settings.h"
 #include "setup/default_form.h"
+#include "setup/init.h"
 #include "system/paths.h"
 #include "system/program_names.h"
 #include "system/sync.h"
@@ -58,6 +63,45 @@ DefaultConfig point_default_config(System& system, const std::string& default_pa
                      ? DefaultConfig::State::kReplaced
                      : DefaultConfig::State::kFailed;
   return result;
+}
+
+DefaultInstallation default_installation(System& system, const DefaultConfigDirs& dirs) {
+  DefaultInstallation found;
+  std::string looked;
+  for (const bool user : {true, false}) {
+    const std::string& dir = user ? dirs.user : dirs.system;
+    if (dir.empty()) continue;
+    // The name the program would open, in any case, as its directory lists
+    // it, as the tool names it.
+    const std::string path = host_name(joined(tool_name(dir), kConfigFileName));
+    if (!system.is_file(path)) {
+      looked += (looked.empty() ? "" : " nor ") + path;
+      continue;
+    }
+    found.config = path;
+    found.user = user;
+    break;
+  }
+  if (found.config.empty()) {
+    found.error = looked.empty() ? "the environment names no default configuration"
+                                 : "no default configuration is there (neither " + looked + ")";
+    return found;
+  }
+  Settings settings;
+  TextFile config;
+  if (!config.open(program_bytes(found.config).value_or(std::string()))) {
+    found.error = found.config + " cannot be read";
+    return found;
+  }
+  read_configuration(config, settings);
+  if (settings.book_root.empty()) {
+    found.error = found.config + " names no book root (value 2)";
+    return found;
+  }
+  std::string root = tool_name(map_path(settings.book_root));
+  while (root.size() > 1 && is_host_separator(root.back())) root.pop_back();
+  found.root = root;
+  return found;
 }
 
 }  // namespace talven::tools

@@ -21,6 +21,7 @@
 
 #include <string>
 
+#include "platform/config_places.h"
 #include "system/system.h"
 
 namespace talven::tools {
@@ -57,6 +58,29 @@ struct DefaultConfig {
 // `wish` says; makes the default directory when it is missing.
 DefaultConfig point_default_config(System& system, const std::string& default_path,
                                    const std::string& config, DefaultWish wish);
+
+// The installation that a run finds where no configuration file stands
+// beside the program, in the directory it runs in or along PATH: the one
+// the user's default configuration names, else the system's (`dirs`, as
+// platform/config_places.h gives them, in the program's bytes), for the
+// commands that take it when no ROOT is given.  Names are the tool's
+// (system/program_names.h).
+struct DefaultInstallation {
+  // The default configuration file found, by its name in any case as the
+  // program takes it; "" when neither is there.
+  std::string config;
+  bool user = true;  // it is the user's default (else the system's)
+  // The installation: the book root that its value 2 names, as the
+  // program maps it, without the separator at its end; "" when `config`
+  // is "", cannot be read or gives no book root.
+  std::string root;
+  // When `root` is "": why, naming the places looked at.
+  std::string error;
+};
+
+// Looks for the default configuration in `dirs` and reads its book root
+// with the program's own reader (settings/config.h).
+DefaultInstallation default_installation(System& system, const DefaultConfigDirs& dirs);
 
 }  // namespace talven::tools
 

@@ -426,8 +426,10 @@ TEST(Init, PointsTheUsersDefaultAtTheInstallation) {
   RunResult run = init("a");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("made " + link + made + root("a") + "/talven.CFG, so "
-                         "talven started in any directory finds this installation\n"
-                         "Look a call up with the installed program:  talven - - - - K3ABC\n"),
+                         "talven started in any directory finds this installation\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nLook a call up with the installed program:  talven - - - - K3ABC\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(heading(), "Callbook lookup at K3ABC, a");
@@ -436,9 +438,12 @@ TEST(Init, PointsTheUsersDefaultAtTheInstallation) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("kept " + link + ", which points at " + named("a") +
                          ": talven started elsewhere than in this installation "
-                         "finds that one (--default makes it point here)\n"
-                         "Look a call up with the installed program:  " +
-                         (talven::testing::host_is_windows() ? "cd /d " : "cd ") + root("b") +
+                         "finds that one (--default makes it point here)\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nLook a call up with the installed program:  " +
+                         std::string(talven::testing::host_is_windows() ? "cd /d " : "cd ") +
+                         root("b") +
                          " && talven - - - - K3ABC\n"),
             std::string::npos)
       << run.out;

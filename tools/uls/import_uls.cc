@@ -87,6 +87,13 @@ class DumpSource {
   std::optional<DumpCounts> counts_;
 };
 
+// What the name and the counts member of `source`, read, tell of it.
+SourceFacts facts_of(const DumpSource& source) {
+  const DumpCounts* counts = source.counts();
+  return {source.path(), dump_kind_of_name(source.path()),
+          counts ? counts->kind() : DumpKind::kUnknown, counts ? counts->made : 0};
+}
+
 // The line feeds among `size` bytes, eight at a time: a byte of the word
 // XORed with feeds is zero exactly where a feed was, the sum below leaves
 // the high bit of every other byte set, and the bytes of `ones` count the
@@ -411,9 +418,7 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
   for (const std::string& path : paths) {
     auto source = std::make_unique<DumpSource>();
     if (!source->open(system_, path, error) || !source->read_counts(error)) return false;
-    const DumpCounts* counts = source->counts();
-    facts.push_back({path, dump_kind_of_name(path), counts ? counts->kind() : DumpKind::kUnknown,
-                     counts ? counts->made : 0});
+    facts.push_back(facts_of(*source));
     sources_.push_back(std::move(source));
   }
   if (const std::optional<Refusal> refusal = source_order_refusal(facts)) {
@@ -800,18 +805,6 @@ const char* kind_name(DumpKind kind) {
   return kind == DumpKind::kFull ? "the full dump" : "a daily file";
 }
 
-// "2026-09-08 08:00:10" of YYYYMMDDHHMMSS.
-std::string made_text(uint64_t made) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u",
-                static_cast<unsigned>(made / 10000000000 % 10000),
-                static_cast<unsigned>(made / 100000000 % 100),
-                static_cast<unsigned>(made / 1000000 % 100),
-                static_cast<unsigned>(made / 10000 % 100), static_cast<unsigned>(made / 100 % 100),
-                static_cast<unsigned>(made % 100));
-  return text;
-}
-
 // What is wrong with the order of `sources`, or "".
 std::string order_problem(const std::vector<SourceFacts>& sources) {
   std::vector<DumpKind> kinds;
@@ -867,14 +860,14 @@ std::string order_problem(const std::vector<SourceFacts>& sources) {
     if (daily.made == 0) continue;
     const SourceFacts& full = sources[0];
     if (full.made != 0 && daily.made <= full.made) {
-      return daily.path + " was made " + made_text(daily.made) + ", not after the full dump " +
-             full.path + " (" + made_text(full.made) +
+      return daily.path + " was made " + creation_date_text(daily.made) + ", not after the full dump " +
+             full.path + " (" + creation_date_text(full.made) +
              "): its changes are in the full dump already; leave it out";
     }
     for (size_t k = 1; k < i; ++k) {
       if (sources[k].made != 0 && sources[k].made >= daily.made) {
-        return daily.path + " was made " + made_text(daily.made) + ", not after " +
-               sources[k].path + " (" + made_text(sources[k].made) + ")" + shown;
+        return daily.path + " was made " + creation_date_text(daily.made) + ", not after " +
+               sources[k].path + " (" + creation_date_text(sources[k].made) + ")" + shown;
       }
     }
   }
@@ -887,6 +880,13 @@ std::optional<Refusal> source_order_refusal(const std::vector<SourceFacts>& sour
   const std::string problem = order_problem(sources);
   if (problem.empty()) return std::nullopt;
   return Refusal{Refusal::Kind::kSource, problem};
+}
+
+std::optional<SourceFacts> read_source_facts(System& system, const std::string& path,
+                                             std::string* error) {
+  DumpSource source;
+  if (!source.open(system, path, error) || !source.read_counts(error)) return std::nullopt;
+  return facts_of(source);
 }
 
 bool read_uls_dump(System& system, const std::vector<std::string>& sources,

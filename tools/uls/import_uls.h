@@ -116,6 +116,15 @@ struct SourceFacts {
 // refusal names the source and shows the right order where there is one.
 std::optional<Refusal> source_order_refusal(const std::vector<SourceFacts>& sources);
 
+// The facts of the source `path` (a zip or a directory of unpacked files),
+// from its name and its counts member alone: no data file is read.  A
+// source without a counts member, or with one that gives no date, has
+// by_counts kUnknown and made 0.  Returns nullopt with `error` set when the
+// source cannot be opened, is ambiguous, or its counts member cannot be
+// read or is larger than any the authority writes.
+std::optional<SourceFacts> read_source_facts(System& system, const std::string& path,
+                                             std::string* error);
+
 // What an import found, counted per reason.
 struct UlsStats {
   int64_t licences_read = 0;         // HD lines that are well formed

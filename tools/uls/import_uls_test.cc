@@ -702,6 +702,34 @@ TEST(ImportUls, TheOrderOfTheSources) {
     EXPECT_EQ(snapshot_files(install.root), before);
   }
 
+  // What the names and counts members alone tell, as an update reads them
+  // to choose its daily files.
+  RealSystem system;
+  const struct {
+    std::string path;
+    DumpKind by_name;
+    DumpKind by_counts;
+    uint64_t made;
+  } facts[] = {
+      {full, DumpKind::kFull, DumpKind::kFull, 20260906080010},
+      {sat, DumpKind::kDaily, DumpKind::kDaily, 20260906075900},
+      {weekly, DumpKind::kUnknown, DumpKind::kFull, 20260906080010},
+      {plain, DumpKind::kUnknown, DumpKind::kUnknown, 0},
+      {renamed, DumpKind::kFull, DumpKind::kDaily, 20260908080010},
+  };
+  for (const auto& c : facts) {
+    std::string error;
+    const std::optional<SourceFacts> read = read_source_facts(system, c.path, &error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(read->path, c.path);
+    EXPECT_EQ(read->by_name, c.by_name) << c.path;
+    EXPECT_EQ(read->by_counts, c.by_counts) << c.path;
+    EXPECT_EQ(read->made, c.made) << c.path;
+  }
+  std::string error;
+  EXPECT_FALSE(read_source_facts(system, dir.path + "/none", &error));
+  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+
   // The zips as downloaded, in the order of the example.
   if (!zip_support()) return;
   make_zip(full, dir.path + "/l_amat.zip", {"HD.dat", "AM.dat", "EN.dat", "counts"});

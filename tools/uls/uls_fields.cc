@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/ascii.h"
 #include "base/text.h"
@@ -194,6 +195,17 @@ std::optional<uint64_t> parse_creation_date(std::string_view line) {
       parse_dump_date(two_digits(month) + "/" + two_digits(*day) + "/" + std::string(year));
   if (!date) return std::nullopt;
   return uint64_t{*date} * 1000000 + static_cast<uint64_t>(*hours * 10000 + *minutes * 100 + *seconds);
+}
+
+std::string creation_date_text(uint64_t made) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u",
+                static_cast<unsigned>(made / 10000000000 % 10000),
+                static_cast<unsigned>(made / 100000000 % 100),
+                static_cast<unsigned>(made / 1000000 % 100),
+                static_cast<unsigned>(made / 10000 % 100), static_cast<unsigned>(made / 100 % 100),
+                static_cast<unsigned>(made % 100));
+  return text;
 }
 
 DumpKind DumpCounts::kind() const {

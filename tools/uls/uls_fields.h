@@ -141,6 +141,10 @@ DumpCounts parse_dump_counts(std::string_view text);
 // the time zone, the year) as YYYYMMDDHHMMSS; nullopt for any other line.
 std::optional<uint64_t> parse_creation_date(std::string_view line);
 
+// `made` (YYYYMMDDHHMMSS, as parse_creation_date gives it) as
+// "2026-09-08 08:00:10", for messages.
+std::string creation_date_text(uint64_t made);
+
 }  // namespace talven::tools
 
 #endif  // TALVEN_TOOLS_ULS_ULS_FIELDS_H_

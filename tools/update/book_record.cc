@@ -80,6 +80,14 @@ std::optional<uint64_t> hex_number(std::string_view text) {
   return n;
 }
 
+// A download's fields after the book's in a line of a record.
+std::string source_fields(const SourceFile& source) {
+  const FileStamp& stamp = source.stamp;
+  return field(source.path) + "\t" + field(source.name) + "\t" + field(stamp.etag) + "\t" +
+         field(stamp.last_modified) + "\t" + number_text(stamp.modified) + "\t" +
+         number_text(stamp.size) + "\t" + field(stamp.url);
+}
+
 // The lines of `record` in the applied file.
 std::string book_text(const BookRecord& record) {
   const std::string book = field(record.book);
@@ -89,11 +97,7 @@ std::string book_text(const BookRecord& record) {
     text += "text\t" + book + "\t" + field(record.text_encoding) + "\n";
   }
   for (const SourceFile& source : record.sources) {
-    const FileStamp& stamp = source.stamp;
-    text += "source\t" + book + "\t" + field(source.path) + "\t" + field(source.name) + "\t" +
-            field(stamp.etag) + "\t" + field(stamp.last_modified) + "\t" +
-            number_text(stamp.modified) + "\t" + number_text(stamp.size) + "\t" +
-            field(stamp.url) + "\n";
+    text += "source\t" + book + "\t" + source_fields(source) + "\n";
   }
   for (const FileIdentity& file : record.files) {
     text += "file\t" + book + "\t" + field(file.name) + "\t" + number_text(file.size) + "\t" +
@@ -281,6 +285,21 @@ std::optional<RunRecord> parse_run_record(std::string_view text) {
       record.messages.emplace_back(f[1]);
     }
   }
+  // The waiting books, each a "waiting" line and its files after it.
+  for (const std::string_view line : record_lines(text)) {
+    const std::vector<std::string_view> f = fields_of(line);
+    if (f.size() == 4 && f[0] == "waiting") {
+      for (RunRecord::Result r : {RunRecord::Result::kFailed, RunRecord::Result::kRefused}) {
+        if (f[2] == result_word(r)) {
+          record.waiting.push_back({std::string(f[1]), r, {}, std::string(f[3])});
+        }
+      }
+    } else if (f.size() >= 2 && f[0] == "waits" && !record.waiting.empty() &&
+               record.waiting.back().book == f[1]) {
+      SourceFile source;
+      if (read_source(f, source)) record.waiting.back().sources.push_back(std::move(source));
+    }
+  }
   if (!ended || !result) return std::nullopt;
   return record;
 }
@@ -290,6 +309,14 @@ std::string run_record_text(const RunRecord& record) {
                      number_text(record.ended) + "\nresult\t" + result_word(record.result) +
                      "\n";
   for (const std::string& message : record.messages) text += "message\t" + field(message) + "\n";
+  for (const RunRecord::Waiting& waiting : record.waiting) {
+    const std::string book = field(waiting.book);
+    text += "waiting\t" + book + "\t" + result_word(waiting.result) + "\t" + field(waiting.fate) +
+            "\n";
+    for (const SourceFile& source : waiting.sources) {
+      text += "waits\t" + book + "\t" + source_fields(source) + "\n";
+    }
+  }
   return text;
 }
 

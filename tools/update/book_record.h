@@ -7,7 +7,9 @@
 //                            in (size, modification time, a checksum), its
 //                            record count and when it was switched in
 //   ROOT/cache/last-update   when the last update ended, how (succeeded,
-//                            failed, refused) and its messages
+//                            failed, refused) and its messages, and for
+//                            each book whose import refused or failed the
+//                            files it was given and what becomes of them
 //
 // Both are text, one fact a line, fields separated by tabs, and each is
 // replaced whole with one rename (DownloadCache::write_record), so a reader
@@ -90,9 +92,20 @@ struct RunRecord {
                  // succeed
     kRefused,    // an import refused its files: a person must decide
   };
+  // A book whose import refused or failed its files, which wait in the
+  // cache: what they were and what becomes of them, as the run said it.
+  struct Waiting {
+    std::string book;                  // "us" or "canada"
+    Result result = Result::kFailed;   // kRefused or kFailed
+    std::vector<SourceFile> sources;   // the files the import was given
+    // What becomes of them, in the run's own words: "every update refuses
+    // them again until the files change on the server", say.
+    std::string fate;
+  };
   int64_t ended = 0;  // seconds since 1970 (UTC)
   Result result = Result::kSucceeded;
   std::vector<std::string> messages;  // what went wrong, one line each
+  std::vector<Waiting> waiting;       // in the order of the books
 };
 
 // "succeeded", "failed", "refused".
@@ -122,13 +135,17 @@ std::vector<BookRecord> read_book_records(const DownloadCache& cache);
 // written; the file is then as it was.
 bool write_book_record(DownloadCache& cache, const BookRecord& record, std::string* error);
 
-// The last-update file's text: "ended SECONDS", "result WORD" and a
-// "message TEXT" line for each message, tab-separated, control bytes made
-// spaces.
+// The last-update file's text: "ended SECONDS", "result WORD", a "message
+// TEXT" line for each message, and for each waiting book a line "waiting
+// BOOK WORD FATE" and a line "waits BOOK PATH NAME ETAG LAST-MODIFIED
+// MODIFIED SIZE URL" for each of its files, tab-separated, control bytes
+// made spaces.
 std::string run_record_text(const RunRecord& record);
 
 // The run a last-update file's `text` records; nullopt without a whole
-// "ended" and a known "result" line.
+// "ended" and a known "result" line.  A "waiting" line of another result
+// than refused or failed, and "waits" lines that do not follow their
+// book's "waiting" line, are left out.
 std::optional<RunRecord> parse_run_record(std::string_view text);
 
 // The last run recorded in `cache`; nullopt when none is.

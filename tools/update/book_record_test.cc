@@ -70,8 +70,14 @@ TEST(BookRecord, ReadBackAsWritten) {
   // became spaces.
   EXPECT_EQ(read[0].sources[0].stamp.etag, "\"a b c\"");
 
-  RunRecord run{1798180825, RunRecord::Result::kRefused,
-                {std::string(600, 'x'), "US callbook: refused\ttoo small"}};
+  // The files each refused or failed import was given wait with the run's
+  // words on them.
+  RunRecord run{1798180825,
+                RunRecord::Result::kRefused,
+                {std::string(600, 'x'), "US callbook: refused\ttoo small"},
+                {{"us", RunRecord::Result::kRefused, newer.sources,
+                  "no option lets them through,\tso every update refuses them again"},
+                 {"canada", RunRecord::Result::kFailed, canada.sources, "the next update tries"}}};
   ASSERT_TRUE(write_run_record(cache, run, &error)) << error;
   const std::optional<RunRecord> last = read_run_record(cache);
   ASSERT_TRUE(last);
@@ -79,6 +85,28 @@ TEST(BookRecord, ReadBackAsWritten) {
   EXPECT_EQ(last->result, RunRecord::Result::kRefused);
   EXPECT_EQ(last->messages, (std::vector<std::string>{std::string(600, 'x'),
                                                       "US callbook: refused too small"}));
+  ASSERT_EQ(last->waiting.size(), 2u);
+  EXPECT_EQ(last->waiting[0].book, "us");
+  EXPECT_EQ(last->waiting[0].result, RunRecord::Result::kRefused);
+  EXPECT_EQ(last->waiting[0].fate, "no option lets them through, so every update refuses them again");
+  // As the applied record reads them back, their ETags' tabs made spaces.
+  EXPECT_TRUE(same_sources(last->waiting[0].sources, read[0].sources));
+  EXPECT_EQ(last->waiting[1].book, "canada");
+  EXPECT_EQ(last->waiting[1].result, RunRecord::Result::kFailed);
+  EXPECT_TRUE(same_sources(last->waiting[1].sources, read[1].sources));
+
+  // Files of a book whose waiting line is not before them, and a waiting
+  // line of a run that succeeded, tell nothing.
+  const std::optional<RunRecord> stray = parse_run_record(
+      "ended\t1\nresult\tfailed\n"
+      "waits\tus\tcomplete/l_amat.zip\tl_amat.zip\t\t\t1\t2\tu\n"
+      "waiting\tus\tsucceeded\tnothing\n"
+      "waiting\tcanada\tfailed\tthe next update tries\n"
+      "waits\tus\tcomplete/l_amat.zip\tl_amat.zip\t\t\t1\t2\tu\n");
+  ASSERT_TRUE(stray);
+  ASSERT_EQ(stray->waiting.size(), 1u);
+  EXPECT_EQ(stray->waiting[0].book, "canada");
+  EXPECT_TRUE(stray->waiting[0].sources.empty());
 }
 
 // A record of another form (an older talven-book's "BOOK<tab>SIGNATURE"

@@ -264,10 +264,10 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   HttpRequest request;
   request.url = remote.url;
   request.announced = remote.size;
-  if (old) {
-    request.if_none_match = old->etag;
-    request.if_modified_since = old->last_modified;
-  }
+  // On condition of another ETag only: asked back as If-Modified-Since, a
+  // date held that is later than the server's (a mirror's mistake, since
+  // mended) would be answered "not modified" for ever.
+  if (old) request.if_none_match = old->etag;
   // A part of the same version is resumed; any other part, and one that
   // is already as long as the file (a run ended before its rename), is
   // fetched anew.

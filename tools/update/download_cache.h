@@ -161,7 +161,9 @@ class DownloadCache {
   // Brings download `name` to the version that `remote` (a probe of
   // remote.url) describes: resumes a part of that version, or fetches the
   // whole file, asking the server to answer "not modified" when the held
-  // copy is still current, and shows the bytes that came on `progress`.
+  // copy has its ETag still (never by its date, which only the exact
+  // comparison of same_version judges), and shows the bytes that came on
+  // `progress`.
   // Requires `lock`.  A failed download leaves the held copy as it was;
   // what was fetched of it before a cut stays for the next try, while a
   // file that fails its checks, or passes its size limit (HttpLimits), is

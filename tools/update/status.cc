@@ -57,6 +57,17 @@ InstallationStatus installation_status(System& system, const std::string& root) 
     status.books.push_back(std::move(book));
   }
   status.last = read_run_record(cache);
+  // What the last update said of the files that wait, where they are the
+  // files the book would be made of now.
+  for (size_t i = 0; i < status.books.size() && status.last; ++i) {
+    BookStatus& book = status.books[i];
+    if (book.newer.empty()) continue;
+    for (const RunRecord::Waiting& waiting : status.last->waiting) {
+      if (waiting.book == book.book && same_sources(waiting.sources, held.books[i].sources)) {
+        book.waiting = waiting;
+      }
+    }
+  }
   return status;
 }
 

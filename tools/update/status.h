@@ -2,7 +2,9 @@
 // went, for `talven-book status`: for each book what the last update
 // switched in (the downloads with the server's dates, the record count,
 // the time), whether it is still the book in place, and what the cache
-// holds that is newer; and how the last update ended.  Only reads: the
+// holds that is newer and what becomes of it (the last update's own words
+// where it refused or failed on those files); and how the last update
+// ended.  Only reads: the
 // records of the cache (book_record.h), the downloads held there and the
 // books.
 #ifndef TALVEN_TOOLS_UPDATE_STATUS_H_
@@ -25,6 +27,10 @@ struct BookStatus {
   // Downloads held in the cache that the book is not made from, which the
   // next update imports (all that would make it when nothing is recorded).
   std::vector<SourceFile> newer;
+  // The last update's import refused or failed on the very files that
+  // would make the book now: which, and what it said becomes of them
+  // (the next update refuses them again, say); nullopt otherwise.
+  std::optional<RunRecord::Waiting> waiting;
   // Whether an update without options takes this book: false for the
   // Canada book, shown because an update made it, when ROOT/update.conf
   // does not ask for Canada's list (only `update --canada` then imports it

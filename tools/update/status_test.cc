@@ -57,7 +57,7 @@ TEST(InstallationStatus, FromTheRecordsTheCacheAndTheBooks) {
     record.files.push_back(*identify_file(system, root, name, &error));
   }
   ASSERT_TRUE(write_book_record(cache, record, &error)) << error;
-  ASSERT_TRUE(write_run_record(cache, {kSunday, RunRecord::Result::kSucceeded, {}}, &error));
+  ASSERT_TRUE(write_run_record(cache, {kSunday, RunRecord::Result::kSucceeded, {}, {}}, &error));
   // Canada's book is shown once an update made it, whatever update.conf
   // says now.
   testing::write_file(root + "/DXBOOKS/CANADA.CBK", "VA3QQQ,ONE\n");
@@ -83,9 +83,31 @@ TEST(InstallationStatus, FromTheRecordsTheCacheAndTheBooks) {
   EXPECT_TRUE(status.books[1].newer.empty());
   EXPECT_EQ(testing::snapshot_files(root), files_before);
 
+  EXPECT_FALSE(status.books[0].waiting);
+
+  // A refusal of the very files that would make the book now: its words
+  // go with them.  One of other files says nothing of these.
+  const RunRecord::Waiting refused{"us", RunRecord::Result::kRefused, {weekly, monday},
+                                   "every update refuses them again"};
+  for (const auto& [waiting, told] :
+       {std::pair{refused, true},
+        std::pair{RunRecord::Waiting{"us", RunRecord::Result::kRefused, {weekly}, "x"}, false},
+        std::pair{RunRecord::Waiting{"canada", RunRecord::Result::kFailed, {weekly, monday}, "x"},
+                  false}}) {
+    ASSERT_TRUE(write_run_record(cache, {kSunday, RunRecord::Result::kRefused, {}, {waiting}},
+                                 &error));
+    status = installation_status(system, root);
+    ASSERT_EQ(status.books.size(), 2u);
+    EXPECT_EQ(status.books[0].waiting.has_value(), told) << waiting.book;
+    if (told) {
+      EXPECT_EQ(status.books[0].waiting->fate, refused.fate);
+    }
+    EXPECT_FALSE(status.books[1].waiting);
+  }
+
   testing::write_file(root + "/CALLBK/CALLBKC.DAT", "K 3ABC,ANOTHER\n");
   testing::write_file(root + "/update.conf", "canada = perhaps\n");
-  ASSERT_TRUE(write_run_record(cache, {kSunday, RunRecord::Result::kFailed, {"why"}}, &error));
+  ASSERT_TRUE(write_run_record(cache, {kSunday, RunRecord::Result::kFailed, {"why"}, {}}, &error));
   status = installation_status(system, root);
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.settings_error.find("update.conf:1: canada takes yes or no"), std::string::npos)

@@ -13,6 +13,7 @@
 #include "records/record_file.h"
 #include "system/paths.h"
 #include "uls/import_uls.h"
+#include "uls/uls_fields.h"
 #include "update/manual_steps.h"
 
 namespace talven::tools {
@@ -56,10 +57,10 @@ std::vector<UpdateFile> files_of(const UpdateSettings& settings) {
   return files;
 }
 
-// Asks the server about `file` (HEAD, conditional on the copy held) and
-// sets its state: kUnchanged, kAsked, or kAbsent for a daily file the
-// server does not have.  Returns false with `error` set when the server
-// cannot be asked or lacks a file that must be there.
+// Asks the server about `file` (HEAD, on condition that the copy held has
+// another ETag) and sets its state: kUnchanged, kAsked, or kAbsent for a
+// daily file the server does not have.  Returns false with `error` set
+// when the server cannot be asked or lacks a file that must be there.
 bool probe(HttpClient& http, DownloadCache& cache, int64_t now, UpdateFile& file,
            std::string* error) {
   // A copy damaged since it came is not held for the asking.
@@ -67,10 +68,12 @@ bool probe(HttpClient& http, DownloadCache& cache, int64_t now, UpdateFile& file
   HttpRequest request;
   request.url = file.url;
   request.head_only = true;
-  if (held) {
-    request.if_none_match = held->etag;
-    request.if_modified_since = held->last_modified;
-  }
+  // Not If-Modified-Since: a server answers "not modified" to it for any
+  // date up to the one asked, so a copy held with a wrong later date (a
+  // mirror's, since mended) would be kept for ever.  The server's date is
+  // compared with the one held exactly instead (same_version), and a date
+  // moved either way is another version.
+  if (held) request.if_none_match = held->etag;
   const HttpResult answer = http.fetch(request, {});
   const int status = answer.head.status;
   if (!answer.ok) {
@@ -202,31 +205,105 @@ bool parse_update_settings(std::string_view text, const std::string& name,
          take_settings(lines, settings, error);
 }
 
+namespace {
+
+// "l_am_sun.zip, l_am_mon.zip" of the daily files `chosen`; "none" for none.
+std::string names_of(std::span<const UpdateFile> dailies, const std::vector<size_t>& chosen) {
+  std::string text;
+  for (size_t i : chosen) text += (text.empty() ? "" : ", ") + dailies[i].name;
+  return text.empty() ? "none" : text;
+}
+
+// The daily files the server has that `after` puts after the weekly file,
+// ordered by `earlier` (a stable sort: the week's order for equal dates).
+template <typename After, typename Earlier>
+std::vector<size_t> chosen_by(std::span<const UpdateFile> dailies, After after, Earlier earlier) {
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < dailies.size(); ++i) {
+    if (dailies[i].state != UpdateFile::State::kAbsent && after(dailies[i])) chosen.push_back(i);
+  }
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [&](size_t a, size_t b) { return earlier(dailies[a], dailies[b]); });
+  return chosen;
+}
+
+}  // namespace
+
 bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
-                        std::vector<size_t>& chosen, std::string* error) {
-  chosen.clear();
+                        DailyChoice& choice, std::string* error) {
+  choice = DailyChoice{};
   const auto undated = [error](const UpdateFile& file) {
     *error = (file.future_date.empty()
                   ? "the server gave no Last-Modified date for " + file.path
                   : "the server's Last-Modified date for " + file.path + ", " + file.future_date +
                         ", lies in the future, so it is not believed") +
+             (file.made == 0 ? ", and the file gives no date of its own (a counts member)" : "") +
              ", so which daily files came after the weekly one cannot be told";
     return false;
   };
-  if (weekly.stamp.modified < 0) return undated(weekly);
-  for (size_t i = 0; i < dailies.size(); ++i) {
-    UpdateFile& daily = dailies[i];
-    if (daily.state == UpdateFile::State::kAbsent) continue;
+  const auto present = [&](const auto& test) {
+    return std::all_of(dailies.begin(), dailies.end(), [&](const UpdateFile& daily) {
+      return daily.state == UpdateFile::State::kAbsent || test(daily);
+    });
+  };
+  const auto by_counts = [&](const UpdateFile& daily) {
+    return weekly.made != 0 && daily.made != 0;
+  };
+  // Each daily file by its own date where both files give one, else by
+  // the server's, which must be there then.
+  for (const UpdateFile& daily : dailies) {
+    if (daily.state == UpdateFile::State::kAbsent || by_counts(daily)) continue;
+    if (weekly.stamp.modified < 0) return undated(weekly);
     if (daily.stamp.modified < 0) return undated(daily);
-    if (daily.stamp.modified > weekly.stamp.modified) {
-      chosen.push_back(i);
-    } else {
-      daily.state = UpdateFile::State::kLeftOut;
+  }
+  const auto after = [&](const UpdateFile& daily) {
+    return by_counts(daily) ? daily.made > weekly.made
+                            : daily.stamp.modified > weekly.stamp.modified;
+  };
+  const auto server_after = [&](const UpdateFile& daily) {
+    return daily.stamp.modified > weekly.stamp.modified;
+  };
+  const auto server_earlier = [](const UpdateFile& a, const UpdateFile& b) {
+    return a.stamp.modified < b.stamp.modified;
+  };
+  const auto counts_earlier = [](const UpdateFile& a, const UpdateFile& b) {
+    return a.made < b.made;
+  };
+  std::vector<size_t> chosen = chosen_by(dailies, after, server_earlier);
+  if (std::all_of(chosen.begin(), chosen.end(), [&](size_t i) { return dailies[i].made != 0; })) {
+    chosen = chosen_by(dailies, after, counts_earlier);
+  } else {
+    for (size_t i : chosen) {
+      if (dailies[i].stamp.modified < 0) return undated(dailies[i]);
     }
   }
-  std::stable_sort(chosen.begin(), chosen.end(), [&dailies](size_t a, size_t b) {
-    return dailies[a].stamp.modified < dailies[b].stamp.modified;
-  });
+  for (size_t i = 0; i < dailies.size(); ++i) {
+    UpdateFile& daily = dailies[i];
+    if (daily.state == UpdateFile::State::kAbsent ||
+        std::find(chosen.begin(), chosen.end(), i) != chosen.end()) {
+      continue;
+    }
+    daily.left_out =
+        by_counts(daily)
+            ? "left out, made " + creation_date_text(daily.made) + " by its counts member, " +
+                  "not after the weekly file (made " + creation_date_text(weekly.made) +
+                  "): its changes are in the weekly file already"
+            : "left out, not newer than the weekly file";
+  }
+  // The server's dates, where every file has them, against the files' own.
+  if (weekly.made != 0 && weekly.stamp.modified >= 0 &&
+      present([](const UpdateFile& d) { return d.made != 0 && d.stamp.modified >= 0; })) {
+    const std::vector<size_t> by_server = chosen_by(dailies, server_after, server_earlier);
+    if (by_server != chosen) {
+      choice.disagreement =
+          "the server's dates and the files' own (their counts members') disagree: by the "
+          "server's, the daily files after the weekly one are " +
+          names_of(dailies, by_server) + "; by their own, " + names_of(dailies, chosen) +
+          ", which are taken (a mirror must keep the public site's file dates: wget -N, "
+          "rsync -t)";
+    }
+  }
+  choice.chosen = std::move(chosen);
   return true;
 }
 
@@ -262,26 +339,41 @@ std::vector<size_t> candidates(const std::string& book) {
   return all;
 }
 
-// Of the candidates, once each has its state and version, the files that
-// make `book`: Canada's one list, or the weekly file and the daily files
-// after it, oldest first.  Returns false with book.error set when the
-// order of the daily files cannot be told.
-bool choose_book_files(FetchReport& report, BookFiles& book) {
+// True when a copy of `file` is in the cache, as it is or as it came now.
+bool copy_held(const UpdateFile& file) {
+  using State = UpdateFile::State;
+  return file.state == State::kUnchanged || file.state == State::kFetched ||
+         file.state == State::kResumed || file.state == State::kHeld;
+}
+
+}  // namespace
+
+bool Updater::choose_book_files(FetchReport& report, BookFiles& book) {
   if (book.book != "us") {
     book.files = candidates(book.book);
     return true;
   }
-  std::vector<size_t> chosen;
+  // The date each file says it was made, from the copy held.  One whose
+  // counts member cannot be read is dated by the server alone, and its
+  // import says what is wrong with it.
+  for (size_t i : candidates(book.book)) {
+    UpdateFile& file = report.files[i];
+    if (!copy_held(file)) continue;
+    std::string unread;
+    const std::optional<SourceFacts> facts =
+        read_source_facts(system_, cache_.path(file.name), &unread);
+    if (facts) file.made = facts->made;
+  }
+  DailyChoice choice;
   if (!choose_daily_files(report.files[0], std::span(report.files).subspan(1, kDailyCount),
-                          chosen, &book.error)) {
+                          choice, &book.error)) {
     return false;
   }
   book.files = {0};
-  for (size_t day : chosen) book.files.push_back(1 + day);
+  for (size_t day : choice.chosen) book.files.push_back(1 + day);
+  if (!choice.disagreement.empty()) book.notes.push_back(choice.disagreement);
   return true;
 }
-
-}  // namespace
 
 bool Updater::ask_server(HttpClient& http, FetchReport& report, BookFiles& book) {
   for (size_t i : candidates(book.book)) {
@@ -292,10 +384,12 @@ bool Updater::ask_server(HttpClient& http, FetchReport& report, BookFiles& book)
       return false;
     }
   }
-  if (!choose_book_files(report, book)) return false;
+  // Every file the server has, the daily files that will be left out too:
+  // each one's counts member says when it was made.
   Progress progress;
   progress.enabled = settings_.progress;
-  for (size_t i : book.files) {
+  const std::vector<size_t> files = candidates(book.book);
+  for (size_t i : files) {
     UpdateFile& file = report.files[i];
     if (file.state != UpdateFile::State::kAsked) continue;
     if (settings_.dry_run) {
@@ -310,7 +404,7 @@ bool Updater::ask_server(HttpClient& http, FetchReport& report, BookFiles& book)
       file.state = UpdateFile::State::kFailed;
       file.note = got.error;
       book.error = got.error;
-      for (size_t later : book.files) {
+      for (size_t later : files) {
         UpdateFile& other = report.files[later];
         if (other.state == UpdateFile::State::kAsked) other.state = UpdateFile::State::kNotAsked;
       }
@@ -321,7 +415,7 @@ bool Updater::ask_server(HttpClient& http, FetchReport& report, BookFiles& book)
                  : got.how == Download::How::kResumed ? UpdateFile::State::kResumed
                                                       : UpdateFile::State::kUnchanged;
   }
-  return true;
+  return choose_book_files(report, book);
 }
 
 bool Updater::take_held(FetchReport& report, BookFiles& book) {

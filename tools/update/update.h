@@ -4,9 +4,16 @@
 // one base address (kUlsBase): the whole of it weekly as
 // complete/l_amat.zip, and the changes of each day as daily/l_am_sun.zip
 // ... daily/l_am_sat.zip, each replaced a week later.  The US book is made
-// from the weekly file and the daily files that the server last modified
-// after it, oldest first; a daily file not newer than the weekly one is of
-// the week before and is left out.  Canada publishes its whole list nightly
+// from the weekly file and the daily files made after it, oldest first; a
+// daily file not made after the weekly one is of the week before, its
+// changes are in the weekly file already, and it is left out.  When each
+// was made, the file itself says: the first line of its `counts` member
+// (uls/import_uls.h), by which the import judges the order too.  So every
+// daily file the server has is fetched (each is small, and fetched once a
+// week) and chosen by that date; the server's Last-Modified dates, which a
+// mirror may have changed, choose only where a file has no such date, and
+// where the two disagree the update says so.  Canada publishes its whole
+// list nightly
 // as one zip (kCanadaUrl).  A mirror holds the US files in the same layout
 // below its own address, and Canada's file as canada/amateur_delim.zip
 // below it.
@@ -136,7 +143,6 @@ struct UpdateFile {
     kFetched,    // downloaded whole
     kResumed,    // the rest of a download cut short was downloaded
     kWouldFetch, // dry run: would be downloaded
-    kLeftOut,    // a daily file not newer than the weekly one
     kAbsent,     // a daily file the server does not have (with `force`:
                  // not held in the cache)
     kHeld,       // with `force`: held in the cache, the server not asked
@@ -154,6 +160,13 @@ struct UpdateFile {
   // The server's Last-Modified date when it lay in the future and was not
   // believed (stamp.modified is -1 then); "" otherwise.
   std::string future_date;
+  // When the file says it was made, from its counts member (YYYYMMDDHHMMSS
+  // in the authority's time zone), once a copy is held; 0 when it has none
+  // or no copy is held.
+  uint64_t made = 0;
+  // Not empty: a daily file that is not applied, as it was not made after
+  // the weekly file, and why ("left out, ...").
+  std::string left_out;
 };
 
 // The files that make one book, in the order its import takes them, and
@@ -176,6 +189,9 @@ struct BookFiles {
                              // settings.text_encoding: "its text is in
                              // utf-8, not cp850"
   bool forced = false;       // `force`
+  // What the update tells of the choice of the files beyond their states:
+  // the server's dates and the files' own that disagree.
+  std::vector<std::string> notes;
   bool changed() const {
     return new_files || !book_changed.empty() || !text_changed.empty() || forced;
   }
@@ -246,15 +262,30 @@ const char* book_title(const std::string& book);
 // "us", "DXBOOKS/CANADA.CBK" for "canada".
 std::vector<std::string> book_file_names(const std::string& book);
 
-// Of `dailies` (the probed daily files, Sunday to Saturday), those to apply
-// after `weekly`, oldest first (the order of the week for equal times).
-// Marks the others kLeftOut or leaves them kAbsent.  Returns false with
-// `error` set when the weekly file or a daily file the server has came
-// without a Last-Modified date, or with one in the future (future_date),
-// so the order cannot be told.
-// `chosen` holds indices into `dailies`.
+// The daily files to apply after the weekly file, as choose_daily_files
+// chooses them.
+struct DailyChoice {
+  std::vector<size_t> chosen;  // indices into the daily files, in the order to apply
+  // Not empty: the server's dates would have chosen or ordered other files
+  // than the files' own, which were taken; says both.
+  std::string disagreement;
+};
+
+// Of `dailies` (the daily files, Sunday to Saturday, each with its state,
+// the server's version and, where a copy is held, `made`), those to apply
+// after `weekly`.  A daily file comes after the weekly one when it was made
+// after it: by their counts members' dates where both have one, else by
+// the server's Last-Modified dates.  The files chosen go oldest first, by
+// their counts members' dates where each of them has one, else by the
+// server's (the order of the week for equal times).  Each one the server
+// has that is not chosen gets its `left_out`; kAbsent ones are passed
+// over.  Where the weekly file and every daily file the server has have
+// both dates and the server's would choose or order otherwise,
+// `disagreement` says so.  Returns false with `error` set when a file
+// whose server date is needed came without one, or with one in the
+// future (future_date), so the order cannot be told.
 bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
-                        std::vector<size_t>& chosen, std::string* error);
+                        DailyChoice& choice, std::string* error);
 
 class Updater {
  public:
@@ -282,6 +313,13 @@ class Updater {
   // book.error set at the first failure.
   bool ask_server(HttpClient& http, FetchReport& report, BookFiles& book);
   bool take_held(FetchReport& report, BookFiles& book);
+  // Of the candidates, once each has its state and version, the files that
+  // make `book`: Canada's one list, or the weekly file and the daily files
+  // after it, oldest first (choose_daily_files, with the dates the copies
+  // held give; one whose counts member cannot be read gives none).
+  // Returns false with book.error set when the order of the daily files
+  // cannot be told.
+  bool choose_book_files(FetchReport& report, BookFiles& book);
   // Sets why `book` is to be imported, from what `records` hold of it and
   // from the book in place.
   void judge(const FetchReport& report, BookFiles& book, const std::vector<BookRecord>& records);

@@ -183,20 +183,23 @@ struct Case {
   std::function<void(World&)> retry = {};  // before a second update, which
   Strings retry_gets = {};                 // must succeed with these GETs
   Strings retry_imports = {};              // and imports
+  bool fetched_kept = false;  // a file fetched whole stays in the cache,
+                              // though the book's files were not all had
 };
 
 const std::string kFirstUs = "us: l_amat.zip l_am_mon.zip l_am_tue.zip";
+const Strings kFirstGets = {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200",
+                            "daily/l_am_tue.zip 200", "daily/l_am_sat.zip 200",
+                            "canada/amateur_delim.zip 200"};
 const std::string kCanada = "canada: amateur_delim.zip";
 
 TEST(Update, TableOfCases) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
   const std::vector<Case> cases = {
-      {"a first update takes the weekly file, the daily files after it and Canada's",
-       false, nullptr, true,
-       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
-        "canada/amateur_delim.zip 200"},
-       {kFirstUs, kCanada}},
+      {"a first update takes the weekly file, the daily files after it and Canada's, and "
+       "fetches the daily file of the week before to be left out",
+       false, nullptr, true, kFirstGets, {kFirstUs, kCanada}},
       {"the daily files go in the order of their dates, across the end of the week",
        false,
        [](World& w) {
@@ -205,8 +208,8 @@ TEST(Update, TableOfCases) {
          w.site.put("daily/l_am_sun.zip", test_site::uls_zip(w.dir.path, 'U', 2), kSunday + 7 * kDay);
        },
        true,
-       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
-        "daily/l_am_fri.zip 200", "daily/l_am_sat.zip 200", "daily/l_am_sun.zip 200",
+       {"complete/l_amat.zip 200", "daily/l_am_sun.zip 200", "daily/l_am_mon.zip 200",
+        "daily/l_am_tue.zip 200", "daily/l_am_fri.zip 200", "daily/l_am_sat.zip 200",
         "canada/amateur_delim.zip 200"},
        {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_fri.zip l_am_sat.zip l_am_sun.zip",
         kCanada}},
@@ -252,19 +255,21 @@ TEST(Update, TableOfCases) {
                     kSunday + 3 * kDay + 60);
        },
        {"daily/l_am_wed.zip 200"}, {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip"}},
+      // The file is fetched, to be dated by its counts member, which it
+      // has not.
       {"a date in the future is not believed, and said so", true,
        [](World& w) {
          w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 70), kYear2100);
        },
-       false, {}, {},
+       false, {"complete/l_amat.zip 200"}, {},
        "the server's Last-Modified date for complete/l_amat.zip, Fri, 01 Jan 2100 00:00:00 GMT, "
-       "lies in the future, so it is not believed, so which daily files came after the weekly "
-       "one cannot be told",
+       "lies in the future, so it is not believed, and the file gives no date of its own (a "
+       "counts member), so which daily files came after the weekly one cannot be told",
        [](World& w) {
          w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 70),
                     kSunday + 7 * kDay);
        },
-       {"complete/l_amat.zip 200"}, {"us: l_amat.zip"}},
+       {"complete/l_amat.zip 200"}, {"us: l_amat.zip"}, true},
       {"a date in the future held from before gives way to the server's answer", true,
        [](World& w) {
          // As an earlier talven-book kept it from a server whose clock was
@@ -293,15 +298,11 @@ TEST(Update, TableOfCases) {
       {"a slow server is given up", true, [](World& w) { w.site.fault("*", "stall"); }, false,
        {}, {}, "bytes a second for 3 seconds, so it was abandoned"},
       {"an import that fails is tried again without fetching", false,
-       [](World& w) { w.imports_end = World::Imports::kFail; }, false,
-       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
-        "canada/amateur_delim.zip 200"},
+       [](World& w) { w.imports_end = World::Imports::kFail; }, false, kFirstGets,
        {kFirstUs, kCanada}, "the import failed (a stand-in)",
        [](World& w) { w.imports_end = World::Imports::kWrite; }, {}, {kFirstUs, kCanada}},
       {"files an import refuses are not recorded: the next update imports them again",
-       false, [](World& w) { w.imports_end = World::Imports::kRefuse; }, false,
-       {"complete/l_amat.zip 200", "daily/l_am_mon.zip 200", "daily/l_am_tue.zip 200",
-        "canada/amateur_delim.zip 200"},
+       false, [](World& w) { w.imports_end = World::Imports::kRefuse; }, false, kFirstGets,
        {kFirstUs, kCanada}, "the import refused (a stand-in)",
        [](World& w) { w.imports_end = World::Imports::kWrite; }, {}, {kFirstUs, kCanada}},
       // Eight files make a record longer than a line of a record file.
@@ -315,8 +316,8 @@ TEST(Update, TableOfCases) {
          }
        },
        true,
-       {"daily/l_am_wed.zip 200", "daily/l_am_thu.zip 200", "daily/l_am_fri.zip 200",
-        "daily/l_am_sat.zip 200", "daily/l_am_sun.zip 200"},
+       {"daily/l_am_sun.zip 200", "daily/l_am_wed.zip 200", "daily/l_am_thu.zip 200",
+        "daily/l_am_fri.zip 200", "daily/l_am_sat.zip 200"},
        {"us: l_amat.zip l_am_mon.zip l_am_tue.zip l_am_wed.zip l_am_thu.zip l_am_fri.zip "
         "l_am_sat.zip l_am_sun.zip"},
        "", [](World&) {}, {}, {}},
@@ -358,7 +359,7 @@ TEST(Update, TableOfCases) {
       EXPECT_EQ(outside_cache(after), outside_cache(before));
       EXPECT_EQ(testing::read_file(w.root + "/CALLBK/CALLBKC.DAT"),
                 c.after_first_update ? kFirstUs + "\n" : "the book before\n");
-      for (const std::string& get : c.imports.empty() ? c.gets : Strings{}) {
+      for (const std::string& get : c.imports.empty() && !c.fetched_kept ? c.gets : Strings{}) {
         const std::string name = get.substr(get.rfind('/') + 1, get.find(' ') - get.rfind('/') - 1);
         EXPECT_FALSE(after.count(slashed(w.root + "/cache/" + name))) << name;
       }
@@ -405,8 +406,9 @@ TEST(Update, ADailyFileNotFoundOrGoneIsLeftOut) {
     EXPECT_EQ(run.ok, c.ok) << run.error;
     EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
     if (c.ok) {
+      // The week before's Saturday fetched too, to be dated and left out.
       EXPECT_EQ(run.gets, (Strings{"complete/l_amat.zip 200", "daily/l_am_mon.zip 200",
-                                   "canada/amateur_delim.zip 200"}));
+                                   "daily/l_am_sat.zip 200", "canada/amateur_delim.zip 200"}));
       EXPECT_EQ(w.imports, (Strings{"us: l_amat.zip l_am_mon.zip", kCanada}));
     } else {
       EXPECT_EQ(testing::read_file(w.root + "/CALLBK/CALLBKC.DAT"), "the book before\n");
@@ -630,13 +632,157 @@ TEST(Update, DryRunWritesNothing) {
                         {"daily/l_am_wed.zip", State::kAbsent},
                         {"daily/l_am_thu.zip", State::kAbsent},
                         {"daily/l_am_fri.zip", State::kAbsent},
-                        {"daily/l_am_sat.zip", State::kLeftOut},
+                        {"daily/l_am_sat.zip", State::kWouldFetch},
                         {"canada/amateur_delim.zip", State::kWouldFetch}}));
+  // Fetched to be read, and left out by the server's date, as the file
+  // that would tell its own is not there yet.
+  for (const UpdateFile& file : run.fetched.files) {
+    EXPECT_EQ(file.left_out, file.path == "daily/l_am_sat.zip"
+                                 ? "left out, not newer than the weekly file"
+                                 : "")
+        << file.path;
+  }
   ASSERT_EQ(run.applied.books.size(), 2u);
   EXPECT_EQ(run.applied.books[0].state, ApplyReport::State::kWouldApply);
 }
 
-// Without a date the order of the daily files cannot be told.
+// The daily files are chosen and ordered by the dates their counts
+// members give, which the import judges them by too, whatever the
+// server's dates say; where those disagree, the report says so, and the
+// update after it takes the same files again and imports nothing.
+TEST(Update, DailyFilesAreChosenByTheirOwnDates) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  struct Case {
+    const char* name;
+    std::function<void(World&)> serve;
+    std::string imports;
+    const char* note;  // in the US book's notes; "" for none
+  };
+  // The files as the authority makes them: the weekly file early on Sunday
+  // morning, each daily file at 08:00 of its day.
+  const auto weekly = [](World& w, int64_t modified) {
+    w.site.put("complete/l_amat.zip",
+               test_site::uls_zip(w.dir.path, 'W', 60, "Sun Jan  7 05:31:21 EST 2024", true),
+               modified);
+  };
+  const auto daily = [](World& w, const char* day, char tag, const char* made, int64_t modified) {
+    w.site.put(std::string("daily/l_am_") + day + ".zip",
+               test_site::uls_zip(w.dir.path, tag, 3, made), modified);
+  };
+  const Case cases[] = {
+      {"served in their order, the week before's left out",
+       [&](World& w) {
+         weekly(w, kSunday);
+         daily(w, "sat", 'S', "Sat Jan  6 08:00:10 EST 2024", kSunday - kDay);
+         daily(w, "mon", 'M', "Mon Jan  8 08:00:10 EST 2024", kSunday + kDay);
+         daily(w, "tue", 'T', "Tue Jan  9 08:00:10 EST 2024", kSunday + 2 * kDay);
+       },
+       kFirstUs, ""},
+      {"a daily file the weekly one holds already, served after it",
+       [&](World& w) {
+         weekly(w, kSunday);
+         daily(w, "sun", 'U', "Sun Jan  7 04:00:09 EST 2024", kSunday + 3600);
+         daily(w, "mon", 'M', "Mon Jan  8 08:00:10 EST 2024", kSunday + kDay);
+         daily(w, "tue", 'T', "Tue Jan  9 08:00:10 EST 2024", kSunday + 2 * kDay);
+       },
+       kFirstUs,
+       "by the server's, the daily files after the weekly one are l_am_sun.zip, l_am_mon.zip, "
+       "l_am_tue.zip; by their own, l_am_mon.zip, l_am_tue.zip, which are taken"},
+      {"served in another order than they were made",
+       [&](World& w) {
+         weekly(w, kSunday);
+         daily(w, "mon", 'M', "Mon Jan  8 08:00:10 EST 2024", kSunday + 2 * kDay);
+         daily(w, "tue", 'T', "Tue Jan  9 08:00:10 EST 2024", kSunday + kDay);
+       },
+       kFirstUs,
+       "by the server's, the daily files after the weekly one are l_am_tue.zip, l_am_mon.zip; "
+       "by their own, l_am_mon.zip, l_am_tue.zip"},
+      {"the weekly file served with a wrong later date",
+       [&](World& w) {
+         weekly(w, kSunday + 3 * kDay);
+         daily(w, "mon", 'M', "Mon Jan  8 08:00:10 EST 2024", kSunday + kDay);
+         daily(w, "tue", 'T', "Tue Jan  9 08:00:10 EST 2024", kSunday + 2 * kDay);
+       },
+       kFirstUs,
+       "by the server's, the daily files after the weekly one are none; by their own, "
+       "l_am_mon.zip, l_am_tue.zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    World w;
+    ASSERT_TRUE(w.site.running());
+    w.site.remove("daily/l_am_sat.zip");
+    c.serve(w);
+    const World::Run run = w.update();
+    EXPECT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(w.imports, (Strings{c.imports, kCanada}));
+    ASSERT_FALSE(run.fetched.books.empty());
+    const std::vector<std::string>& notes = run.fetched.books[0].notes;
+    if (c.note[0] == '\0') {
+      EXPECT_EQ(notes, Strings{});
+    } else {
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_NE(notes[0].find(c.note), std::string::npos) << notes[0];
+    }
+    for (const UpdateFile& file : run.fetched.files) {
+      const bool taken = c.imports.find(" " + file.name) != std::string::npos;
+      if (file.role == UpdateFile::Role::kDaily && file.state != UpdateFile::State::kAbsent) {
+        EXPECT_EQ(file.left_out.empty(), taken) << file.path << ": " << file.left_out;
+        EXPECT_NE(file.made, 0u) << file.path;
+      }
+    }
+    w.imports.clear();
+    const World::Run again = w.update();
+    EXPECT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.gets, Strings{});
+    EXPECT_EQ(w.imports, Strings{});
+  }
+}
+
+// A copy held is the server's version only while the server's date is
+// exactly the one held: a server without ETags (one that answers
+// If-Modified-Since for any date up to the one asked) that served the
+// weekly file with a wrong later date, since mended, has it fetched again,
+// and the daily files after it are applied again; a date moved later is
+// fetched again as well.
+TEST(Update, AServerDateMovedEitherWayIsFetchedAgain) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  World w;
+  ASSERT_TRUE(w.site.running());
+  w.site.fault("*", "noetag");
+  const std::string weekly = w.site.served("complete/l_amat.zip");
+  w.site.put("complete/l_amat.zip", weekly, kSunday + 3 * kDay);
+  World::Run run = w.update();
+  ASSERT_TRUE(run.ok) << run.error;
+  EXPECT_EQ(w.imports, (Strings{"us: l_amat.zip", kCanada}));
+
+  const struct {
+    const char* name;
+    int64_t modified;
+    std::string imports;
+  } steps[] = {
+      {"mended: an earlier date", kSunday, kFirstUs},
+      {"a later date", kSunday + 3600, kFirstUs},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    w.imports.clear();
+    w.site.put("complete/l_amat.zip", weekly, step.modified);
+    run = w.update();
+    EXPECT_TRUE(run.ok) << run.error;
+    EXPECT_EQ(run.gets, Strings{"complete/l_amat.zip 200"});
+    EXPECT_EQ(w.imports, Strings{step.imports});
+    w.imports.clear();
+    run = w.update();
+    EXPECT_EQ(run.gets, Strings{});
+    EXPECT_EQ(w.imports, Strings{});
+  }
+}
+
+// Without a date the order of the daily files cannot be told: a file's
+// own (its counts member's) or else the server's.
 TEST(ChooseDailyFiles, NeedsTheDates) {
   UpdateFile weekly;
   weekly.path = "complete/l_amat.zip";
@@ -645,56 +791,108 @@ TEST(ChooseDailyFiles, NeedsTheDates) {
   dailies[0].state = UpdateFile::State::kAbsent;
   dailies[1].path = "daily/l_am_mon.zip";
   dailies[1].state = UpdateFile::State::kAsked;
-  std::vector<size_t> chosen;
+  DailyChoice choice;
   std::string error;
-  EXPECT_FALSE(choose_daily_files(weekly, dailies, chosen, &error));
-  EXPECT_NE(error.find("no Last-Modified date for complete/l_amat.zip"), std::string::npos);
+  EXPECT_FALSE(choose_daily_files(weekly, dailies, choice, &error));
+  EXPECT_NE(error.find("no Last-Modified date for complete/l_amat.zip, and the file gives no "
+                       "date of its own"),
+            std::string::npos)
+      << error;
   weekly.stamp.modified = kSunday;
-  EXPECT_FALSE(choose_daily_files(weekly, dailies, chosen, &error));
+  EXPECT_FALSE(choose_daily_files(weekly, dailies, choice, &error));
   EXPECT_NE(error.find("daily/l_am_mon.zip"), std::string::npos) << error;
   dailies[1].stamp.modified = kSunday + 1;
-  ASSERT_TRUE(choose_daily_files(weekly, dailies, chosen, &error)) << error;
-  EXPECT_EQ(chosen, std::vector<size_t>{1});
+  ASSERT_TRUE(choose_daily_files(weekly, dailies, choice, &error)) << error;
+  EXPECT_EQ(choice.chosen, std::vector<size_t>{1});
+  // The files' own dates need no server's.
+  weekly.stamp.modified = -1;
+  dailies[1].stamp.modified = -1;
+  weekly.made = 20240107053121;
+  dailies[1].made = 20240108080010;
+  ASSERT_TRUE(choose_daily_files(weekly, dailies, choice, &error)) << error;
+  EXPECT_EQ(choice.chosen, std::vector<size_t>{1});
 }
 
-// A daily file is applied only when the server last modified it after the
-// weekly file; one dated at the weekly file's second or before is of the
-// week before.  The files chosen go oldest first, in the week's order for
-// equal times.
-TEST(ChooseDailyFiles, OnlyThoseAfterTheWeeklyFileOldestFirst) {
+// A daily file is applied only when it was made after the weekly file:
+// by the dates of their counts members where both have one, else when the
+// server last modified it after the weekly file (one dated at the weekly
+// file's second or before is of the week before).  The files chosen go
+// oldest first, by their own dates where each has one, in the week's order
+// for equal times.  Where the server's dates would choose otherwise, the
+// choice says so.
+TEST(ChooseDailyFiles, OnlyThoseMadeAfterTheWeeklyFileOldestFirst) {
   constexpr int64_t kAbsent = INT64_MIN;
+  constexpr int64_t kNone = INT64_MAX;  // a file without a counts date
   const struct {
     const char* name;
-    std::vector<int64_t> dailies;  // modified, in seconds after the weekly file
+    std::vector<int64_t> modified;  // the server's dates, in seconds after the weekly file's
+    std::vector<int64_t> made;      // their own, in seconds after the weekly file's
+                                    // (empty: none has one)
     std::vector<size_t> chosen;
+    const char* disagreement;       // "" for none
   } cases[] = {
-      {"at the weekly file's time", {0}, {}},
-      {"a second after it", {1}, {0}},
-      {"a day before it", {-kDay}, {}},
-      {"absent", {kAbsent}, {}},
-      {"a week of them", {-kDay, kDay, 2 * kDay, kAbsent, 0, 3 * kDay, -1}, {1, 2, 5}},
-      {"oldest first", {3 * kDay, kDay, 2 * kDay}, {1, 2, 0}},
-      {"equal times in the week's order", {kDay, kDay, 1}, {2, 0, 1}},
+      {"at the weekly file's time", {0}, {}, {}, ""},
+      {"a second after it", {1}, {}, {0}, ""},
+      {"a day before it", {-kDay}, {}, {}, ""},
+      {"absent", {kAbsent}, {}, {}, ""},
+      {"a week of them", {-kDay, kDay, 2 * kDay, kAbsent, 0, 3 * kDay, -1}, {}, {1, 2, 5}, ""},
+      {"oldest first", {3 * kDay, kDay, 2 * kDay}, {}, {1, 2, 0}, ""},
+      {"equal times in the week's order", {kDay, kDay, 1}, {}, {2, 0, 1}, ""},
+      {"their own dates agree with the server's", {-kDay, kDay}, {-kDay, kDay}, {1}, ""},
+      {"a daily file the weekly one holds already, served later", {3600, kDay}, {-3600, kDay},
+       {1},
+       "by the server's, the daily files after the weekly one are l_am_sun.zip, l_am_mon.zip; "
+       "by their own, l_am_mon.zip, which are taken"},
+      {"their own order against the server's", {kDay, 2 * kDay}, {2 * kDay, kDay}, {1, 0},
+       "by the server's, the daily files after the weekly one are l_am_sun.zip, l_am_mon.zip; "
+       "by their own, l_am_mon.zip, l_am_sun.zip"},
+      {"a weekly file served with a wrong later date", {-kDay, -3600}, {kDay, 2 * kDay}, {0, 1},
+       "by the server's, the daily files after the weekly one are none; by their own, "
+       "l_am_sun.zip, l_am_mon.zip"},
+      {"the server's dates for a file without its own", {kDay, 2 * kDay}, {kNone, kDay},
+       {0, 1}, ""},
   };
+  const char* const names[] = {"l_am_sun.zip", "l_am_mon.zip", "l_am_tue.zip", "l_am_wed.zip",
+                               "l_am_thu.zip", "l_am_fri.zip", "l_am_sat.zip"};
+  constexpr uint64_t kWeeklyMade = 20240107053121;
+  // YYYYMMDDHHMMSS `seconds` after the weekly file's, within its month.
+  const auto made_after = [](int64_t seconds) {
+    const int64_t at = 7 * kDay + 5 * 3600 + 31 * 60 + 21 + seconds;
+    return uint64_t{20240100000000} + static_cast<uint64_t>(at / kDay * 1000000 +
+                                                            at % kDay / 3600 * 10000 +
+                                                            at % 3600 / 60 * 100 + at % 60);
+  };
+  ASSERT_EQ(made_after(0), kWeeklyMade);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     UpdateFile weekly;
     weekly.stamp.modified = kSunday;
-    std::vector<UpdateFile> dailies(c.dailies.size());
+    if (!c.made.empty()) weekly.made = kWeeklyMade;
+    std::vector<UpdateFile> dailies(c.modified.size());
     for (size_t i = 0; i < dailies.size(); ++i) {
-      const bool absent = c.dailies[i] == kAbsent;
+      const bool absent = c.modified[i] == kAbsent;
+      dailies[i].name = names[i];
       dailies[i].state = absent ? UpdateFile::State::kAbsent : UpdateFile::State::kAsked;
-      dailies[i].stamp.modified = absent ? -1 : kSunday + c.dailies[i];
+      dailies[i].stamp.modified = absent ? -1 : kSunday + c.modified[i];
+      if (!c.made.empty() && c.made[i] != kNone) dailies[i].made = made_after(c.made[i]);
     }
-    std::vector<size_t> chosen;
+    DailyChoice choice;
     std::string error;
-    ASSERT_TRUE(choose_daily_files(weekly, dailies, chosen, &error)) << error;
-    EXPECT_EQ(chosen, c.chosen);
+    ASSERT_TRUE(choose_daily_files(weekly, dailies, choice, &error)) << error;
+    EXPECT_EQ(choice.chosen, c.chosen);
+    EXPECT_NE(choice.disagreement.find(c.disagreement), std::string::npos) << choice.disagreement;
+    EXPECT_EQ(choice.disagreement.empty(), c.disagreement[0] == '\0') << choice.disagreement;
     for (size_t i = 0; i < dailies.size(); ++i) {
-      const bool taken = std::find(chosen.begin(), chosen.end(), i) != chosen.end();
-      const UpdateFile::State left = c.dailies[i] == kAbsent ? UpdateFile::State::kAbsent
-                                                              : UpdateFile::State::kLeftOut;
-      EXPECT_EQ(dailies[i].state, taken ? UpdateFile::State::kAsked : left) << i;
+      const bool taken = std::find(c.chosen.begin(), c.chosen.end(), i) != c.chosen.end();
+      EXPECT_EQ(dailies[i].left_out.empty(), taken || c.modified[i] == kAbsent) << i;
+      EXPECT_EQ(dailies[i].state, c.modified[i] == kAbsent ? UpdateFile::State::kAbsent
+                                                           : UpdateFile::State::kAsked)
+          << i;
+    }
+    if (std::string(c.name) == "a daily file the weekly one holds already, served later") {
+      EXPECT_EQ(dailies[0].left_out,
+                "left out, made 2024-01-07 04:31:21 by its counts member, not after the weekly "
+                "file (made 2024-01-07 05:31:21): its changes are in the weekly file already");
     }
   }
 }
