@@ -334,7 +334,7 @@ std::string versions_held(const Installation& install) {
 }
 
 // A build of version 1 of the three books under strace, which injects
-// `inject` ("rename:signal=TERM:when=3", ...) into the system calls
+// `inject` ("renameat:signal=TERM:when=3", ...) into the system calls
 // `traced`.  Sets `skip` when strace cannot trace here.
 RunResult build_under_strace(const Installation& install, const ThreeBooks& books,
                              const std::string& traced, const std::string& inject,
@@ -359,7 +359,7 @@ RunResult build_under_strace(const Installation& install, const ThreeBooks& book
 }
 
 // A signal among the switches of a build of three books (strace sends it
-// at the Nth rename, for every N): the books are all old or all new, never
+// at the Nth rename, renameat, for every N): the books are all old or all new, never
 // a mix, and the tool says which.
 TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
@@ -372,7 +372,7 @@ TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
     SCOPED_TRACE(when);
     std::string skip;
     const RunResult run = build_under_strace(
-        install, books, "rename", "rename:signal=TERM:when=" + std::to_string(when), &skip);
+        install, books, "renameat", "renameat:signal=TERM:when=" + std::to_string(when), &skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(run.timed_out);
     const std::string held = versions_held(install);

@@ -151,6 +151,14 @@ Descriptor RealSystem::open_to_read(const std::string& path, Follow follow) {
   return Descriptor(*this, open(path.c_str(), flags));
 }
 
+Descriptor RealSystem::open_without_waiting(const std::string& path, Follow follow) {
+  const int flags =
+      O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow == Follow::kNo ? O_NOFOLLOW : 0);
+  const int fd = open(path.c_str(), flags);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Descriptor(*this, fd);
+}
+
 bool RealSystem::rename(const std::string& from, const std::string& to, Replace replace) {
   if (replace == Replace::kYes) return std::rename(from.c_str(), to.c_str()) == 0;
   return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;

@@ -276,6 +276,11 @@ Descriptor RealSystem::open_to_read(const std::string& path, Follow follow) {
   return Descriptor(*this, fd);
 }
 
+// Windows has no FIFOs in its file system: nothing there waits.
+Descriptor RealSystem::open_without_waiting(const std::string& path, Follow follow) {
+  return open_to_read(path, follow);
+}
+
 bool RealSystem::rename(const std::string& from, const std::string& to, Replace replace) {
   return move_file(from, to, replace == Replace::kYes ? MOVEFILE_REPLACE_EXISTING : 0);
 }

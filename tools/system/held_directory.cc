@@ -45,7 +45,7 @@ bool HeldDirectory::open(System& system, const std::string& path, const Owner& o
     *error = refused_link(system, path);
     return false;
   }
-  dir_ = system.open_directory(path);
+  dir_ = system.open_directory(path, Follow::kNo);
   if (!dir_.is_open()) {
     *error = errno == ELOOP ? refused_link(system, path) : failed("open the directory", path);
     return false;
@@ -131,7 +131,7 @@ Descriptor HeldDirectory::open_lock(std::string_view name, std::string* error) c
 }
 
 bool HeldDirectory::rename(std::string_view from, std::string_view to, std::string* error) const {
-  if (!system_->rename_at(dir_, from, to)) {
+  if (!system_->rename_at(dir_, from, to, System::Replace::kYes)) {
     *error = failed("rename", path_of(from)) + " (to " + path_of(to) + ")";
     return false;
   }

@@ -40,6 +40,12 @@ LockTaken RealSystem::lock_path(const std::string& path, intptr_t* held) {
   return take(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), held);
 }
 
+LockTaken RealSystem::lock_at(const DirectoryHandle& dir, std::string_view name, intptr_t* held) {
+  return take(openat(dir.fd.get(), std::string(name).c_str(),
+                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK),
+              held);
+}
+
 void RealSystem::release_lock(intptr_t held) { close(static_cast<int>(held)); }
 
 }  // namespace talven::tools

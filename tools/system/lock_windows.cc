@@ -85,6 +85,21 @@ LockTaken RealSystem::lock_path(const std::string& path, intptr_t* held) {
   return take(file, held);
 }
 
+LockTaken RealSystem::lock_at(const DirectoryHandle& dir, std::string_view name, intptr_t* held) {
+  const std::string path = name == "." ? dir.path : dir.path + "/" + std::string(name);
+  const NativeHandle file = open_for_identity(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == kNoHandle) return LockTaken::kCannotOpen;
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  if (GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(file), FileAttributeTagInfo, &tag,
+                                   sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    close_handle(file);
+    errno = ELOOP;
+    return LockTaken::kCannotOpen;
+  }
+  return take(file, held);
+}
+
 void RealSystem::release_lock(intptr_t held) {
   ReleaseSemaphore(reinterpret_cast<HANDLE>(held), 1, nullptr);
   CloseHandle(reinterpret_cast<HANDLE>(held));

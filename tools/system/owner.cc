@@ -46,7 +46,7 @@ bool give_to_owner(System& system, int fd, const Owner& owner, int64_t group) {
 }
 
 void give_directory_to_owner(System& system, const std::string& dir, const Owner& owner) {
-  const DirectoryHandle held = system.open_directory(dir);
+  const DirectoryHandle held = system.open_directory(dir, Follow::kNo);
   if (held.is_open()) give_to_owner(system, held.fd.get(), owner);
 }
 
