@@ -23,6 +23,9 @@ namespace talven::tools {
 
 struct CheckOptions {
   bool progress = false;  // report the books read on standard error
+  // Put back a write stopped among its switches (check --repair); without
+  // it such a write is a problem the check reports, and nothing changes.
+  bool repair = false;
   // Messages kept per file; the rest are counted in one closing message.
   int max_per_file = 50;
 };

@@ -208,8 +208,8 @@ TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
     ++kills;
     // Where directories cannot be exchanged (Windows), a set is switched
     // by two renames, and a write killed between them leaves it missing
-    // until the next command rolls the write back: then every lookup is
-    // whole again.
+    // until a command rolls the write back (check --repair here): then
+    // every lookup is whole again.
     const bool two_renames = talven::testing::host_is_windows();
     bool missing = false;
     const auto look_up = [&](bool may_be_missing) {
@@ -223,7 +223,7 @@ TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
       }
     };
     look_up(two_renames);
-    const RunResult checked = run_book_tool({"check", install.root});
+    const RunResult checked = run_book_tool({"check", install.root, "--repair"});
     EXPECT_EQ(checked.status, 0) << checked.out;
     if (missing) look_up(false);
     warned += checked.out.find("warning: ") != std::string::npos &&
@@ -405,9 +405,10 @@ TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
 }
 
 // A build of three books killed at its Nth file operation, for every N:
-// the next command (the check, or the status, by turns) puts back what the
-// killed build had switched in and says so, and afterwards the books are
-// all old or all new.
+// status and check say that a write was stopped, change nothing and name
+// the command that puts it back; check --repair puts back what the killed
+// build had switched in and says so, and afterwards the books are all old
+// or all new.
 TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
   TempDir dir;
   const ThreeBooks books = make_three_books(dir.path);
@@ -424,12 +425,19 @@ TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
     }
     ASSERT_TRUE(killed.killed) << killed.status << killed.err;  // killed, not refused
     ++kills;
-    const bool by_status = step % 2 == 0;
-    const RunResult checked = run_book_tool({by_status ? "status" : "check", install.root});
-    // No update is recorded here, so the status is 1 whatever it rolled back.
-    if (!by_status) {
-      EXPECT_EQ(checked.status, 0) << checked.out;
+    const std::string before = versions_held(install);
+    const RunResult status = run_book_tool({"status", install.root});
+    const RunResult looked = run_book_tool({"check", install.root});
+    EXPECT_EQ(versions_held(install), before);
+    const bool stopped = status.err.find("left this plan") != std::string::npos;
+    EXPECT_EQ(looked.out.find("left this plan") != std::string::npos, stopped) << looked.out;
+    EXPECT_EQ(looked.status, stopped ? 1 : 0) << looked.out;
+    if (stopped) {
+      EXPECT_NE(status.err.find("talven-book check " + install.root + " --repair"),
+                std::string::npos) << status.err;
     }
+    const RunResult checked = run_book_tool({"check", install.root, "--repair"});
+    EXPECT_EQ(checked.status, 0) << checked.out;
     const std::string held = versions_held(install);
     EXPECT_TRUE(held == "AAA" || held == "BBB") << held << "\n" << checked.err;
     if (checked.err.find("was rolled back") != std::string::npos) {

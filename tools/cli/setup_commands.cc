@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "book/check.h"
+#include "commit/switch_plan.h"
 #include "cli/command.h"
 #include "cli/schedule_command.h"
 #include "platform/config_places.h"
@@ -90,8 +91,12 @@ constexpr const char* kCheckDescription =
     "number of the others; for each file with problems one line says what\n"
     "mends them, and the last line counts every problem found.  The hidden\n"
     "files of a write that was killed are listed as warnings.  It changes no\n"
-    "file, but first puts back a write stopped among its switches, as every\n"
-    "command does, and says so.\n"
+    "file: a write stopped among its switches (its plan left in ROOT, or in\n"
+    "the book root or the WP home) is a problem, and --repair puts it back\n"
+    "first, as every command that writes in an installation does, and says\n"
+    "so.  A plan that is not talven-book's own to act on (another user's,\n"
+    "one others may write, a copy's of another installation's) is named and\n"
+    "left alone.\n"
     "\n"
     "check ROOT looks at the books below the directory ROOT and at the WP\n"
     "files in ROOT/wp.\n"
@@ -380,7 +385,7 @@ int run_check(System& system, const Args& args) {
   options.progress = progress_wanted(system);
   std::optional<std::string> config;
   const Command command{"check",
-                        {"ROOT", "--config"},
+                        {"ROOT [--repair]", "--config [--repair]"},
                         kCheckDescription,
                         {{"config", "FILE",
                           "the configuration file to check the installation through, as the "
@@ -388,7 +393,11 @@ int run_check(System& system, const Args& args) {
                           [&config](const std::string& value) {
                             config = value;
                             return std::string();
-                          }}},
+                          }},
+                         flag_option("repair",
+                                     "put back a write stopped among its switches before the "
+                                     "check; nothing else is changed",
+                                     options.repair)},
                         "",
                         kCheckExit};
   int status;
@@ -416,8 +425,21 @@ int run_check(System& system, const Args& args) {
                                 "; give the directory that holds CALLBK/, "
                                 "DXBOOKS/ and wp/ (or check --config FILE)");
   }
-  finish_stopped_writes(system, "check", mapped);
-  return print_check(root, check_files(system, files_below(root), options));
+  CheckResult result;
+  if (options.repair) {
+    finish_stopped_writes(system, "check", mapped);
+  } else {
+    for (StoppedWrite& found :
+         stopped_writes(system, mapped, StoppedWrites::kReport, repair_command(root))) {
+      if (found.kind == StoppedWrite::Kind::kStopped) {
+        result.add(found.plan, found.message);
+      } else {
+        failure("check", found.message);
+      }
+    }
+  }
+  result.append(check_files(system, files_below(root), options));
+  return print_check(root, result);
 }
 
 }  // namespace talven::tools

@@ -28,8 +28,9 @@ constexpr const char* kStatusDescription =
     "that ROOT/update.conf does not ask for, only by update --canada).\n"
     "Then the last update's end: its time, its result (succeeded, failed or\n"
     "refused) and, when it did not succeed, its messages.  Times are in UTC.\n"
-    "Nothing is written, but a write stopped among its switches is first put\n"
-    "back, as every command does, and said so.\n";
+    "Nothing is written: a write stopped among its switches is said on\n"
+    "standard error, with the command that puts it back (talven-book check\n"
+    "ROOT --repair, or any command that writes in ROOT).\n";
 
 constexpr const char* kStatusExit =
     "Exit status: 0 when the last update succeeded; 1 when it failed or\n"
@@ -87,9 +88,8 @@ int run_status(System& system, const Args& args) {
   if (!given) return parsed;
   const std::string& root = *given;
   if (!system.is_directory(root)) return failure(kName, root + " is not a directory");
-  // A write stopped among its switches is put back first, so the status
-  // tells of the books a finished write leaves.
-  finish_stopped_writes(system, kName, root);
+  // A write stopped among its switches is told of, and left as it is.
+  report_stopped_writes(system, kName, root);
   const InstallationStatus status = installation_status(system, root);
   if (!status.settings_error.empty()) failure(kName, status.settings_error);
   for (const BookStatus& book : status.books) print_book(book, root);

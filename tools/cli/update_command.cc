@@ -408,7 +408,12 @@ int run_update(System& system, const Args& args) {
                               " is not a directory; make the installation first "
                               "(talven-book init ROOT --call CALL)");
   }
-  finish_stopped_writes(system, kName, settings.root);
+  // A dry run writes nothing: a stopped write is told of, not put back.
+  if (settings.dry_run) {
+    report_stopped_writes(system, kName, settings.root);
+  } else {
+    finish_stopped_writes(system, kName, settings.root);
+  }
   RunEnd end;
   // A dry run writes nothing, not even the record of the run.
   const auto finish = [&](Updater& updater) {

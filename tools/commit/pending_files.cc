@@ -37,11 +37,6 @@ std::string absolute(System& system, const std::string& path) {
   return lexically_normal(system.absolute(path));
 }
 
-// Where the entry `name` of the directory `dir` is, as the directory's
-// listing names it.
-std::string entry_path(const std::string& dir, const std::string& name) {
-  return joined(dir, name);
-}
 
 }  // namespace
 
@@ -234,7 +229,7 @@ std::unique_ptr<PendingFile> PendingFiles::open_temporary(const DirectoryHandle&
     locks_.push_back(std::move(lock));
   }
   adopt(file->fd.get(), like_dir, name, 0666);
-  file->temp_path = dir.path + "/" + file->temp_name;
+  file->temp_path = entry_path(dir, file->temp_name);
   system_.track_temporary(file->temp_path, Temporary::kFile);
   file->buffer.reserve(kBuffer);
   return file;
@@ -296,7 +291,7 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
       *error = describe("make a directory beside", target_dir);
       return nullptr;
     }
-    fresh->temp_dir = place->dir.path + "/" + fresh->temp_name;
+    fresh->temp_dir = entry_path(place->dir, fresh->temp_name);
     system_.track_temporary(fresh->temp_dir, Temporary::kDirectory);
     fresh->temp = system_.open_directory_at(place->dir, fresh->temp_name);
     if (!fresh->temp.is_open()) {
@@ -404,7 +399,7 @@ bool PendingFiles::sync_and_close(std::vector<std::string>& errors) {
     std::vector<std::string> entries;
     if (set->current.is_open()) system_.names_at(set->current, &entries);
     for (const std::string& entry_name : entries) {
-      const std::string entry = entry_path(set->final_dir, entry_name);
+      const std::string entry = joined(set->final_dir, entry_name);
       FileStatus st;
       if (system_.status_at(set->temp, entry_name, &st)) continue;
       system_.status_at(set->current, entry_name, &st);

@@ -198,10 +198,6 @@ PlanRead parse_plan(const std::string& text) {
   return read;
 }
 
-std::string entry_text(const DirectoryHandle& dir, const std::string& name) {
-  return dir.path + "/" + name;
-}
-
 // Puts back one switch of a stopped write, as far as the files in `d`
 // show it was made.  Appends the final path to `put_back` when it was put
 // back, a message to `problems` when it could not be.
@@ -211,7 +207,7 @@ void undo_switch(System& system, const DirectoryHandle& d, const PlannedSwitch& 
   const auto moved = [&](const std::string& from, const std::string& to) {
     return system.rename_at(d, from, to, System::Replace::kYes);
   };
-  const std::string final_path = entry_text(d, s.final_name);
+  const std::string final_path = entry_path(d, s.final_name);
   const FileInode now = inode(s.final_name);
   const bool switched = now == s.fresh && s.fresh.known();
   const auto failed = [&](const std::string& why) {
@@ -249,7 +245,7 @@ void undo_switch(System& system, const DirectoryHandle& d, const PlannedSwitch& 
         put_back.push_back(final_path);
       } else {
         problems.push_back(final_path + " is missing, and the old one cannot be renamed back "
-                           "from " + entry_text(d, s.previous_name) + ": " +
+                           "from " + entry_path(d, s.previous_name) + ": " +
                            std::strerror(errno));
       }
     }
@@ -311,7 +307,7 @@ DirectoryHandle place_of_switch(System& system, const DirectoryHandle& root, con
   const std::optional<std::string> target = system.link_target_at(link_dir, link);
   if (!system.status_at(link_dir, link, &st) || !st.is_link() || !target ||
       st.user != owner.user || file_name(*target) != s.final_name) {
-    *error = entry_text(link_dir, link) + " is no longer the owner's link to " + s.final_name;
+    *error = entry_path(link_dir, link) + " is no longer the owner's link to " + s.final_name;
     return DirectoryHandle();
   }
   const std::string parent = parent_path(*target);
@@ -320,7 +316,7 @@ DirectoryHandle place_of_switch(System& system, const DirectoryHandle& root, con
                                 : joined(link_dir.path, parent.empty() ? "." : parent);
   DirectoryHandle dir = system.open_directory(place, Follow::kYes);
   if (!dir.is_open() || inode_at(system, dir, ".") != s.dir_inode) {
-    *error = place + ", where " + entry_text(link_dir, link) + " leads, is not the directory "
+    *error = place + ", where " + entry_path(link_dir, link) + " leads, is not the directory "
              "the write switched in";
     return DirectoryHandle();
   }
@@ -357,7 +353,7 @@ bool is_plan_name(const std::string& name) {
 bool SwitchPlan::write(System& system, const DirectoryHandle& dir, const Owner& owner,
                        const std::vector<PlannedSwitch>& switches, std::string* error) {
   const std::string name = kPlanPrefix + std::to_string(system.process_id());
-  const std::string path = entry_text(dir, name);
+  const std::string path = entry_path(dir, name);
   system.remove_at(dir, name);  // one of this process's own, from a write before
   Descriptor fd = system.open_at(dir, name, System::Access::kCreateNew);
   if (!fd.is_open()) {
@@ -396,7 +392,7 @@ bool SwitchPlan::remove(std::string* error) {
   name_.clear();
   fd_.reset();  // (Windows removes no file that is open without sharing)
   const bool removed = system_->remove_at(*dir_, name);
-  if (!removed) *error = "cannot remove " + entry_text(*dir_, name) + ": " + std::strerror(errno);
+  if (!removed) *error = "cannot remove " + entry_path(*dir_, name) + ": " + std::strerror(errno);
   bool synced = removed && system_->sync_held(*dir_);
   if (removed && !synced) {
     *error = "cannot sync the directory " + dir_->path + ": " + std::strerror(errno);
@@ -405,9 +401,17 @@ bool SwitchPlan::remove(std::string* error) {
   return removed && synced;
 }
 
-std::vector<std::string> roll_back_stopped_writes(System& system, const std::string& dir,
-                                                  StoppedWrites what, const std::string& repair) {
+std::vector<std::string> roll_back_stopped_writes(System& system, const std::string& dir) {
   std::vector<std::string> messages;
+  for (StoppedWrite& found : stopped_writes(system, dir, StoppedWrites::kRollBack, "")) {
+    messages.push_back(std::move(found.message));
+  }
+  return messages;
+}
+
+std::vector<StoppedWrite> stopped_writes(System& system, const std::string& dir,
+                                         StoppedWrites what, const std::string& repair) {
+  std::vector<StoppedWrite> messages;
   // The installation is held from here on: every plan is read, and every
   // switch put back, in the directory opened now.
   const DirectoryHandle root = system.open_directory(dir, Follow::kYes);
@@ -422,10 +426,10 @@ std::vector<std::string> roll_back_stopped_writes(System& system, const std::str
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const std::string path = entry_text(root, name);
+    const std::string path = entry_path(root, name);
     const std::string process = name.substr(std::strlen(kPlanPrefix));
     const auto left_alone = [&](const std::string& why) {
-      messages.push_back(path + " is left alone: " + why);
+      messages.push_back({StoppedWrite::Kind::kLeftAlone, path, path + " is left alone: " + why});
     };
     FileStatus st;
     if (!system.status_at(root, name, &st)) continue;
@@ -487,14 +491,15 @@ std::vector<std::string> roll_back_stopped_writes(System& system, const std::str
       continue;
     }
     if (what == StoppedWrites::kReport) {
-      messages.push_back("a write stopped while it switched in its files (process " + process +
-                         ") left its plan " + path + ": until it is put back a lookup may find "
-                         "some books of that write new and others old; " +
-                         (repair.empty() ? std::string("the next talven-book command that writes "
-                                                       "there")
-                                         : repair + " (or the next talven-book command that "
-                                                    "writes there)") +
-                         " puts it back");
+      messages.push_back(
+          {StoppedWrite::Kind::kStopped, path,
+           "a write stopped while it switched in its files (process " + process +
+               ") left this plan: until it is put back a lookup may find some books of that "
+               "write new and others old; " +
+               (repair.empty()
+                    ? std::string("the next talven-book command that writes there")
+                    : repair + " (or the next talven-book command that writes there)") +
+               " puts it back"});
       continue;
     }
     // The directories of the switches, held and locked as a writer locks
@@ -561,7 +566,7 @@ std::vector<std::string> roll_back_stopped_writes(System& system, const std::str
                  ", so until the system writes the directory out a crash could bring the "
                  "stopped write's files back";
     }
-    messages.push_back(message);
+    messages.push_back({StoppedWrite::Kind::kRolledBack, path, message});
   }
   return messages;
 }

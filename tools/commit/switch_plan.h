@@ -116,18 +116,35 @@ enum class StoppedWrites {
   kRollBack,  // put back what they switched in
 };
 
+// A plan found, and what became of it.
+struct StoppedWrite {
+  enum class Kind {
+    kRolledBack,  // put back (or found to have switched nothing in); gone
+    kStopped,     // kReport: a write stopped among its switches, left so
+    kLeftAlone,   // not fit to act on, or not this runner's to act on
+  };
+  Kind kind = Kind::kRolledBack;
+  std::string plan;     // its path
+  // What was found and done, in words; kStopped: after the plan's path
+  // and ": " ("a write stopped ... left this plan: ..."), the others whole.
+  std::string message;
+};
+
 // The plans in the installation `dir` whose writer is gone: with
 // kRollBack each one fit to act on (see above) is rolled back (each switch
 // made is put back, the new files and the plan removed) and said so; with
 // kReport each is said, with the command that puts it back (`repair`, the
 // words of the command, as "talven-book check ROOT --repair").  A plan not
-// fit to act on is said and left alone, either way.  Returns one message
-// per plan found: what was put back, or that nothing had been switched in;
-// and, where a switch could not be put back, what stays and why.  Empty
-// when there is no such plan (or `dir` cannot be read).
-std::vector<std::string> roll_back_stopped_writes(System& system, const std::string& dir,
-                                                  StoppedWrites what = StoppedWrites::kRollBack,
-                                                  const std::string& repair = "");
+// fit to act on is said and left alone, either way, and so is every plan
+// when the runner is neither ROOT's owner nor root.  Returns one entry per
+// plan found, its message saying what was put back, or that nothing had
+// been switched in; and, where a switch could not be put back, what stays
+// and why.  Empty when there is no such plan (or `dir` cannot be read).
+std::vector<StoppedWrite> stopped_writes(System& system, const std::string& dir,
+                                         StoppedWrites what, const std::string& repair);
+
+// The messages of stopped_writes(system, dir, kRollBack, ""), one a plan.
+std::vector<std::string> roll_back_stopped_writes(System& system, const std::string& dir);
 
 }  // namespace talven::tools
 

@@ -19,10 +19,6 @@ namespace talven::tools {
 
 namespace {
 
-std::string entry_path(const DirectoryHandle& dir, std::string_view name) {
-  return (dir.path == "/" ? "" : dir.path) + "/" + std::string(name);
-}
-
 // `fd`, opened with O_NONBLOCK, made to block again; -1 (errno kept) as
 // it came.
 int blocking(int fd) {

@@ -60,7 +60,7 @@ Lock::Taken Lock::lock_at(System& system, const DirectoryHandle& dir, std::strin
   release();
   intptr_t handle = kNone;
   const LockTaken result = system.lock_at(dir, name, &handle);
-  const std::string path = name == "." ? dir.path : dir.path + "/" + std::string(name);
+  const std::string path = entry_path(dir, name);
   return taken(system, result, handle, path, "cannot open ", error);
 }
 

@@ -786,7 +786,7 @@ DirectoryHandle MemorySystem::open_directory_at(const DirectoryHandle& dir,
                                                 std::string_view name) {
   const std::string path = held_entry(dir, name);
   DirectoryHandle below;
-  below.path = dir.path + "/" + std::string(name);
+  below.path = entry_path(dir, name);
   if (path.empty()) return below;
   below.fd = open_directory(path, Follow::kNo).fd;
   return below;

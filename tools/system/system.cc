@@ -9,6 +9,12 @@
 
 namespace talven::tools {
 
+std::string entry_path(const DirectoryHandle& dir, std::string_view name) {
+  if (name == ".") return dir.path;
+  const bool ends = !dir.path.empty() && (dir.path.back() == '/' || dir.path.back() == '\\');
+  return dir.path + (ends ? "" : "/") + std::string(name);
+}
+
 bool System::write_all(int fd, std::string_view bytes) {
   // Each pass writes at least one byte or fails, so the loop ends.
   while (!bytes.empty()) {

@@ -81,6 +81,10 @@ struct DirectoryHandle {
   bool is_open() const { return fd.is_open(); }
 };
 
+// "DIR/NAME": the entry `name` of `dir` as messages name it (no separator
+// is added after one that ends DIR's path; "." gives DIR itself).
+std::string entry_path(const DirectoryHandle& dir, std::string_view name);
+
 // What a lock taken without waiting came to.
 enum class LockTaken {
   kHeld,    // this process holds it now

@@ -41,7 +41,7 @@ std::vector<StaleTemporary> stale_temporaries_at(System& system, const Directory
   if (!system.names_at(dir, &names)) return found;
   for (const std::string& name : names) {
     if (!is_temporary_name(name) || !writer_gone(system, dir, name)) continue;
-    found.push_back({dir.path + "/" + name, system.tree_size_at(dir, name)});
+    found.push_back({entry_path(dir, name), system.tree_size_at(dir, name)});
   }
   return found;
 }
