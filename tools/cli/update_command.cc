@@ -450,7 +450,9 @@ int run_update(System& system, const Args& args) {
     return finish(updater);
   }
   ImportPrinter printer(asked);
-  const ApplyReport applied = updater.apply(fetched, import_appliers(system, settings), &printer);
+  const ApplyReport applied = updater.apply(
+      fetched, import_appliers(system, settings, updater.cache_opener(), updater.deadline()),
+      &printer);
   print_applied(settings, fetched, applied, asked, end);
   return finish(updater);
 }

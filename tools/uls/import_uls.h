@@ -68,6 +68,8 @@
 #include "book/build.h"
 #include "book/floors.h"
 #include "book/outcome.h"
+#include "io/deadline.h"
+#include "io/named_files.h"
 #include "records/record_lines.h"
 #include "uls/uls_fields.h"
 
@@ -150,6 +152,7 @@ struct UlsStats {
 struct UlsImport {
   RecordLines lines;  // records and cross-references, unsorted
   UlsStats stats;
+  bool out_of_time = false;  // the reading stopped at its deadline
 };
 
 // How the dump is read.
@@ -160,7 +163,18 @@ struct UlsReadOptions {
   uint32_t today = 0;
   bool progress = false;        // show the reading on standard error
   std::string spill_dir;        // where `out.lines` spills (the installation)
+  // How the zips are opened (update: through the cache it holds); empty:
+  // by their paths.
+  SourceOpener open_source;
+  // The reading stops when it passes (update's --time-limit).
+  Deadline deadline = {};
 };
+
+// The most lines a data file of a source without a counts member is read
+// to: far more than a dump of kMaxLicences active licences holds, so that
+// a file of nothing but line feeds ends soon.  A file that a counts member
+// lists is read to one line past the ones it gives.
+constexpr int64_t kMaxDumpLines = 8 * static_cast<int64_t>(kMaxLicences);
 
 // Reads the sources (each a directory of unpacked files or a downloaded
 // zip; the first the full dump, every later one a daily file, applied in
@@ -172,8 +186,11 @@ struct UlsReadOptions {
 // sources are not in order (source_order_refusal; judged before any data
 // file is read), when a daily file holds some of HD, AM and EN but not
 // all, when the dump names more than kMaxLicences active licences (or its
-// daily files more system identifiers), or when `options.today` is 0;
-// `out` is then incomplete and must not be written.
+// daily files more system identifiers), when a data file holds more lines
+// than its counts member gives (or, without one, than kMaxDumpLines: the
+// reading stops there, and the one message says so), when the deadline
+// passed (`out.out_of_time`), or when `options.today` is 0; `out` is then
+// incomplete and must not be written.
 bool read_uls_dump(System& system, const std::vector<std::string>& sources,
                    const UlsReadOptions& options,
                    UlsImport& out, std::string* error);
@@ -200,6 +217,8 @@ struct UlsRequest {
   BuildOptions options;              // block size, allow_shrink, progress, hooks
   // Today's date as YYYYMMDD from the caller's clock (UlsReadOptions).
   uint32_t today = 0;
+  SourceOpener open_source = {};  // as UlsReadOptions has them
+  Deadline deadline = {};
 };
 
 // Refuses a ROOT that is not a directory (kRoot, book/build.h) before any
@@ -208,7 +227,8 @@ struct UlsRequest {
 // builds the US book under ROOT from them with `build_books`.  The outcome
 // holds the counts, the remarks and the malformed lines once the sources
 // were read; a source that is missing, cannot be read or is out of order
-// is refused (kSource), and then nothing else is.
+// is refused (kSource), and then nothing else is; a reading stopped at
+// the deadline fails (the next update may succeed).
 Outcome import_uls(System& system, const UlsRequest& request);
 
 }  // namespace talven::tools

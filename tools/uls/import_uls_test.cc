@@ -364,7 +364,10 @@ TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
          }
          return garbage;
        },
-       "HD.dat: no well-formed line"},
+       // The garbage holds line feeds of its own: more lines than the
+       // counts member gives, where the reading stops, with one message.
+       "HD.dat: at least 346 lines, but the counts member gives 344; the file was changed "
+       "after it was made (get it again), so the reading stopped there"},
       {"AM.dat lines with too few fields", "AM.dat",
        [&](const std::string& text) {
          std::string cut;

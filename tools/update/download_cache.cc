@@ -429,6 +429,29 @@ std::optional<FileStamp> DownloadCache::refresh(std::string_view name, const Htt
   return stamp;
 }
 
+Descriptor DownloadCache::open_download(const std::string& path, std::string* error) const {
+  const std::string prefix = dir_ + "/";
+  const std::string name = path.starts_with(prefix) ? path.substr(prefix.size()) : "";
+  if (!is_plain_name(name)) {
+    *error = path + " is not a download of " + dir_;
+    return Descriptor();
+  }
+  const HeldDirectory* dir = directory();
+  if (dir == nullptr) {
+    *error = "cannot open the directory " + dir_;
+    return Descriptor();
+  }
+  Descriptor fd = dir->open_to_read(name, error);
+  FileStatus st;
+  if (fd.is_open() && system_.status_of(fd.get(), &st) && st.links > 1) {
+    *error = path + " has " + std::to_string(st.links) +
+             " names (a hard link), which no download the update makes has, so it is not "
+             "read; remove it, and the next update fetches the file again";
+    fd.reset();
+  }
+  return fd;
+}
+
 std::string DownloadCache::read_record(std::string_view name) const {
   const HeldDirectory* dir = directory();
   std::string text;

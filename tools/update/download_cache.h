@@ -170,6 +170,13 @@ class DownloadCache {
   Download download(HttpClient& http, const std::string& name, const FileStamp& remote,
                     Progress& progress);
 
+  // Opens the whole download at `path` (as `path(NAME)` gave it) to read it
+  // for an import: relative to the cache it holds, never through a link,
+  // never waiting on a FIFO.  A closed descriptor with `error` set when
+  // `path` is not a plain name in the cache, is missing, or is not a
+  // regular file of one name (a hard link is none of the cache's own).
+  Descriptor open_download(const std::string& path, std::string* error) const;
+
   // The text of the small file `name` of the cache (a record, not a
   // download), its lines ended by LF (a CR before one dropped); empty when
   // there is none, it cannot be read (a link is not), it is larger than

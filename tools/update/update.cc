@@ -347,6 +347,7 @@ void Updater::judge(const FetchReport& report, BookFiles& book,
 }
 
 FetchReport Updater::fetch() {
+  deadline_ = Deadline::after(system_, settings_.limits.time_limit_seconds);
   FetchReport report;
   report.files = files_of(settings_);
   if (!settings_.force && !http_support()) {
@@ -373,17 +374,27 @@ FetchReport Updater::fetch() {
   return report;
 }
 
-Appliers import_appliers(System& system, const UpdateSettings& settings) {
+Appliers import_appliers(System& system, const UpdateSettings& settings, SourceOpener opener,
+                         Deadline deadline) {
   Appliers appliers;
-  appliers.us = [&system, settings](const std::vector<std::string>& zips) {
+  appliers.us = [&system, settings, opener, deadline](const std::vector<std::string>& zips) {
     UlsRequest request{zips, settings.root, settings.imports};
     request.today = system.local_date();
+    request.open_source = opener;
+    request.deadline = deadline;
     return import_uls(system, request);
   };
-  appliers.canada = [&system, settings](const std::vector<std::string>& zips) {
-    return import_ised(system, IsedRequest{zips.front(), settings.root, settings.imports});
+  appliers.canada = [&system, settings, opener, deadline](const std::vector<std::string>& zips) {
+    return import_ised(system, IsedRequest{zips.front(), settings.root, settings.imports, opener,
+                                           deadline});
   };
   return appliers;
+}
+
+SourceOpener Updater::cache_opener() const {
+  return [this](const std::string& path, std::string* error) {
+    return cache_.open_download(path, error);
+  };
 }
 
 ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers,
