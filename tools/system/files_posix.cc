@@ -67,6 +67,10 @@ bool RealSystem::status_of(int fd, FileStatus* out) {
 
 bool RealSystem::status_at(const DirectoryHandle& dir, std::string_view name, FileStatus* out) {
   *out = FileStatus();
+  if (!is_plain_name(name)) {
+    errno = EINVAL;
+    return false;
+  }
   struct stat st;
   if (fstatat(dir.fd.get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return false;

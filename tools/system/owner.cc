@@ -61,6 +61,31 @@ void take_mode_and_group(System& system, const std::string& path, const std::str
   system.set_mode_at_path(path, fallback & ~system.creation_mask());
 }
 
+Descriptor open_installation_file(System& system, const std::string& path, const Owner& owner,
+                                  std::string* error) {
+  const std::optional<std::string> target =
+      write_target(system, path, Links::kFollowOwners, owner, error);
+  if (!target) {
+    errno = ELOOP;
+    return Descriptor();
+  }
+  Descriptor fd = system.open_regular_file(*target, Follow::kNo, error);
+  if (!fd.is_open()) {
+    if (errno == ELOOP) *error = refused_link(system, *target);
+    return fd;
+  }
+  FileStatus st;
+  const uint32_t expected = owner.known ? owner.user : system.user();
+  if (system.is_root() && system.status_of(fd.get(), &st) && st.user != expected) {
+    *error = path + " belongs to " + user_text(st.user) + ", not to the installation's owner (" +
+             user_text(expected) + "), so talven-book, run by root, does not read it: give it "
+             "to the owner (chown), then run again";
+    fd.reset();
+    errno = EACCES;
+  }
+  return fd;
+}
+
 std::string refused_link(System& system, const std::string& path) {
   const std::optional<std::string> target = system.link_target(path);
   return path + " is a symbolic link" + (target ? " (to " + *target + ")" : "") +

@@ -84,6 +84,18 @@ enum class Links {
 std::optional<std::string> write_target(System& system, const std::string& path, Links links,
                                         const Owner& owner, std::string* error);
 
+// Opens the file `path` of the installation of `owner` to read it, as a
+// write of it would reach it: through a symbolic link there only when the
+// link is the owner's and leads to a file of the owner's (write_target,
+// Links::kFollowOwners), never waiting on a FIFO or a device; and, when
+// root runs the tool, only a file that belongs to the owner, so that
+// nothing another user swaps in on the way makes root read a file of
+// someone else's.  A closed descriptor with `error` set ("PATH: reason",
+// errno ENOENT for a file that is not there) when it cannot be opened or
+// is refused.
+Descriptor open_installation_file(System& system, const std::string& path, const Owner& owner,
+                                  std::string* error);
+
 // The refusal of the link at `path`, which the tool does not make and
 // does not write through: "PATH is a symbolic link (to TARGET), which
 // talven-book never makes; it does not write through it: remove it, then

@@ -153,6 +153,7 @@ Descriptor System::open_regular_file(const std::string& path, Follow follow,
     *error = path + " is not a regular file (a directory, a FIFO, a device or a socket), "
                     "so it is not read";
     fd.reset();
+    errno = st.is_directory() ? EISDIR : EINVAL;
   }
   return fd;
 }

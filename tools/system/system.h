@@ -365,7 +365,8 @@ class System {
   // Opens the file `path` to read it, never waiting on a FIFO or a device
   // there: anything but a regular file is refused.  Closed, with `error`
   // set ("PATH: reason", "PATH is not a regular file ..."), when it cannot
-  // be opened or is no regular file.
+  // be opened (errno as the open left it: ENOENT when nothing is there) or
+  // is no regular file (errno EISDIR for a directory, EINVAL otherwise).
   Descriptor open_regular_file(const std::string& path, Follow follow, std::string* error);
   // True when `a` and `b` (links followed) are the same file.
   bool same_file(const std::string& a, const std::string& b);

@@ -448,7 +448,8 @@ bool Updater::record_book(const BookFiles& book, std::string* error) {
     record.files.push_back(*identity);
   }
   const std::optional<int64_t> records =
-      records_in_book(system_, settings_.root + "/" + record.files.front().name, error);
+      records_in_book(system_, settings_.root + "/" + record.files.front().name,
+                      installation_owner(system_, settings_.root), error);
   if (!records) return false;
   record.records = *records;
   record.switched = system_.now();
