@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/traced_run.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
@@ -339,30 +340,16 @@ std::string versions_held(const Installation& install) {
 RunResult build_under_strace(const Installation& install, const ThreeBooks& books,
                              const std::string& traced, const std::string& inject,
                              std::string* skip) {
-  if (!talven::testing::emulator_command().empty()) {
-    // strace would see and count the emulator's own system calls.
-    *skip = "strace cannot trace a tool run under an emulator";
-    return {};
-  }
-  std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=" + traced, "-e",
-                                   "inject=" + inject, TALVEN_BOOK_BINARY};
-  for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
-  // The leak sanitizer does not run under a tracer; the rest of the
-  // sanitizers do.
-  RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/", "/usr/bin:/bin",
-                                               talven::testing::hang_limit(120),
-                                               {"ASAN_OPTIONS=detect_leaks=0"});
-  if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
-    *skip = "strace cannot trace here: " + run.err;
-  }
-  return run;
+  *skip = test_site::why_no_strace();
+  if (!skip->empty()) return {};
+  return test_site::run_traced({"-e", "trace=" + traced, "-e", "inject=" + inject},
+                               build_three_args(install, books, 1), skip);
 }
 
 // A signal among the switches of a build of three books (strace sends it
 // at the Nth rename, renameat, for every N): the books are all old or all new, never
 // a mix, and the tool says which.
 TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
   TempDir dir;
   const ThreeBooks books = make_three_books(dir.path);
   Installation install;
@@ -467,7 +454,6 @@ TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
 // and its messages say so, and what the failed syncs mean, even where the
 // syncs of the putting back fail too; none claims a new book stayed.
 TEST(SafeUpdate, FailedSyncsInARollbackAreToldAsWhatTheyAre) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
   TempDir dir;
   const ThreeBooks books = make_three_books(dir.path);
   Installation install;

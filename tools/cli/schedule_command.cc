@@ -99,6 +99,7 @@ int schedule_and_say(System& system, const char* subcommand, const ScheduleReque
                      bool off) {
   const ScheduleResult result =
       off ? unschedule_updates(system, request) : schedule_updates(system, request);
+  for (const std::string& message : result.rolled_back) failure(subcommand, message);
   if (result.way == ScheduleResult::Way::kFailed) return failure(subcommand, result.error);
   for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
   for (const std::string& path : result.removed) std::printf("removed %s\n", path.c_str());

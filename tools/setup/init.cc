@@ -375,6 +375,18 @@ bool names_book_root(System& system, const std::string& value, const std::string
          names(system, value.substr(0, value.size() - 1), root);
 }
 
+// Adds a failure when the file `path` of the installation cannot be read
+// whole (a read error, a FIFO, a link of another user's).
+void check_readable(System& system, const std::string& path, const Owner& owner,
+                    InitResult& result) {
+  std::string error;
+  const Descriptor fd = open_installation_file(system, path, owner, &error);
+  if (fd.is_open() && system.read_all(fd.get()).has_value()) return;
+  if (fd.is_open()) error = "cannot read " + path + ": " + std::strerror(errno);
+  result.failures.push_back(error + "; --repair rewrites nothing it cannot read, so nothing "
+                            "was rewritten");
+}
+
 // What the configuration and station files there say, as a run reads them.
 struct Kept {
   Settings config;          // values 1 and 2 of the configuration file
@@ -473,7 +485,11 @@ void repair(System& system, const InitRequest& request, const Layout& layout,
                                               layout.messages));
   }
   if (rewrites.empty()) return;
+  // Switched in together, through the plan a build's books take: a write
+  // stopped between two of them is put back by the next command, so the
+  // station file is never new beside an old configuration.
   PendingFiles pending(system, {}, installation_owner(system, result.root));
+  pending.plan_in(result.root);
   std::string error;
   for (const auto& [path, text] : rewrites) {
     PendingFile* file = pending.open(path, &error);
@@ -530,8 +546,23 @@ InitResult init_installation(System& system, const InitRequest& request) {
             owner, result);
   const std::string station = existing(system, layout.station).value_or("");
   result.config = config_there.value_or(layout.config);
+  // What --repair keeps it must read whole: a file that cannot be read
+  // would be taken for one with no values, and rewritten without them.
+  if (request.repair) {
+    for (const std::string& kept_file : {config_there.value_or(""), station}) {
+      if (!kept_file.empty()) check_readable(system, kept_file, owner, result);
+    }
+    // (The program's own readers, which find_elsewhere reads them with,
+    // take a failed read for the end.)
+    if (!result.failures.empty()) return result;
+  }
   const Kept kept =
       find_elsewhere(system, config_there.value_or(""), station, layout, root, result);
+  if (request.repair && result.failures.empty() && kept.station_read && !request.own_call &&
+      kept.station.texts.own_call.empty()) {
+    result.failures.push_back(station + " gives no own call, and --repair keeps the call it "
+                              "finds there; give --call CALL");
+  }
   if (request.repair && result.failures.empty()) {
     repair(system, request, layout, result.config, station, kept, message_bytes, result);
   }

@@ -84,6 +84,9 @@ struct ScheduleResult {
   std::vector<std::string> removed;  // the unit files removed (--off)
   std::string cron_line;             // kCron
   std::string error;                 // kFailed: what failed, and systemctl's words
+  // What was done first: a write of the units stopped between the two
+  // (its plan left in the unit directory) put back, one message each.
+  std::vector<std::string> rolled_back;
 };
 
 // "" where this system runs the update every day as the tool sets it up
@@ -97,11 +100,16 @@ std::string no_daily_runs_here(const ScheduleRequest& request);
 // Writes the two units of `request.root` (replacing those there) and
 // enables the timer, started at once (systemctl --user daemon-reload, then
 // enable --now), where `request.systemctl --user show-environment` finds a
-// user manager; otherwise gives the crontab line and writes nothing.
+// user manager; otherwise gives the crontab line and writes nothing.  The
+// two files are switched in together, with a plan in the unit directory
+// (commit/switch_plan.h), so a run killed between them never leaves a
+// service without its timer: the next schedule puts the stopped one back
+// first (`rolled_back`).
 ScheduleResult schedule_updates(System& system, const ScheduleRequest& request);
 
 // Stops and disables the timer of `request.root` and removes its units
-// where they are there (kSystemd, `removed` empty when there were none);
+// where they are there (kSystemd, `removed` empty when there were none),
+// after putting back a stopped write of them, as schedule_updates does;
 // where there is no user manager, removes the unit files that are there
 // and gives the crontab line that is to be removed (kCron).
 ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request);

@@ -176,24 +176,32 @@ bool RealSystem::remove_file(const std::string& path) { return unlink(path.c_str
 
 bool RealSystem::remove_directory(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
+namespace {
+
+// An interrupted call is made again, but not for ever: a call that keeps
+// being interrupted fails with EINTR.
+constexpr int kMostInterrupts = 100;
+
+}  // namespace
+
 int64_t RealSystem::read(int fd, char* buffer, size_t count) {
-  for (;;) {
+  for (int interrupted = 0;; ++interrupted) {
     const ssize_t got = ::read(fd, buffer, count);
-    if (got >= 0 || errno != EINTR) return got;
+    if (got >= 0 || errno != EINTR || interrupted == kMostInterrupts) return got;
   }
 }
 
 int64_t RealSystem::read_at(int fd, uint64_t offset, char* buffer, size_t count) {
-  for (;;) {
+  for (int interrupted = 0;; ++interrupted) {
     const ssize_t got = pread(fd, buffer, count, static_cast<off_t>(offset));
-    if (got >= 0 || errno != EINTR) return got;
+    if (got >= 0 || errno != EINTR || interrupted == kMostInterrupts) return got;
   }
 }
 
 int64_t RealSystem::write(int fd, const char* bytes, size_t count) {
-  for (;;) {
+  for (int interrupted = 0;; ++interrupted) {
     const ssize_t put = ::write(fd, bytes, count);
-    if (put >= 0 || errno != EINTR) return put;
+    if (put >= 0 || errno != EINTR || interrupted == kMostInterrupts) return put;
   }
 }
 

@@ -206,7 +206,7 @@ class System {
 
   // ----------------------------------------------------------- descriptors
   // Reads up to `count` bytes; the number read, 0 at the end, -1 on an
-  // error (an interrupted read goes on).
+  // error (an interrupted read goes on, up to a hundred times).
   virtual int64_t read(int fd, char* buffer, size_t count) = 0;
   // Reads up to `count` bytes at `offset`, the same way.
   virtual int64_t read_at(int fd, uint64_t offset, char* buffer, size_t count) = 0;
