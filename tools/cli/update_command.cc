@@ -113,6 +113,10 @@ void print_file(const UpdateFile& file, bool force) {
     case State::kNotAsked:
       return;
   }
+  // Every host the file came from (or was asked at) is named.
+  for (size_t i = 0; i < file.redirected.size(); ++i) {
+    what += (i == 0 ? "; redirected to " : ", then ") + file.redirected[i];
+  }
   std::printf("%s: %s\n", file.path.c_str(), what.c_str());
 }
 
@@ -145,12 +149,14 @@ std::string import_text(const FetchReport& report, const BookFiles& book) {
 // The update as it was asked for, for the way past a refusal: the options
 // that choose what is fetched and imported, each as the shell takes it.
 std::string command_text(const std::string& root, const std::optional<std::string>& source,
-                         bool canada, const std::optional<std::string>& timeout, bool force) {
+                         bool canada, const std::optional<std::string>& timeout, bool force,
+                         bool other_hosts) {
   std::string text = "talven-book update " + shell_word(root);
   if (source) text += " --source " + shell_word(*source);
   if (canada) text += " --canada";
   if (timeout) text += " --timeout " + shell_word(*timeout);
   if (force) text += " --force";
+  if (other_hosts) text += " --follow-other-hosts";
   return text;
 }
 
@@ -253,7 +259,7 @@ const std::vector<LimitOption>& limit_options() {
          c.timeout = given;
        }},
       {"time-limit", "SECONDS", "seconds", kMaxTimeLimitSeconds,
-       "give up when all downloads of the run take longer (1 to " +
+       "give up when the whole run, its downloads and imports, takes longer (1 to " +
            std::to_string(kMaxTimeLimitSeconds) + "; default " +
            std::to_string(kDefaultTimeLimitSeconds) + ")",
        [](UpdateChoices& c, int64_t seconds, const std::string&) {
@@ -298,7 +304,12 @@ Command update_command(UpdateChoices& choices) {
                   choices.settings.dry_run),
       flag_option("force",
                   "ask no server: import every book again from the files held in ROOT/cache",
-                  choices.settings.force)};
+                  choices.settings.force),
+      flag_option("follow-other-hosts",
+                  "follow a server's redirect to another host (by default a redirect stays on "
+                  "the host asked, and never goes from https to http); every host a file "
+                  "came from is named",
+                  choices.settings.limits.follow_other_hosts)};
   for (const LimitOption& limit : limit_options()) {
     options.push_back({limit.name, limit.value, limit.help,
                        [&choices, &limit](const std::string& value) {
@@ -318,8 +329,8 @@ Command update_command(UpdateChoices& choices) {
                                 "records, for records that were really removed",
                                 choices.allow_shrink));
   return Command{kName,
-                 {"ROOT [--source] [--canada] [--dry-run] [--force] [--timeout] [--time-limit] "
-                  "[--max-download] [--size-factor] [--allow-shrink]"},
+                 {"ROOT [--source] [--canada] [--dry-run] [--force] [--follow-other-hosts] "
+                  "[--timeout] [--time-limit] [--max-download] [--size-factor] [--allow-shrink]"},
                  kUpdateDescription,
                  std::move(options),
                  kUpdateAfter,
@@ -434,7 +445,8 @@ int run_update(System& system, const Args& args) {
   settings.imports.allow_shrink = choices.allow_shrink;
   // The way past a refusal: this update as it was asked for.
   const std::string asked = command_text(settings.root, choices.source, choices.canada,
-                                         choices.timeout, settings.force);
+                                         choices.timeout, settings.force,
+                                         settings.limits.follow_other_hosts);
 
   Updater updater(system, settings);
   if (!settings.force && !http_support()) {

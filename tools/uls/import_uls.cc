@@ -321,12 +321,13 @@ bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed
   };
   // A file past what its counts member gives, or past what any dump
   // holds, is not read further: its lines could be endless work.
-  const int64_t most = limits.counted >= 0 ? limits.counted + 1 : kMaxDumpLines;
+  const int64_t most =
+      limits.counted >= 0 ? std::min(limits.counted + 1, kMaxDumpLines) : kMaxDumpLines;
   std::string_view line;
   while (reader.next(line)) {
     if (reader.line_number() > most) {
       *error = tally.name + ": at least " + with_commas(reader.line_number()) + " lines, " +
-               (limits.counted >= 0
+               (limits.counted >= 0 && limits.counted < kMaxDumpLines
                     ? "but the counts member gives " + with_commas(limits.counted) +
                           "; the file was changed after it was made (get it again)"
                     : "more than a licence dump holds (" + with_commas(kMaxDumpLines) +

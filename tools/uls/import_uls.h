@@ -173,7 +173,8 @@ struct UlsReadOptions {
 // The most lines a data file of a source without a counts member is read
 // to: far more than a dump of kMaxLicences active licences holds, so that
 // a file of nothing but line feeds ends soon.  A file that a counts member
-// lists is read to one line past the ones it gives.
+// lists is read to one line past the ones it gives (and no further than
+// this).
 constexpr int64_t kMaxDumpLines = 8 * static_cast<int64_t>(kMaxLicences);
 
 // Reads the sources (each a directory of unpacked files or a downloaded

@@ -323,6 +323,7 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   };
   const HttpResult answer = http.fetch(request, sink);
   result.bytes = answer.body_bytes;
+  result.redirected = answer.redirected;
   if (out.is_open()) {
     std::string why;
     if (!sync_file(system_, out.get(), part_path, &why) && sink_error.empty()) sink_error = why;

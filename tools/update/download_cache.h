@@ -114,6 +114,7 @@ struct Download {
   int64_t bytes = 0;     // bytes that came over the network
   FileStamp stamp;       // of the file held now (ok only)
   std::string error;     // when !ok: what went wrong and what was kept
+  std::vector<std::string> redirected;  // where the server sent the request
 };
 
 class DownloadCache {

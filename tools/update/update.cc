@@ -56,6 +56,15 @@ std::vector<UpdateFile> files_of(const UpdateSettings& settings) {
   return files;
 }
 
+// Adds the addresses `redirected` to those `file` was fetched from.
+void note_redirects(UpdateFile& file, const std::vector<std::string>& redirected) {
+  for (const std::string& url : redirected) {
+    if (std::find(file.redirected.begin(), file.redirected.end(), url) == file.redirected.end()) {
+      file.redirected.push_back(url);
+    }
+  }
+}
+
 // Asks the server about `file` (HEAD, conditional on the copy held) and
 // sets its state: kUnchanged, kAsked, or kAbsent for a daily file the
 // server does not have.  Returns false with `error` set when the server
@@ -72,6 +81,7 @@ bool probe(HttpClient& http, DownloadCache& cache, int64_t now, UpdateFile& file
     request.if_modified_since = held->last_modified;
   }
   const HttpResult answer = http.fetch(request, {});
+  note_redirects(file, answer.redirected);
   const int status = answer.head.status;
   if (!answer.ok) {
     if (file.role == UpdateFile::Role::kDaily && (status == 404 || status == 410)) {
@@ -291,6 +301,7 @@ bool Updater::ask_server(HttpClient& http, FetchReport& report, BookFiles& book)
     const Download got = cache_.download(http, file.name, file.stamp, progress);
     progress.finish();
     file.bytes = got.bytes;
+    note_redirects(file, got.redirected);
     if (!got.ok) {
       file.state = UpdateFile::State::kFailed;
       file.note = got.error;

@@ -145,6 +145,9 @@ struct UpdateFile {
   // The server's Last-Modified date when it lay in the future and was not
   // believed (stamp.modified is -1 then); "" otherwise.
   std::string future_date;
+  // The addresses its requests were redirected to, each once, in order:
+  // every host it was fetched from, beside the one asked.
+  std::vector<std::string> redirected;
 };
 
 // The files that make one book, in the order its import takes them, and
