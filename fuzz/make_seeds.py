@@ -208,6 +208,10 @@ def seeds_of_the_tools():
         b"\xef\xbb\xbf" + b";".join(reversed(header.strip().split(b";"))) + b"\n" +
         b"".join(b";".join(reversed(r.split(b";"))) + b"\n"
                  for r in rows.replace(b"\r\n", b"\n").split(b"\n") if r))
+    # A list saved in Latin-1 after a row of UTF-8: read as Windows-1252.
+    put("ised_list", "latin1",
+        header + rows[:rows.index(b"\r\n") + 2] +
+        b"VE2SVE;Marc;Sauv\xe9;;Qu\xe9bec;QC;;A;;;;;;;;;;\r\nVE2MYL;Myl\xe8ne;Roy;;;QC;;A;;;;;;;;;;\r\n")
     put("ised_list", "long_values",
         header + b"VO1LNG;" + b"\xc3\xa9" * 60 + b";" + b"X" * 90 + b";" +
         b"Rue " * 30 + b";;NL;;A;;;;;;;;;;\r\n")
@@ -225,6 +229,7 @@ def seeds_of_the_tools():
     put("update_conf", "mirror", b"# a mirror\r\n\n  source = http://mirror.invalid/uls  \r\n"
         b"canada = yes\n")
     put("update_conf", "faults", b"canada = maybe\nsourse = x\nsource ftp://x/\n")
+    put("update_conf", "encodings", b"text-encoding = CP437\ntext-encoding = latin-1\n")
 
     # cache_records: an info file, the applied file of an older talven-book,
     # the applied file of a whole week, and the record of the last run.

@@ -5,8 +5,10 @@
 // "@@": HD.dat, AM.dat and EN.dat of the full dump, then those of a daily
 // file (present when the input reaches its HD.dat).  Every line the import
 // makes must fit the book: one line of fewer than 255 bytes with its line
-// feed, whole UTF-8, a record of 15 fields or a cross-reference of 2, and
-// the counts must add up.
+// feed, valid text of the book's encoding (chosen by the input's length),
+// a record of 15 fields or a cross-reference of 2, and the counts must add
+// up.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UlsReadOptions options;
   options.today = 20260101;
   options.spill_dir = fuzz::work_dir();
+  options.text_encoding = kTextEncodings[size % kTextEncodings.size()];
   RealSystem system;
   if (!read_uls_dump(system, sources, options, out, &error)) return 0;
   const UlsStats& stats = out.stats;
@@ -47,7 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "every line is a record or a cross-reference");
   for (const RecordLine line : out.lines) {
     fuzz::expect_book_line(line.text, true);
-    fuzz::expect(fuzz::whole_utf8(line.text), "a record is whole UTF-8");
+    if (options.text_encoding == TextEncoding::kUtf8) {
+      fuzz::expect(fuzz::whole_utf8(line.text), "a record of a UTF-8 book is whole UTF-8");
+    } else if (options.text_encoding == TextEncoding::kAscii) {
+      fuzz::expect(std::all_of(line.text.begin(), line.text.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x80; }),
+                   "a record of an ASCII book is ASCII");
+    }
   }
   (void)uls_refusals(stats);
   return 0;

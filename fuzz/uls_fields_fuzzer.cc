@@ -6,8 +6,8 @@
 // Beyond reading nothing out of bounds, each keeps its promise: the fields
 // count the bars and give the line back, an identifier is the trimmed
 // digits, a date is written back to the same text, decoded text is whole
-// UTF-8 and ASCII is handed back as it is, a creation date is a date of
-// the calendar.
+// UTF-8 and ASCII is handed back as it is, and written in a code page it
+// is bytes of that code page, a creation date is a date of the calendar.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 
 #include "base/text.h"
 #include "fuzz_support.h"
+#include "records/text_encoding.h"
 #include "uls/uls_fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -55,6 +56,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const bool ascii = std::all_of(line.begin(), line.end(),
                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
       fuzz::expect(!ascii || text.data() == line.data(), "ASCII is handed back as it is");
+      // Written in every encoding of a book: UTF-8 as it is, the code pages
+      // in bytes that stand for a character of theirs.
+      for (TextEncoding book : kTextEncodings) {
+        TextEncoder encoder(book);
+        std::string written;
+        encoder.encode(text, written);
+        if (book == TextEncoding::kUtf8) {
+          fuzz::expect(written == text, "UTF-8 is written as it is");
+          continue;
+        }
+        for (char c : written) {
+          fuzz::expect(code_page_character(book, static_cast<unsigned char>(c)) != 0xFFFD,
+                       "every byte written stands for a character of the encoding");
+        }
+      }
     }
     if (const auto made = parse_creation_date(line)) {
       const uint64_t date = *made / 1000000, time = *made % 1000000;

@@ -2,16 +2,22 @@
 # tree and before it packs them (CPACK_PRE_BUILD_SCRIPTS): adds what only
 # the Debian package holds and brings the tree to Debian's policy.
 #
-#   usr/share/doc/talven/copyright, changelog.Debian.gz
+#   usr/share/doc/talven/copyright, changelog.gz
 #   usr/share/man/man1/*.1.gz            the manual pages, compressed
 #   lib/systemd/system/talven-update.*   the daily update, run as talven
+#   lib/systemd/system/talven-first-update.timer
+#                                        the first update, soon after install
 #   usr/share/lintian/overrides/talven
 #   usr/bin/*                            stripped, as dh_strip strips them
+#
+# The package is native (version 1.0, no Debian revision): its packaging is
+# part of the sources it is built from, so its changelog is changelog.gz.
 #
 # What the strip takes out of the programs goes into a package of its own,
 # written beside the first: talven-dbgsym_VERSION_ARCH.ddeb, with
 # usr/lib/debug/.build-id/XX/YYYY.debug for each program, which debuggers
-# find by the program's build ID.
+# find by the program's build ID.  It is made only of programs built with
+# debugging information (-g): the symbols alone are no debug file.
 #
 # Every file is compressed with gzip -9n, so the package is the same
 # whenever it is built from the same sources.
@@ -29,8 +35,8 @@ endfunction()
 set(doc "${tree}/usr/share/doc/talven")
 file(MAKE_DIRECTORY "${doc}")
 configure_file("${source}/debian/copyright" "${doc}/copyright" @ONLY)
-configure_file("${source}/debian/changelog" "${doc}/changelog.Debian" @ONLY)
-gzip_n("${doc}/changelog.Debian")
+configure_file("${source}/debian/changelog" "${doc}/changelog" @ONLY)
+gzip_n("${doc}/changelog")
 
 file(GLOB pages "${tree}/usr/share/man/man1/*.1")
 foreach(page ${pages})
@@ -38,7 +44,7 @@ foreach(page ${pages})
 endforeach()
 
 # Copies, not file(INSTALL): cpack runs this with DESTDIR set.
-foreach(unit talven-update.service talven-update.timer)
+foreach(unit talven-update.service talven-update.timer talven-first-update.timer)
   configure_file("${source}/${unit}" "${tree}/lib/systemd/system/${unit}" COPYONLY)
 endforeach()
 configure_file("${source}/debian/lintian-overrides"
@@ -48,7 +54,7 @@ file(GLOB_RECURSE added "${doc}/*" "${tree}/lib/systemd/system/*"
 file(CHMOD ${added} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # ---------------------------------------------------------------- strip
-set(version "${CPACK_PACKAGE_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}")
+set(version "${CPACK_PACKAGE_VERSION}")
 execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE arch
                 OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(dbgsym "${CPACK_TOPLEVEL_DIRECTORY}/talven-dbgsym")
@@ -60,8 +66,25 @@ foreach(program ${programs})
   if(failed OR NOT notes MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")
     message(FATAL_ERROR "${program} has no build ID")
   endif()
-  list(APPEND build_ids "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
-  set(debug "${dbgsym}/usr/lib/debug/.build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug")
+  set(id_head "${CMAKE_MATCH_1}")
+  set(id_tail "${CMAKE_MATCH_2}")
+  execute_process(COMMAND readelf -S -W "${program}" OUTPUT_VARIABLE sections
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "readelf -S ${program} failed")
+  endif()
+  if(NOT sections MATCHES " \\.debug_info ")
+    message(STATUS "${program} has no debugging information (built without -g): "
+                   "stripped, and left out of the debugging symbols package")
+    execute_process(COMMAND "${CPACK_TALVEN_STRIP}" --remove-section=.comment
+                            --remove-section=.note "${program}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "strip ${program} failed")
+    endif()
+    continue()
+  endif()
+  list(APPEND build_ids "${id_head}${id_tail}")
+  set(debug "${dbgsym}/usr/lib/debug/.build-id/${id_head}/${id_tail}.debug")
   get_filename_component(debug_dir "${debug}" DIRECTORY)
   file(MAKE_DIRECTORY "${debug_dir}")
   foreach(step
@@ -75,6 +98,11 @@ foreach(program ${programs})
   endforeach()
   file(CHMOD "${debug}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endforeach()
+if(NOT build_ids)
+  message(STATUS "no program has debugging information, so no debugging symbols package "
+                 "is made (configure with -DCMAKE_CXX_FLAGS=-g for one)")
+  return()
+endif()
 
 # The debugging symbols package: its documentation is the package's own,
 # as Debian's dbgsym packages have it.

@@ -4,23 +4,27 @@
 #
 #   cmake --build build --target deb     (or: cd build && cpack -G DEB)
 #
-# gives build/talven_VERSION-1_ARCH.deb: a whole system installation.  Its
+# gives build/talven_VERSION_ARCH.deb: a whole system installation.  Its
 # maintainer scripts (packaging/debian) make the system user talven, lay
 # out /var/lib/talven with talven-book init (the own call asked by
-# debconf), point /etc/talven/talven.CFG at it and enable the daily update
-# timer (packaging/talven-update.*, in /lib/systemd/system), which runs as
-# talven.  What only the package holds, and the compressed manual pages,
+# debconf), write what its daily update takes into its update.conf with
+# talven-book settings (the mirror and Canada's list asked by debconf
+# too), point /etc/talven/talven.CFG at it and enable the timers
+# (packaging/talven-*.timer, in /lib/systemd/system): the daily update and
+# the first update a minute after installation, both run as talven.  The
+# package is native (its version has no Debian revision): its packaging is
+# part of these sources.  What only the package holds, and the compressed manual pages,
 # are added to cpack's tree by packaging/deb-tree.cmake, which also strips
 # the programs and keeps what it takes out of them (their symbols, and
-# their debugging information where the build has it: -g) in a package of
-# its own beside the first, build/talven-dbgsym_VERSION-1_ARCH.ddeb.
+# their debugging information: -g) in a package of its own beside the
+# first, build/talven-dbgsym_VERSION_ARCH.ddeb, made where the programs
+# were built with -g.
 
 # The default message file.
 install(FILES ${TALVEN_SAMPLE_MESSAGES} DESTINATION ${TALVEN_DATA_DIR})
 
 set(CPACK_PACKAGE_NAME talven)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "amateur-radio callbook lookup, with its book tool")
 set(CPACK_PACKAGE_DESCRIPTION
     "talven looks one amateur-radio call up in sorted callbook files and prints
@@ -57,8 +61,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_LIST_DIR}/debian/prerm
     ${CMAKE_CURRENT_LIST_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The maintainer scripts make the system user and ask for the call.
-set(depends "adduser, debconf (>= 0.5) | debconf-2.0")
+# The maintainer scripts make the system user and ask for the call; the
+# error template that says a mirror's address is not one needs debconf
+# 1.4.69.
+set(depends "adduser, debconf (>= 1.4.69) | debconf-2.0")
 # The other dependencies are those of the shared libraries the programs
 # link (libc, libstdc++, and libzip and libcurl where the build found them),
 # as dpkg-shlibdeps (package dpkg-dev) reads them from the binaries.

@@ -3,11 +3,14 @@
 # with cpack, checked with lintian, then installed with apt on this machine
 # (which runs no systemd: the maintainer scripts must cope), where it must
 # have made the system user talven, the installation in /var/lib/talven with
-# the call debconf was given, /etc/talven/talven.CFG pointing at it and the
-# enabled timer; a host program in another directory looks calls up through
-# it, and the service's own command updates it as talven from a local
-# download site.  Then apt remove (units gone, data kept) and apt purge
-# (all gone), and once more without a call (the placeholder check warns of).
+# the call, the mirror and Canada's list debconf was given (the last two in
+# its update.conf), /etc/talven/talven.CFG pointing at it and the enabled
+# timers (daily, and the first update's), without a request to the mirror;
+# schedule says the package's timer updates it; a host program in another
+# directory looks calls up through it, and the service's own command
+# updates it as talven from the local download site.  Then apt remove (units
+# gone, data kept) and apt purge (all gone), and once more without a call
+# (the placeholder check warns of, and postinst says how to set).
 # Needs root, lintian, systemd-analyze and python3 (.ci/install-deps).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -36,15 +39,18 @@ for library in adduser debconf libc6 libstdc++6 libzip4 libcurl4; do
 done
 for file in usr/bin/talven usr/bin/talven-book usr/share/man/man1/talven.1.gz \
             usr/share/man/man1/talven-book.1.gz usr/share/talven/MESSAGES.TXT \
-            usr/share/doc/talven/copyright usr/share/doc/talven/changelog.Debian.gz \
-            lib/systemd/system/talven-update.service lib/systemd/system/talven-update.timer; do
+            usr/share/doc/talven/copyright usr/share/doc/talven/changelog.gz \
+            lib/systemd/system/talven-update.service lib/systemd/system/talven-update.timer \
+            lib/systemd/system/talven-first-update.timer; do
   grep -q " \./$file\$" <<<"$contents" || fail "the package lacks /$file"
 done
 [[ "$(dpkg-deb --contents "$ddeb")" == *"/usr/lib/debug/.build-id/"*".debug"* ]] ||
   fail "the debugging symbols package holds no symbols"
 echo "=== lintian"
-lintian --fail-on error --suppress-tags initial-upload-closes-no-bugs "$deb" "$ddeb" ||
-  fail "lintian found errors"
+# No tag is suppressed: the package is native (its changelog closes no
+# bug), the debug files hold the -g build's information, and the one
+# override (statically-linked-binary, for talven) says why.
+lintian --fail-on error,warning "$deb" "$ddeb" || fail "lintian found errors or warnings"
 
 scratch=$(mktemp -d)
 server=
@@ -56,9 +62,24 @@ trap cleanup EXIT
 # A machine where an earlier run left the package behind starts clean.
 if dpkg -s talven >/dev/null 2>&1; then apt-get purge -y talven >/dev/null; fi
 
-echo "=== apt install, the call given by debconf"
-echo "talven talven/call string k3abc" | debconf-set-selections
-apt-get install -y "./$deb"
+# The download site on this machine, standing in for a mirror of the public
+# one: the weekly file and Canada's list.
+mkdir -p "$scratch/dump" "$scratch/site/complete" "$scratch/site/canada" "$scratch/list"
+"$dir/tools/talven-book" import-uls --write-synthetic-dump "$scratch/dump" 200
+(cd "$scratch/dump" && zip -q -X "$scratch/site/complete/l_amat.zip" HD.dat EN.dat AM.dat)
+"$dir/tools/talven-book" import-ised --write-synthetic-list "$scratch/list/amateur_delim.txt" 50
+(cd "$scratch/list" && zip -q -X "$scratch/site/canada/amateur_delim.zip" amateur_delim.txt)
+python3 tools/fixtures/test_server.py --root "$scratch/site" --port-file "$scratch/port" \
+  --log "$scratch/requests" --faults "$scratch/faults" --lifetime 300 &
+server=$!
+for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
+[ -s "$scratch/port" ] || fail "the download site did not start"
+mirror="http://127.0.0.1:$(cat "$scratch/port")/"
+
+echo "=== apt install, the call, the mirror and Canada's list given by debconf"
+printf '%s\n' "talven talven/call string k3abc" "talven talven/source string $mirror" \
+  "talven talven/canada boolean true" | debconf-set-selections
+apt-get install -y "./$deb" | tee "$scratch/install.log"
 dpkg -V talven || fail "the installed files differ from the package's md5sums"
 root=/var/lib/talven
 getent passwd talven >/dev/null || fail "no system user talven"
@@ -66,10 +87,30 @@ getent passwd talven >/dev/null || fail "no system user talven"
   fail "$root is not the talven user's"
 [ "$(readlink /etc/talven/talven.CFG)" = "$root/talven.CFG" ] ||
   fail "/etc/talven/talven.CFG does not point at $root/talven.CFG"
-[ -L /etc/systemd/system/timers.target.wants/talven-update.timer ] ||
-  fail "the timer is not enabled"
+for timer in talven-update.timer talven-first-update.timer; do
+  [ -L "/etc/systemd/system/timers.target.wants/$timer" ] || fail "$timer is not enabled"
+done
 systemd-analyze verify /lib/systemd/system/talven-update.timer \
+  /lib/systemd/system/talven-first-update.timer \
   /lib/systemd/system/talven-update.service || fail "systemd refuses the units"
+grep -qx 'OnActiveSec=1min' /lib/systemd/system/talven-first-update.timer ||
+  fail "the first update does not come soon after installation"
+# The mirror and Canada's list from debconf, in update.conf; and the
+# maintainer scripts asked the mirror nothing.
+grep -qx "source = $mirror" "$root/update.conf" || fail "update.conf lacks the mirror"
+grep -qx 'canada = yes' "$root/update.conf" || fail "update.conf lacks Canada's list"
+[ "$(stat -c %U "$root/update.conf")" = talven ] || fail "update.conf is not the talven user's"
+[ ! -s "$scratch/requests" ] || fail "the maintainer scripts asked the mirror: $(cat "$scratch/requests")"
+grep -q "the first update runs a minute after the" "$scratch/install.log" ||
+  fail "postinst does not say when the first update runs"
+# schedule on the package's installation names the package's timer, and
+# offers no crontab line; status names it too.
+out=$(talven-book schedule "$root") || fail "schedule on the package's installation failed"
+echo "$out"
+[[ "$out" == *"the package's timer talven-update.timer updates it"* && "$out" != *crontab* ]] ||
+  fail "schedule does not say that the package's timer updates $root"
+[[ "$(talven-book status "$root" || true)" == *"run by           the package's talven-update.timer"* ]] ||
+  fail "status does not name the package's timer"
 grep -qx 'User=talven' /lib/systemd/system/talven-update.service ||
   fail "the service does not run as talven"
 runuser -u talven -- talven-book check --config /etc/talven/talven.CFG
@@ -95,18 +136,9 @@ for case in K3ABC:SPRINGFIELD KA3XYZ:SPRINGFIELD VE3AAA:TORONTO "K3ABC:On 40 m m
   [[ "$out" == *"${case#*:}"* ]] || fail "talven $call did not print ${case#*:}"
 done
 
-# The service's command, as the service runs it, from a download site on
-# this machine standing in for the public one.
+# The service's command, as the service runs it, from the mirror debconf
+# was given.
 echo "=== the daily update, as talven"
-mkdir -p "$scratch/dump" "$scratch/site/complete"
-talven-book import-uls --write-synthetic-dump "$scratch/dump" 200
-(cd "$scratch/dump" && zip -q -X "$scratch/site/complete/l_amat.zip" HD.dat EN.dat AM.dat)
-python3 tools/fixtures/test_server.py --root "$scratch/site" --port-file "$scratch/port" \
-  --log "$scratch/requests" --faults "$scratch/faults" --lifetime 120 &
-server=$!
-for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
-[ -s "$scratch/port" ] || fail "the download site did not start"
-printf 'source = http://127.0.0.1:%s/\n' "$(cat "$scratch/port")" >"$root/update.conf"
 exec_start=$(sed -n 's/^ExecStart=//p' /lib/systemd/system/talven-update.service)
 # The whole weekly file replaces the book of two records: let it shrink.
 runuser -u talven -- $exec_start --allow-shrink
@@ -118,21 +150,43 @@ out=$(lookup "$call") || fail "talven $call ended with $?"
 echo "$out"
 [[ "$out" == *"$call"* && "$out" != *"not found"* ]] || fail "the update did not bring $call"
 [[ "$(lookup K3ABC)" == *"not found"* ]] || fail "the update did not replace the book"
+call=$(awk -F, 'NF > 2 && $1 !~ / / { print $1; exit }' "$root/DXBOOKS/CANADA.CBK")
+[ -n "$call" ] || fail "the update wrote no Canada record"
+[[ "$(lookup "$call")" != *"not found"* ]] || fail "the update did not bring Canada's $call"
 kill "$server"; server=
+
+# dpkg-reconfigure asks again, offering what the installation holds: a new
+# call, Canada's list off, and an address that is none, asked again and
+# left empty (the public site).  The teletype frontend reads the answers.
+echo "=== dpkg-reconfigure"
+printf 'w1aw\nno\nftp://mirror/\n\n' | DEBIAN_FRONTEND=teletype dpkg-reconfigure talven |
+  tee "$scratch/reconfigure.log"
+grep -q "Not an http:// or https:// address" "$scratch/reconfigure.log" ||
+  fail "dpkg-reconfigure took an address that is none"
+[[ "$(runuser -u talven -- talven-book check --config /etc/talven/talven.CFG)" == \
+   *'line 0, the own call ($O): "W1AW"'* ]] || fail "dpkg-reconfigure did not write the new call"
+grep -qx 'canada = no' "$root/update.conf" || fail "dpkg-reconfigure did not turn Canada's list off"
+! grep -q '^source' "$root/update.conf" || fail "dpkg-reconfigure did not take the public site"
 
 echo "=== apt remove"
 apt-get remove -y talven
 [ ! -e /lib/systemd/system/talven-update.timer ] || fail "remove left the timer unit"
+[ ! -e /lib/systemd/system/talven-first-update.timer ] || fail "remove left the first update's timer"
 [ ! -e /usr/bin/talven ] || fail "remove left the program"
 [ -e "$root/CALLBK/CALLBKC.DAT" ] || fail "remove took the installation's data"
 echo "=== apt purge"
 apt-get purge -y talven
 [ ! -e "$root" ] || fail "purge left $root"
 [ ! -e /etc/talven ] || fail "purge left /etc/talven"
-[ ! -e /etc/systemd/system/timers.target.wants/talven-update.timer ] || fail "purge left the timer enabled"
+for timer in talven-update.timer talven-first-update.timer; do
+  [ ! -e "/etc/systemd/system/timers.target.wants/$timer" ] || fail "purge left $timer enabled"
+done
 
 echo "=== apt install without a call: the placeholder, which check warns of"
-apt-get install -y "./$deb" >/dev/null
+apt-get install -y "./$deb" >"$scratch/install.log"
+grep -q "no own call was given, so the heading names the station NOCALL; sudo dpkg-reconfigure talven sets it" \
+  "$scratch/install.log" || fail "postinst does not say how to give the call"
+grep -qx 'canada = no' "$root/update.conf" || fail "update.conf does not say canada = no"
 [[ "$(runuser -u talven -- talven-book check --config /etc/talven/talven.CFG)" == \
    *"warning: $root/STATION.DAT: the own call is NOCALL"* ]] ||
   fail "check does not warn of the placeholder call"

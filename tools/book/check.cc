@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -167,8 +168,35 @@ struct BookScan {
   std::string path;
 };
 
+// Where `text` is not valid text of `encoding`: the place of its first
+// byte that is not, or nullopt.
+std::optional<size_t> first_not_text(std::string_view text, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::kUtf8: return first_invalid_utf8(text);
+    case TextEncoding::kCp437:
+    case TextEncoding::kCp850: return std::nullopt;
+    case TextEncoding::kWindows1252:
+    case TextEncoding::kAscii: break;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (code_page_character(encoding, static_cast<unsigned char>(text[i])) == 0xFFFD) return i;
+  }
+  return std::nullopt;
+}
+
+// What mends a line that is not text of `encoding`.
+std::string mend_text(BookKind kind, TextEncoding encoding) {
+  const char* name = text_encoding_name(encoding);
+  std::string import;
+  if (kind == BookKind::BOOK_US) import = "import it again with talven-book import-uls, or ";
+  if (kind == BookKind::BOOK_CANADA) import = "import it again with talven-book import-ised, or ";
+  return import + "build it again from a record file in " + name +
+         " (talven-book build ROOT " + build_flag(kind) + " FILE); a book meant in another "
+         "encoding is checked with talven-book check --text-encoding NAME";
+}
+
 void scan_book(const std::string& path, BookKind kind, BookScan& scan,
-               Report& report, Progress& progress) {
+               Report& report, Progress& progress, TextEncoding encoding) {
   scan.path = path;
   FileHandle file = open_read_only(scan.path);
   if (!file.is_open()) {
@@ -204,6 +232,16 @@ void scan_book(const std::string& path, BookKind kind, BookScan& scan,
         if (!feed) {
           problem("the last line has no line feed, so the program never "
                   "finds it");
+        }
+        if (const std::optional<size_t> at = first_not_text(text, encoding)) {
+          char byte[8];
+          std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[*at]));
+          report.add_line(scan.path, number,
+                          std::string("byte ") + byte + " (byte " + std::to_string(*at + 1) +
+                              " of the line) is not " + text_encoding_name(encoding) +
+                              " text, so a host program that reads the book as such shows "
+                              "other characters",
+                          mend_text(kind, encoding));
         }
         std::string_view field = call_field(text);
         if (kind == BookKind::BOOK_US) {
@@ -554,7 +592,7 @@ CheckResult check_files(System& system, const InstallationFiles& files,
   for (BookKind kind : kBookKinds) {
     if (files.books[book_index(kind)].empty()) continue;
     scan_book(files.books[book_index(kind)], kind, books[book_index(kind)],
-              report, progress);
+              report, progress, options.text_encoding);
   }
   if (!files.index.empty()) {
     check_index(files.index, books[book_index(BookKind::BOOK_US)], report);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "format/call_key.h"
+#include "records/text_encoding.h"
 #include "system/system.h"
 
 namespace talven::tools {
@@ -26,6 +27,11 @@ struct CheckOptions {
   // Put back a write stopped among its switches (check --repair); without
   // it such a write is a problem the check reports, and nothing changes.
   bool repair = false;
+  // The encoding the books' text is meant to be in: a line that is not
+  // valid text of it is reported (utf-8: invalid UTF-8; ascii: a byte
+  // from 0x80 on; windows-1252: the five bytes it leaves undefined; cp437
+  // and cp850 give every byte a character).
+  TextEncoding text_encoding = TextEncoding::kUtf8;
   // Messages kept per file; the rest are counted in one closing message.
   int max_per_file = 50;
 };
@@ -80,7 +86,8 @@ struct CheckResult {
 // result means that every lookup the program makes finds what the files
 // hold.  Reported: a file that cannot be opened; in each book NUL,
 // carriage return and 0x1A bytes, lines of 256 characters or more with
-// their line feed, a last line without a line feed, lines out of order, a
+// their line feed, a last line without a line feed, a line that is not
+// text of options.text_encoding, lines out of order, a
 // US field 0 not in key form, a UK, Italian or Canadian call that the book
 // is never searched for, a book over 2^31 - 1 bytes; an index header out
 // of range, an index cut short, entries that do not match the first line

@@ -12,6 +12,7 @@
 #include "book/build.h"
 #include "book/wp_build.h"
 #include "format/call_key.h"
+#include "records/text_encoding.h"
 #include "testing/books.h"
 #include "testing/installation.h"
 #include "system/real_system.h"
@@ -162,6 +163,67 @@ TEST(Check, NamesEachDamage) {
     EXPECT_NE(run.out.find(copy.path + c.message), std::string::npos) << run.out;
     EXPECT_EQ(snapshot_files(copy.path), before);
   }
+}
+
+// A book line that is not text of the encoding the books are written in
+// (--text-encoding, else update.conf's text-encoding, else the system's)
+// is named with the byte; the same bytes in a book of an encoding that
+// has them pass.
+TEST(Check, NamesALineThatIsNotTextOfTheBooksEncoding) {
+  const bool utf8_here = default_text_encoding() == TextEncoding::kUtf8;
+  const std::string canada = "/DXBOOKS/CANADA.CBK";
+  const struct {
+    const char* name;
+    std::string line;      // the Canada book's one line
+    std::string settings;  // ROOT/update.conf, "" for none
+    std::vector<std::string> options;
+    std::string message;   // "" when the check passes
+  } cases[] = {
+      {"Latin-1, the system's encoding", "VE3ABC,TREMBLAY,,MARI\xC9", "", {},
+       utf8_here ? ":1: byte 0xC9 (byte 22 of the line) is not utf-8 text" : ""},
+      {"Latin-1 in a Windows-1252 installation", "VE3ABC,TREMBLAY,,MARI\xC9",
+       "text-encoding = windows-1252\n", {}, ""},
+      {"the command line first", "VE3ABC,TREMBLAY,,MARI\xC9", "text-encoding = windows-1252\n",
+       {"--text-encoding", "utf-8"}, ":1: byte 0xC9 (byte 22 of the line) is not utf-8 text"},
+      {"UTF-8 in an ASCII book", "VE3ABC,TREMBLAY,,MARIÉ", "", {"--text-encoding", "ascii"},
+       ":1: byte 0xC3 (byte 22 of the line) is not ascii text"},
+      {"UTF-8 in a UTF-8 book", "VE3ABC,TREMBLAY,,MARIÉ", "", {"--text-encoding", "utf-8"}, ""},
+      {"a byte Windows-1252 leaves undefined", "VE3ABC,TREMBLAY,,MARI\x81",
+       "text-encoding = windows-1252\n", {},
+       ":1: byte 0x81 (byte 22 of the line) is not windows-1252 text"},
+      {"every byte is a character of cp437", "VE3ABC,TREMBLAY,,MARI\x81", "",
+       {"--text-encoding", "cp437"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoodInstallation good;
+    write_file(good.root + canada, c.line + "\n");
+    if (!c.settings.empty()) write_file(good.root + "/update.conf", c.settings);
+    std::vector<std::string> args = {"check", good.root};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const RunResult run = run_book_tool(args);
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << run.out;
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(good.root + canada + c.message), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(good.root + canada + ": to mend it, import it again with talven-book "
+                                                "import-ised"),
+              std::string::npos)
+        << run.out;
+  }
+
+  // An update.conf that cannot be read is said, and the system's encoding
+  // taken.
+  GoodInstallation good;
+  write_file(good.root + "/update.conf", "text-encoding = latin1\n");
+  const RunResult run = run_book_tool({"check", good.root});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.err.find("update.conf:1: text-encoding takes utf-8, windows-1252, cp437, cp850 or "
+                         "ascii, not \"latin1\"; the books' text is judged as "),
+            std::string::npos)
+      << run.err;
 }
 
 // The closing line counts every problem, the ones not shown too, and a

@@ -23,6 +23,13 @@ void Outcome::add_write(Outcome&& other) {
   left_changes = left_changes || other.left_changes;
 }
 
+void add_text_summary(Outcome& outcome, TextEncoding encoding, const TextTally& tally) {
+  if (encoding == TextEncoding::kUtf8) return;
+  outcome.counts.push_back({"characters the book's encoding lacks, as ASCII", tally.as_ascii});
+  outcome.counts.push_back({"characters the book's encoding lacks, as ?", tally.as_question});
+  outcome.remarks.push_back(std::string("book text in ") + text_encoding_name(encoding));
+}
+
 void LineRefusals::refuse(Refusal::Kind kind, std::string message, Override override) {
   if (refused_++ < kListed) outcome_.refuse(kind, std::move(message), override);
 }

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "records/text_encoding.h"
+
 namespace talven::tools {
 
 // What lets a refused input through, when anything does.
@@ -104,6 +106,13 @@ struct Outcome {
   // what it switched in) to this outcome of reading.
   void add_write(Outcome&& other);
 };
+
+// Says in an import's outcome what its book's text is written in, after
+// its counts: for any encoding but utf-8 the rows "characters the book's
+// encoding lacks, as ASCII" and "..., as ?" with the counts of `tally`,
+// and the remark "book text in ENCODING"; nothing for utf-8, which holds
+// every character.
+void add_text_summary(Outcome& outcome, TextEncoding encoding, const TextTally& tally);
 
 }  // namespace talven::tools
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/decimal.h"
+#include "base/text.h"
 #include "commit/switch_plan.h"
 #include "format/block_index.h"
 #include "io/progress.h"
@@ -337,6 +338,35 @@ Option allow_shrink_option(bool& allow_shrink, const char* what) {
                                  "for ") +
                          what + " that were really removed",
                      allow_shrink);
+}
+
+Option text_encoding_option(std::optional<TextEncoding>& into, const std::string& what,
+                            const std::string& more, const std::string& fallback) {
+  return {"text-encoding", "NAME",
+          what + ": " + kTextEncodingChoices + more + "; " + fallback,
+          [&into](const std::string& value) {
+            const std::optional<TextEncoding> encoding = parse_text_encoding(value);
+            if (!encoding) {
+              return "--text-encoding takes " + std::string(kTextEncodingChoices) + ", not " +
+                     in_quotes(value);
+            }
+            into = encoding;
+            return std::string();
+          }};
+}
+
+Option book_text_option(std::optional<TextEncoding>& into, const std::string& fallback) {
+  return text_encoding_option(
+      into, "the encoding the book's text is written in",
+      ", for a host program that shows another than UTF-8 (the ANSI code page on Windows, "
+      "cp437 or cp850 in a DOS window); a character it lacks becomes its closest ASCII "
+      "letters (é e, ß ss, Ł L, Æ AE), else ?, and is counted",
+      fallback);
+}
+
+std::string default_text_encoding_text() {
+  return std::string("by default the system's, ") + text_encoding_name(default_text_encoding()) +
+         " here";
 }
 
 int run_write_synthetic(System& system, const Command& command, const char* option,

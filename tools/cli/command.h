@@ -25,6 +25,7 @@
 
 #include "book/build.h"
 #include "book/outcome.h"
+#include "records/text_encoding.h"
 #include "system/system.h"
 
 namespace talven::tools {
@@ -53,6 +54,7 @@ int run_import_uls(System& system, const Args& args);
 int run_import_ised(System& system, const Args& args);
 int run_update(System& system, const Args& args);
 int run_schedule(System& system, const Args& args);
+int run_settings(System& system, const Args& args);
 int run_status(System& system, const Args& args);
 int run_synth(System& system, const Args& args);
 
@@ -150,6 +152,22 @@ Option block_size_option(int64_t& block_size);
 // The --allow-shrink option, into `allow_shrink`; `what` names the records
 // ("records", "licences").
 Option allow_shrink_option(bool& allow_shrink, const char* what);
+
+// The --text-encoding option, into `into` (left empty when it is not
+// given): the encoding a book's text is written in (or, for check, judged
+// by), one of kTextEncodingChoices.  Its help is `what` it is, the
+// choices, `more` and then `fallback`, what the command takes when the
+// option is not given.
+Option text_encoding_option(std::optional<TextEncoding>& into, const std::string& what,
+                            const std::string& more, const std::string& fallback);
+
+// The --text-encoding option of the imports and update, into `into`: the
+// encoding the book's text is written in; `fallback` as above.
+Option book_text_option(std::optional<TextEncoding>& into, const std::string& fallback);
+
+// What the imports take when --text-encoding is not given: "by default the
+// system's, NAME here" (default_text_encoding).
+std::string default_text_encoding_text();
 
 // A number from `least` to `most` for an option: "" with `out` set, or the
 // usage error "--NAME takes a number from LEAST to MOST".

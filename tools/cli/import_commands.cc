@@ -44,12 +44,12 @@ constexpr const char* kImportDescription =
     "unique system identifier (field 2); names are matched without regard to\n"
     "case (two that differ only in case are refused), and fields past the\n"
     "ones read are ignored.  The files are Windows-1252 text with CR LF line\n"
-    "ends; the book is written in UTF-8 (a file that starts with a UTF-8\n"
-    "byte-order mark is read as UTF-8).  A line that does not begin with the\n"
-    "file's record type continues the record before it (a line break inside\n"
-    "a value, written CR CR LF, several with empty lines between), each break\n"
-    "becoming one space.  The other books and the WP files are left as they\n"
-    "are.\n"
+    "ends (a file that starts with a UTF-8 byte-order mark is read as UTF-8);\n"
+    "the book is written in the encoding of --text-encoding.  A line that\n"
+    "does not begin with the file's record type continues the record before\n"
+    "it (a line break inside a value, written CR CR LF, several with empty\n"
+    "lines between), each break becoming one space.  The other books and the\n"
+    "WP files are left as they are.\n"
     "\n"
     "A licence is taken when its status (HD field 6) is A and its expiry has\n"
     "not passed: status A lasts through the two years of grace after the\n"
@@ -111,13 +111,16 @@ constexpr const char* kSynthExit =
 
 int run_import_uls(System& system, const Args& args) {
   BuildOptions options = command_build_options(system);
+  std::optional<TextEncoding> text;
   std::string dump_dir;
   const Command command{
       "import-uls",
-      {"SOURCE... ROOT [--block-size] [--allow-shrink]", "--write-synthetic-dump COUNT"},
+      {"SOURCE... ROOT [--block-size] [--allow-shrink] [--text-encoding]",
+       "--write-synthetic-dump COUNT"},
       kImportDescription,
       {block_size_option(options.block_size),
        allow_shrink_option(options.allow_shrink, "licences"),
+       book_text_option(text, default_text_encoding_text()),
        text_option("write-synthetic-dump", "DIR",
                    "writes a deterministic dump of COUNT active licences (1 to " +
                        std::to_string(kMaxSyntheticLicences) +
@@ -140,6 +143,7 @@ int run_import_uls(System& system, const Args& args) {
   finish_stopped_writes(system, command.name, root);
   UlsRequest request{*places, root, options};
   request.today = system.local_date();
+  request.text_encoding = text.value_or(default_text_encoding());
   const Outcome outcome = import_uls(system, request);
   print_outcome(outcome, {.subcommand = command.name,
                           .table = command.name,

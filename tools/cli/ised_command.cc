@@ -19,11 +19,13 @@ constexpr const char* kImportIsedDescription =
     "amateur certificate list.  SOURCE is the published zip\n"
     "(amateur_delim.zip), the list amateur_delim.txt itself (a pipe too), or\n"
     "a directory holding it; in a zip or a directory the name is matched\n"
-    "without regard to case.  The list is UTF-8 text with one header line\n"
-    "(a byte-order mark before it is ignored) and 18 fields a row separated\n"
-    "by ';', found by their header names; every value is trimmed, and a '\"'\n"
-    "is a character like any other.  The other books and the WP files are\n"
-    "left as they are.\n"
+    "without regard to case.  The list is text with one header line (a\n"
+    "byte-order mark before it is ignored) and 18 fields a row separated by\n"
+    "';', found by their header names; every value is trimmed, and a '\"' is\n"
+    "a character like any other.  Its text is read as UTF-8 where the whole\n"
+    "list is valid UTF-8, else as Windows-1252 (a list saved in Latin-1),\n"
+    "which the counts and the first line that is not UTF-8 say.  The other\n"
+    "books and the WP files are left as they are.\n"
     "ROOT must be a directory already (talven-book init ROOT --call CALL\n"
     "makes an installation).\n"
     "\n"
@@ -32,9 +34,10 @@ constexpr const char* kImportIsedDescription =
     "a club), 8 street, 9 city, 10 province, 11 postal code (for a club the\n"
     "club's address, not the trustee's), 12 the qualification: ADV\n"
     "(Advanced), HONS (Basic with Honours) or BASIC (Basic), with '+' when a\n"
-    "Morse qualification (5 or 12 WPM) is held too.  UTF-8 text is kept as\n"
-    "it is; commas inside values become spaces, and long values are cut at a\n"
-    "character boundary so that every line stays under 256 characters.\n"
+    "Morse qualification (5 or 12 WPM) is held too.  The text is written in\n"
+    "the encoding of --text-encoding; commas inside values become spaces, and\n"
+    "long values are cut at a character boundary so that every line stays\n"
+    "under 256 bytes.\n"
     "\n"
     "Counts of rows read, records written and clubs, and the rows refused by\n"
     "reason (not as many fields as the header, a call that is not Canadian,\n"
@@ -59,12 +62,14 @@ constexpr const char* kImportIsedExit =
 
 int run_import_ised(System& system, const Args& args) {
   BuildOptions options = command_build_options(system);
+  std::optional<TextEncoding> text;
   std::string list_file;
   const Command command{
       "import-ised",
-      {"SOURCE ROOT [--allow-shrink]", "--write-synthetic-list COUNT"},
+      {"SOURCE ROOT [--allow-shrink] [--text-encoding]", "--write-synthetic-list COUNT"},
       kImportIsedDescription,
       {allow_shrink_option(options.allow_shrink, "certificates"),
+       book_text_option(text, default_text_encoding_text()),
        text_option("write-synthetic-list", "FILE",
                    "writes a deterministic list of COUNT certificates (1 to " +
                        std::to_string(kMaxSyntheticCertificates) +
@@ -82,7 +87,9 @@ int run_import_ised(System& system, const Args& args) {
   }
   if (places->size() != 2) return usage_error(command, "needs SOURCE and ROOT");
   finish_stopped_writes(system, command.name, (*places)[1]);
-  const Outcome outcome = import_ised(system, IsedRequest{(*places)[0], (*places)[1], options});
+  const Outcome outcome =
+      import_ised(system, IsedRequest{(*places)[0], (*places)[1], options,
+                                      text.value_or(default_text_encoding())});
   print_outcome(outcome, {.subcommand = command.name,
                           .table = command.name,
                           .closing = "the book was left as it is"});

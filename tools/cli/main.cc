@@ -28,6 +28,8 @@ constexpr Subcommand kSubcommands[] = {
     {"import-ised", "build the Canada book from the public list", talven::tools::run_import_ised},
     {"update", "fetch the public licence data and import what is new", talven::tools::run_update},
     {"schedule", "update an installation every day by itself", talven::tools::run_schedule},
+    {"settings", "show or change what the daily update takes, and when",
+     talven::tools::run_settings},
     {"status", "show what update put in place and how its last run ended",
      talven::tools::run_status},
     {"synth", "generate a large installation for benchmarks",

@@ -131,7 +131,7 @@ TEST(Help, TheManualPageSynopsisIsTheUsageLines) {
   std::vector<std::string> manual;
   for (const std::string& line : synopsis) manual.push_back(normal(line));
   for (const char* command : {"init", "build", "wp", "check", "import-uls", "import-ised",
-                              "update", "schedule", "synth"}) {
+                              "update", "schedule", "settings", "status", "synth"}) {
     SCOPED_TRACE(command);
     const RunResult help = run_book_tool({command, "--help"});
     std::string usage = help.out.substr(0, help.out.find("\n\n"));

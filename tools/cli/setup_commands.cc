@@ -16,7 +16,6 @@
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
 #include "update/update.h"
-#include "update/update_conf.h"
 
 namespace talven::tools {
 
@@ -58,8 +57,13 @@ constexpr const char* kInitDescription =
     "On an installation whose talven.CFG or STATION.DAT names another place\n"
     "than ROOT (it was moved or copied), init names each such value and\n"
     "fails, changing nothing; --repair rewrites the two files for ROOT, and\n"
-    "names the timer that schedule left for the old place, if any, which\n"
-    "fails there every day.\n"
+    "names what still updates the old place every day, if anything (the\n"
+    "timer or the crontab line that schedule left there), which fails there\n"
+    "every day.\n"
+    "\n"
+    "--source and --canada set what the daily update takes in ROOT/update.conf,\n"
+    "on a new installation or on one that is there (as talven-book settings\n"
+    "does), and --update schedules it as talven-book schedule does.\n"
     "\n"
     "The next steps it prints are quoted for the shell.\n";
 
@@ -80,7 +84,8 @@ constexpr const char* kCheckDescription =
     "prints each problem as PATH:LINE: message (or PATH: message) on\n"
     "standard output: lines out of order for their book, carriage returns,\n"
     "NUL or 0x1A bytes, lines of 256 characters or more, a last line without\n"
-    "a line feed, US field 0 not in key form, calls a book is never searched\n"
+    "a line feed, a line that is not text of the books' encoding (see\n"
+    "--text-encoding: for utf-8 invalid UTF-8), US field 0 not in key form, calls a book is never searched\n"
     "for, an index header out of range, an index cut short, index entries\n"
     "that do not match the first line after their block start or do not\n"
     "cover the book, cross-references to a call found in no book, in a cycle\n"
@@ -208,10 +213,8 @@ bool print_init(System& system, const InitResult& result) {
   // A moved installation's daily update still runs for the old place, and
   // fails there every day.
   if (!result.repaired.empty() && !result.moved_from.empty()) {
-    if (const std::string timer = scheduled_timer(system, result.moved_from); !timer.empty()) {
-      std::printf("%s still updates %s, where the installation was, and fails there: "
-                  "talven-book schedule %s --off removes it\n",
-                  timer.c_str(), result.moved_from.c_str(), shell_word(result.moved_from).c_str());
+    for (const std::string& line : stale_schedule_lines(system, result.moved_from)) {
+      std::printf("%s\n", line.c_str());
     }
   }
   return true;
@@ -242,6 +245,20 @@ void print_next_steps(const InitResult& result, bool scheduled) {
   }
   std::printf("Check the installation:  talven-book check --config %s\n",
               shell_word(result.config).c_str());
+}
+
+// The encoding the imports write the books of the installation `root`
+// in: update.conf's text-encoding, else the system's.  An update.conf that
+// cannot be read is said on standard error, and the system's taken.
+TextEncoding books_text_encoding(System& system, const std::string& root) {
+  UpdateSettings settings;
+  settings.root = root;
+  settings.text_encoding = default_text_encoding();
+  std::string error;
+  if (read_update_settings(system, settings, &error)) return settings.text_encoding;
+  failure("check", error + "; the books' text is judged as " +
+                       text_encoding_name(default_text_encoding()));
+  return default_text_encoding();
 }
 
 // What the command line asks of init, as it is parsed.
@@ -299,8 +316,8 @@ Command init_command(InitChoices& choices) {
                    "\", $c\" gets it back",
                    request.repair),
        {"source", "URL",
-        "write ROOT/update.conf (when there is none) with this mirror to take the files "
-        "from, as update --source takes it",
+        "the mirror the daily update takes the files from, as update --source takes it; "
+        "set in ROOT/update.conf (made when missing)",
         [&choices](const std::string& value) {
           UpdateSettings checked;
           std::string error;
@@ -309,7 +326,8 @@ Command init_command(InitChoices& choices) {
           return std::string();
         }},
        flag_option("canada",
-                   "write ROOT/update.conf (when there is none) with Canada's list taken too",
+                   "the daily update takes Canada's list too: set in ROOT/update.conf (made "
+                   "when missing)",
                    choices.canada),
        flag_option("update",
                    "at the end, schedule the daily update of ROOT as talven-book schedule "
@@ -317,9 +335,9 @@ Command init_command(InitChoices& choices) {
                    choices.update),
        {"time", "HH:MM", std::string(kTimeHelp) + " (with --update)",
         [&choices](const std::string& value) {
-          choices.time = parse_daily_time(value);
-          return choices.time ? std::string()
-                              : "--time takes a time of day as HH:MM (00:00 to 23:59)";
+          std::string error;
+          choices.time = time_option(value, &error);
+          return error;
         }}},
       kInitAfter,
       kInitExit};
@@ -354,29 +372,25 @@ int run_init(System& system, const Args& args) {
   if (!print_init(system, result)) return kToolProblems;
   status = kToolOk;
   if (choices.source || choices.canada) {
-    std::string error;
-    switch (write_update_settings(system, result.root, choices.source.value_or(""),
-                                  choices.canada, &error)) {
-      case NewFile::kCreated:
-        std::printf("wrote %s/%s\n", result.root.c_str(), kUpdateSettingsFile);
-        break;
-      case NewFile::kExists:
-        std::printf("kept %s/%s: it is there, and init never overwrites a file\n",
-                    result.root.c_str(), kUpdateSettingsFile);
-        break;
-      case NewFile::kFailed:
-        status = failure(command.name, error);
-        break;
+    SettingsChange change;
+    change.source = choices.source;
+    if (choices.canada) change.canada = true;
+    const SettingsWrite write = change_update_settings(system, result.root, change);
+    if (write.ok) {
+      print_settings_changes(result.root, write);
+    } else {
+      status = failure(command.name, write.error);
     }
   }
   if (choices.update && status == kToolOk) {
     std::string error;
-    const std::optional<ScheduleRequest> schedule =
-        schedule_request(system, result.root, choices.time, &error);
-    status = schedule ? schedule_and_say(system, command.name, *schedule, false)
-                      : failure(command.name, error);
+    const std::optional<DailyJob> job = daily_job(system, result.root, choices.time, &error);
+    status = job ? schedule_and_say(system, command.name, *job, false)
+                 : failure(command.name, error);
   }
-  print_next_steps(result, choices.update);
+  // Where the daily update could not be scheduled, the way to do it stays
+  // among the next steps.
+  print_next_steps(result, choices.update && status == kToolOk);
   return status;
 }
 
@@ -384,8 +398,10 @@ int run_check(System& system, const Args& args) {
   CheckOptions options;
   options.progress = progress_wanted(system);
   std::optional<std::string> config;
+  std::optional<TextEncoding> text_encoding;
   const Command command{"check",
-                        {"ROOT [--repair]", "--config [--repair]"},
+                        {"ROOT [--text-encoding] [--repair]",
+                         "--config [--text-encoding] [--repair]"},
                         kCheckDescription,
                         {{"config", "FILE",
                           "the configuration file to check the installation through, as the "
@@ -394,6 +410,12 @@ int run_check(System& system, const Args& args) {
                             config = value;
                             return std::string();
                           }},
+                         text_encoding_option(
+                             text_encoding, "the encoding the books' text is judged by", "",
+                             "by default the text-encoding of ROOT/update.conf, else the "
+                             "system's (" +
+                                 std::string(text_encoding_name(default_text_encoding())) +
+                                 " here), as the imports write it"),
                          flag_option("repair",
                                      "put back a write stopped among its switches before the "
                                      "check; nothing else is changed",
@@ -407,6 +429,7 @@ int run_check(System& system, const Args& args) {
     if (!operands->empty()) {
       return usage_error(command, "--config takes exactly one FILE, and no ROOT");
     }
+    options.text_encoding = text_encoding.value_or(default_text_encoding());
     const ConfigCheck check = check_configuration(system, *config, options);
     for (const std::string& message : check.rolled_back) failure("check", message);
     print_lines(check.found);
@@ -438,6 +461,7 @@ int run_check(System& system, const Args& args) {
       }
     }
   }
+  options.text_encoding = text_encoding.value_or(books_text_encoding(system, mapped));
   result.append(check_files(system, files_below(root), options));
   return print_check(root, result);
 }

@@ -8,7 +8,9 @@
 
 #include "base/text.h"
 #include "cli/command.h"
+#include "cli/schedule_command.h"
 #include "setup/shell_word.h"
+#include "system/paths.h"
 #include "update/status.h"
 #include "update/update.h"
 
@@ -25,9 +27,13 @@ constexpr const char* kStatusDescription =
     "update imports: after a refusal, say), and whether the book in place is\n"
     "still the one update switched in (a book written since by build or an\n"
     "import by hand is imported again by the next update; a Canada book\n"
-    "that ROOT/update.conf does not ask for, only by update --canada).\n"
-    "Then the last update's end: its time, its result (succeeded, failed or\n"
-    "refused) and, when it did not succeed, its messages.  Times are in UTC.\n"
+    "that ROOT/update.conf does not ask for, only by update --canada, and the\n"
+    "daily update does not refresh it).  Then the last update's end: its\n"
+    "time, its result (succeeded, failed or refused) and, when it did not\n"
+    "succeed, its messages; and what the daily update takes (the books, the\n"
+    "source), when it runs and what runs it (a systemd user timer, a line of\n"
+    "the user's crontab, the package's timer, or nothing).  Times are in UTC,\n"
+    "but for the time of day, as update.conf keeps it.\n"
     "Nothing is written: a write stopped among its switches is said on\n"
     "standard error, with the command that puts it back (talven-book check\n"
     "ROOT --repair, or any command that writes in ROOT).\n";
@@ -77,6 +83,11 @@ void print_book(const BookStatus& book, const std::string& root) {
     line(i == 0 ? "newer in cache" : "", source_text(book.newer[i]));
   }
   if (!book.newer.empty()) line("", "(" + importer + " them" + unless_told + ")");
+  if (!book.taken) {
+    line("not refreshed", "by the daily update, as " + root + "/update.conf does not take "
+                          "Canada's list: talven-book settings " + shell_word(root) +
+                          " --canada yes makes it daily");
+  }
 }
 
 }  // namespace
@@ -102,6 +113,13 @@ int run_status(System& system, const Args& args) {
     for (size_t i = 0; i < status.last->messages.size(); ++i) {
       line(i == 0 ? "message" : "", status.last->messages[i]);
     }
+  }
+  std::string error;
+  std::string absolute = lexically_normal(system.absolute(root));
+  while (absolute.size() > 1 && absolute.ends_with('/')) absolute.pop_back();
+  if (const std::optional<DailyJob> job = daily_job(system, absolute, std::nullopt, &error)) {
+    std::printf("Daily update\n");
+    for (const auto& [label, text] : daily_job_lines(system, *job)) line(label.c_str(), text);
   }
   return status.ok() ? kToolOk : kToolProblems;
 }

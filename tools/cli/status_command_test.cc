@@ -41,20 +41,49 @@ std::string utc_text(int64_t seconds) {
 }
 
 // The output with every time (as utc_text writes them) replaced by TIME,
-// after checking that each is a time from `from` to `to`.
+// after checking that each is a time from `from` to `to`.  A " UTC" after
+// anything else (a time of day) stays.
 std::string with_times_hidden(std::string out, int64_t from, int64_t to) {
   const size_t length = utc_text(0).size();
-  // Each pass replaces the time that ends with the first " UTC" left.
-  for (size_t end; (end = out.find(" UTC")) != std::string::npos;) {
-    EXPECT_GE(end + 4, length) << out;
-    if (end + 4 < length) break;
+  const auto is_time = [](std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char expected = std::string_view("0000-00-00 00:00:00")[i];
+      if (expected == '0' ? (text[i] < '0' || text[i] > '9') : text[i] != expected) return false;
+    }
+    return true;
+  };
+  // Each pass replaces the time that ends with the next " UTC".
+  for (size_t end = 0; (end = out.find(" UTC", end)) != std::string::npos; end += 4) {
+    if (end + 4 < length || !is_time(std::string_view(out).substr(end + 4 - length, length - 4))) {
+      continue;
+    }
     const std::string time = out.substr(end + 4 - length, length);
     bool known = false;
     for (int64_t t = from; t <= to; ++t) known = known || utc_text(t) == time;
     EXPECT_TRUE(known) << time << " is not from " << utc_text(from) << " to " << utc_text(to);
     out.replace(end + 4 - length, length, "TIME");
+    end = end + 4 - length;
   }
   return out;
+}
+
+// The daily job's part of the status of `root`, scheduled by nothing (on
+// Windows, where the tool schedules nothing, it is left out of the
+// comparisons: see shown).
+std::string unscheduled(const std::string& root, const char* books = "the US callbook") {
+  if (testing::host_is_windows()) return "";
+  return "Daily update\n"
+         "  books            " + std::string(books) + "\n"
+         "  source           the public download sites\n"
+         "  time             not chosen yet (talven-book schedule " + root +
+         " picks one from 10:00 to 11:59 UTC)\n"
+         "  run by           nothing: talven-book schedule " + root + " sets it up\n";
+}
+
+// The status output as the comparisons take it: on Windows without the
+// daily job's part.
+std::string shown(const std::string& out) {
+  return testing::host_is_windows() ? out.substr(0, out.find("Daily update\n")) : out;
 }
 
 TEST(StatusCommand, RefusesWhatItCannotUse) {
@@ -78,15 +107,24 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
   const std::string& root = w.root;
   w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
   w.site.put("daily/l_am_mon.zip", test_site::uls_zip(w.dir.path, 'M', 3), kSunday + kDay);
-  const std::vector<std::string> status = {"status", root};
+  // status with a PATH that holds no crontab, so no test reads the crontab
+  // of the user who runs it.
+  testing::TempDir no_crontab;
+  const auto run_status = [&] {
+    return testing::run_process(TALVEN_BOOK_BINARY, {"status", root}, "/",
+                                testing::host_is_windows() ? testing::tool_search_path()
+                                                           : no_crontab.path,
+                                120);
+  };
 
-  const RunResult fresh = run_book_tool(status);
+  const RunResult fresh = run_status();
   EXPECT_EQ(fresh.status, 1);
-  EXPECT_EQ(fresh.out,
+  EXPECT_EQ(shown(fresh.out),
             "US callbook\n"
             "                   not switched in by an update yet\n"
             "Last update\n"
-            "                   none recorded (talven-book update ROOT makes one)\n");
+            "                   none recorded (talven-book update ROOT makes one)\n" +
+                unscheduled(root));
 
   const std::vector<std::string> update = w.update();
   int64_t from = now();
@@ -98,19 +136,20 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
       "  switched in      TIME\n"
       "  made from        complete/l_amat.zip (modified Sun, 07 Jan 2024 00:00:00 GMT)\n"
       "                   daily/l_am_mon.zip (modified Mon, 08 Jan 2024 00:00:00 GMT)\n";
-  RunResult run = run_book_tool(status);
+  RunResult run = run_status();
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(with_times_hidden(run.out, from, to),
+  EXPECT_EQ(shown(with_times_hidden(run.out, from, to)),
             us_part +
                 "Last update\n"
                 "  ended            TIME\n"
-                "  result           succeeded\n");
+                "  result           succeeded\n" +
+                unscheduled(root));
 
   // A weekly file of 20 licences: fewer than 90 % of the book's 30.
   w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 20), kSunday + 7 * kDay);
   ASSERT_EQ(run_book_tool(update).status, 3);
   to = now();
-  run = run_book_tool(status);
+  run = run_status();
   EXPECT_EQ(run.status, 1);
   const std::string out = with_times_hidden(run.out, from, to);
   EXPECT_EQ(out.substr(0, out.find("Last update\n")),
@@ -132,7 +171,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
   testing::write_file(w.dir.path + "/my-us.txt", "K3ABC,BY HAND\n");
   ASSERT_EQ(run_book_tool({"build", root, "--us", w.dir.path + "/my-us.txt", "--allow-shrink"}).status,
             0);
-  run = run_book_tool(status);
+  run = run_status();
   EXPECT_NE(run.out.find("  changed          since it was switched in: CALLBK/CALLBKC.DAT holds "
                          "15 bytes, not "),
             std::string::npos)
@@ -143,9 +182,9 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
   from = now();
   ASSERT_EQ(run_book_tool({"update", root, "--source", w.site.base(), "--allow-shrink"}).status, 1);
   to = now();
-  run = run_book_tool(status);
+  run = run_status();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(with_times_hidden(run.out, from, to),
+  EXPECT_EQ(shown(with_times_hidden(run.out, from, to)),
             "US callbook\n"
             "  records          20\n"
             "  switched in      TIME\n"
@@ -157,12 +196,13 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
             "  result           failed\n"
             "  message          Canada book: the server has no canada/amateur_delim.zip (" +
                 w.site.base() + "canada/amateur_delim.zip answered 404); the book is as it was, "
-                "and the next update tries again\n");
+                "and the next update tries again\n" +
+                unscheduled(root, "the US callbook and the Canada book"));
 
   // Settings that cannot be read fail every update, and say so here too.
   testing::write_file(root + "/update.conf", "canada = perhaps\n");
   EXPECT_EQ(run_book_tool(update).status, 1);
-  run = run_book_tool(status);
+  run = run_status();
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("talven-book status: " + root + "/update.conf:1: canada takes yes or no"),
             std::string::npos)
@@ -183,7 +223,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
                            "--allow-shrink"})
                 .status,
             0);
-  run = run_book_tool(status);
+  run = run_status();
   EXPECT_NE(run.out.find("(written by something else: talven-book update " + root +
                          " --canada imports the book again, as " + root +
                          "/update.conf does not take Canada's list)\n"),

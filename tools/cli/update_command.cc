@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "cli/command.h"
 #include "cli/report.h"
+#include "setup/shell_word.h"
 #include "update/book_record.h"
 #include "update/http_client.h"
 #include "update/update.h"
@@ -57,9 +58,10 @@ constexpr const char* kUpdateDescription =
 
 constexpr const char* kUpdateAfter =
     "ROOT/update.conf may hold the same settings, one a line, as\n"
-    "\"source = URL\" and \"canada = yes\"; the command line comes first.\n"
-    "A build without a download library (libcurl on POSIX systems; Windows\n"
-    "always has WinHTTP) says how to do it all by hand.\n";
+    "\"source = URL\", \"canada = yes\" and \"text-encoding = NAME\"; the\n"
+    "command line comes first.  A build without a download library (libcurl\n"
+    "on POSIX systems; Windows always has WinHTTP) says how to do it all by\n"
+    "hand.\n";
 
 constexpr const char* kUpdateExit =
     "Exit status: 0 when the installation is up to date (or, with --dry-run,\n"
@@ -139,10 +141,12 @@ std::string import_text(const FetchReport& report, const BookFiles& book) {
     text += report.files[i].name;
   }
   if (book.forced) return text + " again (--force)";
-  if (!book.new_files && !book.book_changed.empty()) {
-    text += " again, as the book is not the one the last update switched in: " +
-            book.book_changed;
+  if (book.new_files) return text;
+  if (!book.book_changed.empty()) {
+    return text + " again, as the book is not the one the last update switched in: " +
+           book.book_changed;
   }
+  if (!book.text_changed.empty()) return text + " again, as " + book.text_changed;
   return text;
 }
 
@@ -150,10 +154,11 @@ std::string import_text(const FetchReport& report, const BookFiles& book) {
 // that choose what is fetched and imported, each as the shell takes it.
 std::string command_text(const std::string& root, const std::optional<std::string>& source,
                          bool canada, const std::optional<std::string>& timeout, bool force,
-                         bool other_hosts) {
+                         const std::optional<TextEncoding>& text_encoding, bool other_hosts) {
   std::string text = "talven-book update " + shell_word(root);
   if (source) text += " --source " + shell_word(*source);
   if (canada) text += " --canada";
+  if (text_encoding) text += std::string(" --text-encoding ") + text_encoding_name(*text_encoding);
   if (timeout) text += " --timeout " + shell_word(*timeout);
   if (force) text += " --force";
   if (other_hosts) text += " --follow-other-hosts";
@@ -231,6 +236,7 @@ struct UpdateChoices {
   UpdateSettings source_settings;     // it was parsed, are in source_settings
   std::optional<std::string> timeout;  // as given
   bool canada = false;
+  std::optional<TextEncoding> text_encoding;  // --text-encoding, when given
   bool allow_shrink = false;
 };
 
@@ -298,6 +304,9 @@ Command update_command(UpdateChoices& choices) {
          return std::string();
        }},
       flag_option("canada", "Canada's list too", choices.canada),
+      book_text_option(choices.text_encoding,
+                       "by default update.conf's text-encoding, else the system's (" +
+                           std::string(text_encoding_name(default_text_encoding())) + " here)"),
       flag_option("dry-run",
                   "ask the server and say what would be fetched and imported; nothing is "
                   "downloaded or written",
@@ -329,8 +338,9 @@ Command update_command(UpdateChoices& choices) {
                                 "records, for records that were really removed",
                                 choices.allow_shrink));
   return Command{kName,
-                 {"ROOT [--source] [--canada] [--dry-run] [--force] [--follow-other-hosts] "
-                  "[--timeout] [--time-limit] [--max-download] [--size-factor] [--allow-shrink]"},
+                 {"ROOT [--source] [--canada] [--text-encoding] [--dry-run] [--force] "
+                  "[--follow-other-hosts] [--timeout] [--time-limit] [--max-download] "
+                  "[--size-factor] [--allow-shrink]"},
                  kUpdateDescription,
                  std::move(options),
                  kUpdateAfter,
@@ -431,6 +441,7 @@ int run_update(System& system, const Args& args) {
     return settings.dry_run ? end.status() : end.record(system, updater);
   };
   std::string error;
+  settings.text_encoding = default_text_encoding();
   if (!read_update_settings(system, settings, &error)) {
     Updater updater(system, settings);
     end.fail(error);
@@ -438,14 +449,18 @@ int run_update(System& system, const Args& args) {
   }
   // The command line comes before the settings file.
   if (choices.source) take_update_source(choices.source_settings, settings);
+  // A Canada book taken by this run alone is not refreshed by the daily
+  // update, which reads the settings file: said at the end.
+  const bool canada_once = choices.canada && !settings.canada;
   settings.canada = settings.canada || choices.canada;
+  if (choices.text_encoding) settings.text_encoding = *choices.text_encoding;
   settings.progress = progress_wanted(system);
   settings.now = system.now();
   settings.imports = command_build_options(system);
   settings.imports.allow_shrink = choices.allow_shrink;
   // The way past a refusal: this update as it was asked for.
   const std::string asked = command_text(settings.root, choices.source, choices.canada,
-                                         choices.timeout, settings.force,
+                                         choices.timeout, settings.force, choices.text_encoding,
                                          settings.limits.follow_other_hosts);
 
   Updater updater(system, settings);
@@ -466,6 +481,12 @@ int run_update(System& system, const Args& args) {
       fetched, import_appliers(system, settings, updater.cache_opener(), updater.deadline()),
       &printer);
   print_applied(settings, fetched, applied, asked, end);
+  if (canada_once && !settings.dry_run) {
+    std::printf("%s: %s/%s does not take Canada's list, so the daily update does not refresh "
+                "this book: talven-book settings %s --canada yes makes it daily\n",
+                book_title("canada"), settings.root.c_str(), kUpdateSettingsFile,
+                shell_word(settings.root).c_str());
+  }
   return finish(updater);
 }
 

@@ -11,6 +11,7 @@
 
 #include "fixtures/build_machine.h"
 #include "fixtures/test_site.h"
+#include "records/text_encoding.h"
 #include "testing/installation.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
@@ -23,6 +24,14 @@ using talven::testing::run_book_tool;
 
 constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
 constexpr int64_t kDay = 86400;
+
+// `utf8` as the imports write it when no encoding is asked for.
+std::string in_system_encoding(const std::string& utf8) {
+  TextEncoder encoder(default_text_encoding());
+  std::string text;
+  encoder.encode(utf8, text);
+  return text;
+}
 
 TEST(UpdateCommand, RefusesWhatItCannotUse) {
   testing::TempDir dir;
@@ -171,8 +180,9 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
       {"K0MAA", "\nK0MAA    EXTRA\nJANE DOE \n1000 M STREET\nSPRINGFIELD, VA 22150\n"},
       {"K0WAA", not_found},  // its licence now holds K0MAA
       {"K3WAA", "\nK3WAA    EXTRA\nJANE DOE \n1003 W STREET\nSPRINGFIELD, VA 22150\n"},
-      {"VE2XYZ", "\nVE2XYZ   ADV\nAim\xc3\xa9" "e Lefran\xc3\xa7ois \n12 rue des \xc3\x89rables\n"
-                 "Qu\xc3\xa9" "bec, QC G1A 1A1\n"},
+      // In the system's encoding, as the import wrote it (UTF-8 on Linux).
+      {"VE2XYZ", in_system_encoding("\nVE2XYZ   ADV\nAim\xc3\xa9" "e Lefran\xc3\xa7ois \n12 rue des "
+                                    "\xc3\x89rables\nQu\xc3\xa9" "bec, QC G1A 1A1\n")},
       {"VA3QQQ", "\nVA3QQQ   HONS\nSam Rivers \n"},
   };
   for (const auto& [call, text] : shown) {
@@ -215,6 +225,56 @@ TEST(UpdateCommand, BringsANewInstallationUpToDate) {
       << refused.err;
   EXPECT_EQ(testing::read_file(root + "/DXBOOKS/CANADA.CBK"), canada_book);
   EXPECT_EQ(lookup("VA3QQQ").substr(0, 8), "\nVA3QQQ ");
+}
+
+// The books' encoding as update.conf gives it, the command line before it:
+// the imports write the Canada book's text in it, and an update after the
+// setting changed imports the books again in the new one, though their
+// files are as they were; an unknown encoding in update.conf is named by
+// its line.
+TEST(UpdateCommand, WritesTheBooksInTheEncodingOfItsSettings) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 5), kSunday);
+  w.site.put("canada/amateur_delim.zip", test_site::canada_zip(w.dir.path), kSunday);
+  const std::string conf = w.root + "/update.conf";
+  const std::string book = w.root + "/DXBOOKS/CANADA.CBK";
+  const std::string sam = "VA3QQQ,Rivers,,Sam,,,,,,,ON,,HONS,,\n";
+  const std::string cp850 = "VE2XYZ,Lefran\x87ois,,Aim\x82" "e,,,,,12 rue des \x90rables,Qu\x82"
+                            "bec,QC,G1A 1A1,ADV,,\n";
+
+  testing::write_file(conf, "canada = yes\ntext-encoding = cp850\n");
+  const RunResult first = run_book_tool(w.update());
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(testing::read_file(book), sam + cp850);
+  EXPECT_NE(first.err.find("book text in cp850"), std::string::npos) << first.err;
+
+  const RunResult same = run_book_tool(w.update());
+  EXPECT_EQ(same.status, 0) << same.err;
+  EXPECT_NE(same.out.find("Canada book: nothing new; in place"), std::string::npos) << same.out;
+
+  const RunResult ascii = run_book_tool(w.update({"--text-encoding", "ascii"}));
+  EXPECT_EQ(ascii.status, 0) << ascii.err;
+  for (const char* again : {"US callbook: importing l_amat.zip again",
+                            "Canada book: importing amateur_delim.zip again"}) {
+    EXPECT_NE(ascii.out.find(again + std::string(", as its text is in cp850, not ascii\n")),
+              std::string::npos)
+        << ascii.out;
+  }
+  EXPECT_EQ(testing::read_file(book),
+            sam + "VE2XYZ,Lefrancois,,Aimee,,,,,12 rue des Erables,Quebec,QC,G1A 1A1,ADV,,\n");
+
+  testing::write_file(conf, "canada = yes\ntext-encoding = latin-1\n");
+  const std::string before = testing::read_file(book);
+  const RunResult unknown = run_book_tool(w.update());
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("update.conf:2: text-encoding takes utf-8, windows-1252, cp437, cp850 "
+                             "or ascii, not \"latin-1\""),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_EQ(testing::read_file(book), before);
 }
 
 // The words of a command line as the shell splits them (quotes removed).

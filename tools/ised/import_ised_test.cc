@@ -116,8 +116,9 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
     Installation install;
     lay_out_empty_books(install);
     if (source.path == fifo) pipe.start();
-    const RunResult imported = run_book_tool({"import-ised", source.path, install.root}, "/", {},
-                                             talven::testing::hang_limit(20));
+    const RunResult imported =
+        run_book_tool({"import-ised", source.path, install.root, "--text-encoding", "utf-8"}, "/",
+                      {}, talven::testing::hang_limit(20));
     // Should the import not have opened the pipe, its writer is let go.
     if (source.path == fifo) pipe.finish(imported.timed_out);
     ASSERT_EQ(imported.status, 0) << imported.err;
@@ -136,7 +137,7 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
       EXPECT_NE(imported.err.find(expected), std::string::npos)
           << "missing \"" << expected << "\" in:\n" << imported.err;
     }
-    const RunResult check = run_book_tool({"check", install.root});
+    const RunResult check = run_book_tool({"check", install.root, "--text-encoding", "utf-8"});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
 
     // As the program shows them: the person, the club under its own name
@@ -163,6 +164,113 @@ TEST(ImportIsed, ListBecomesTheCanadaBookFromEverySource) {
       EXPECT_EQ(run.status, 0);
       EXPECT_NE(run.out.find("B5"), std::string::npos) << refused << ":\n" << run.out;
     }
+  }
+}
+
+// The book in each encoding a host program may read: é, ß, Ł, Ø, a
+// character no code page has and an emoji, each written as that encoding
+// writes it, counted where it lacks them, and printed by the program byte
+// for byte.
+TEST(ImportIsed, EachEncodingWritesTheBytesTheProgramPrints) {
+  TempDir sources;
+  const std::string list = sources.path + "/amateur_delim.txt";
+  write_file(list, std::string(kHeader) +
+                       "\r\nVE2ENC;Zoé;éßŁØ中\xF0\x9F\x98\x80;1 Rue Ste-Thérèse;Montréal;QC;"
+                       "H2X 1Y4;A;;;;;;;;;;\r\n");
+  const struct {
+    const char* encoding;
+    std::string first, surname, street, city;
+    int64_t as_ascii, as_question;
+  } cases[] = {
+      {"utf-8", "Zoé", "éßŁØ中\xF0\x9F\x98\x80", "1 Rue Ste-Thérèse", "Montréal", -1, -1},
+      {"windows-1252", "Zo\xE9", "\xE9\xDFL\xD8??", "1 Rue Ste-Th\xE9r\xE8" "se", "Montr\xE9" "al", 1, 2},
+      {"cp437", "Zo\x82", "\x82\xE1LO??", "1 Rue Ste-Th\x82r\x8A" "se", "Montr\x82" "al", 2, 2},
+      {"cp850", "Zo\x82", "\x82\xE1L\x9D??", "1 Rue Ste-Th\x82r\x8A" "se", "Montr\x82" "al", 1, 2},
+      {"ascii", "Zoe", "essLO??", "1 Rue Ste-Therese", "Montreal", 8, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    Installation install;
+    lay_out_empty_books(install);
+    const RunResult imported =
+        run_book_tool({"import-ised", list, install.root, "--text-encoding", c.encoding});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(read_file(install.path("DXBOOKS/CANADA.CBK")),
+              "VE2ENC," + c.surname + ",," + c.first + ",,,,," + c.street + "," + c.city +
+                  ",QC,H2X 1Y4,BASIC,,\n");
+    if (c.as_ascii < 0) {
+      EXPECT_EQ(imported.err.find("lacks"), std::string::npos) << imported.err;
+    } else {
+      EXPECT_NE(imported.err.find(std::string("book text in ") + c.encoding), std::string::npos)
+          << imported.err;
+      for (const auto& [label, count] :
+           {std::pair{"characters the book's encoding lacks, as ASCII", c.as_ascii},
+            std::pair{"characters the book's encoding lacks, as ?", c.as_question}}) {
+        char row[80];
+        std::snprintf(row, sizeof row, "  %-52s %12lld", label, static_cast<long long>(count));
+        EXPECT_NE(imported.err.find(row), std::string::npos) << row << "\n" << imported.err;
+      }
+    }
+    const RunResult run = install.lookup("VE2ENC");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\n" + c.first + " " + c.surname + " \n" + c.street + "\n" + c.city +
+                           ", QC H2X 1Y4\n"),
+              std::string::npos)
+        << run.out;
+  }
+  TempDir root;
+  const RunResult unknown =
+      run_book_tool({"import-ised", list, root.path, "--text-encoding", "latin1"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("--text-encoding takes utf-8, windows-1252, cp437, cp850 or ascii, "
+                             "not \"latin1\""),
+            std::string::npos)
+      << unknown.err;
+}
+
+// A list saved in Latin-1 is read as Windows-1252, once for the whole
+// list: the book holds Sauvé and Mylène in UTF-8 (not "Sauv" and a raw
+// 0xE8), the rows read so are counted and the first line that is not
+// UTF-8 named, and check finds the book whole.  A row of UTF-8 before that
+// line is read as Windows-1252 too, as the whole list is; from a pipe, read
+// once, as from the file.
+TEST(ImportIsed, AListThatIsNotUtf8IsReadAsWindows1252) {
+  TempDir sources;
+  const std::string text = std::string(kHeader) +
+                           "\r\nVE2UTF;Léa;Côté;;;QC;;A;;;;;;;;;;"
+                           "\r\nVE2SVE;Marc;Sauv\xE9;;;QC;;A;;;;;;;;;;"
+                           "\r\nVE2MYL;Myl\xE8ne;Roy;;Qu\xE9" "bec;QC;;A;;;;;;;;;;"
+                           "\r\nVE2ASC;Paul;Smith;;;QC;;A;;;;;;;;;;\r\n";
+  const std::string file = sources.path + "/amateur_delim.txt";
+  write_file(file, text);
+  const std::string fifo = sources.path + "/list.fifo";
+  test_site::FifoWriter pipe(fifo, text);
+  std::vector<std::string> paths = {file};
+  if (pipe.made()) paths.push_back(fifo);
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    Installation install;
+    lay_out_empty_books(install);
+    if (path == fifo) pipe.start();
+    const RunResult imported =
+        run_book_tool({"import-ised", path, install.root, "--text-encoding", "utf-8"}, "/", {},
+                      talven::testing::hang_limit(20));
+    if (path == fifo) pipe.finish(imported.timed_out);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(read_file(install.path("DXBOOKS/CANADA.CBK")),
+              "VE2ASC,Smith,,Paul,,,,,,,QC,,BASIC,,\n"
+              "VE2MYL,Roy,,Mylène,,,,,,Québec,QC,,BASIC,,\n"
+              "VE2SVE,Sauvé,,Marc,,,,,,,QC,,BASIC,,\n"
+              "VE2UTF,CÃ´tÃ©,,LÃ©a,,,,,,,QC,,BASIC,,\n");
+    for (const std::string& expected : {
+             std::string("  of them read as Windows-1252 (the list is not UTF-8)            3"),
+             path + ":3 is not UTF-8, so the whole list was read as Windows-1252",
+         }) {
+      EXPECT_NE(imported.err.find(expected), std::string::npos)
+          << "missing \"" << expected << "\" in:\n" << imported.err;
+    }
+    const RunResult check = run_book_tool({"check", install.root, "--text-encoding", "utf-8"});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
   }
 }
 

@@ -82,7 +82,7 @@ std::string qualification_code(const Qualifications& held) {
 
 std::string list_record(const std::vector<std::string_view>& row,
                         const IsedLayout& layout, const std::string& call,
-                        bool* club) {
+                        bool* club, TextEncoder& encoder) {
   auto value = [&](IsedColumn column) {
     return trim_blanks(row[layout.position[static_cast<size_t>(column)]]);
   };
@@ -99,25 +99,25 @@ std::string list_record(const std::vector<std::string_view>& row,
       name += ' ';
       name += second;
     }
-    f[1] = book_value(name);
-    f[8] = book_value(value(IsedColumn::kClubAddress));
-    f[9] = book_value(value(IsedColumn::kClubCity));
-    f[10] = book_value(value(IsedColumn::kClubProvince));
-    f[11] = book_value(value(IsedColumn::kClubPostalCode));
+    f[1] = book_value(name, encoder);
+    f[8] = book_value(value(IsedColumn::kClubAddress), encoder);
+    f[9] = book_value(value(IsedColumn::kClubCity), encoder);
+    f[10] = book_value(value(IsedColumn::kClubProvince), encoder);
+    f[11] = book_value(value(IsedColumn::kClubPostalCode), encoder);
   } else {
-    f[1] = book_value(value(IsedColumn::kSurname));
-    f[3] = book_value(value(IsedColumn::kFirstName));
-    f[8] = book_value(value(IsedColumn::kAddressLine));
-    f[9] = book_value(value(IsedColumn::kCity));
-    f[10] = book_value(value(IsedColumn::kProvince));
-    f[11] = book_value(value(IsedColumn::kPostalCode));
+    f[1] = book_value(value(IsedColumn::kSurname), encoder);
+    f[3] = book_value(value(IsedColumn::kFirstName), encoder);
+    f[8] = book_value(value(IsedColumn::kAddressLine), encoder);
+    f[9] = book_value(value(IsedColumn::kCity), encoder);
+    f[10] = book_value(value(IsedColumn::kProvince), encoder);
+    f[11] = book_value(value(IsedColumn::kPostalCode), encoder);
   }
   f[12] = qualification_code({.basic = held(IsedColumn::kQualA),
                               .morse_5 = held(IsedColumn::kQualB),
                               .morse_12 = held(IsedColumn::kQualC),
                               .advanced = held(IsedColumn::kQualD),
                               .honours = held(IsedColumn::kQualE)});
-  fit_line(f);
+  fit_line(f, encoder.encoding());
   return join_fields(f);
 }
 

@@ -1,14 +1,15 @@
 // The fields of Canada's public amateur certificate list and what a record
 // of the Canada book makes of them.
 //
-// The list (amateur_delim.txt) is UTF-8 text, one header line naming the
-// columns and one certificate a line, the fields separated by ';' with no
-// quoting: a '"' is a character like any other.  Columns are found by
+// The list (amateur_delim.txt) is text, one header line naming the columns
+// and one certificate a line, the fields separated by ';' with no quoting:
+// a '"' is a character like any other.  Its text is UTF-8, or Windows-1252
+// in a list saved so (import_ised.h decodes it).  Columns are found by
 // their header names, so a list that orders them differently or adds new
-// ones still reads.  Every value becomes a field by `book_value` and the
-// line is fitted by `fit_line` (records/record_fields.h): UTF-8 bytes are kept
-// as they are, and a value that must be cut is cut at a character
-// boundary, so the display never shows half a letter.
+// ones still reads.  Every value, decoded to UTF-8, becomes a field in the
+// book's encoding by `book_value` and the line is fitted by `fit_line`
+// (records/record_fields.h): a value that must be cut is cut at a
+// character boundary, so the display never shows half a letter.
 //
 // A row becomes a record with the field numbers of the US records, so the
 // display and its message file serve both books:
@@ -98,12 +99,13 @@ struct Qualifications {
 // appended where a Morse qualification (5 or 12 WPM) is held too.
 std::string qualification_code(const Qualifications& held);
 
-// The record line of one row whose fields are `row`, laid out by `layout`
-// (every position below row.size()), for the call `call` as canadian_call
-// gives it.  `club` is set when the row names a club.
+// The record line of one row whose fields are `row` (UTF-8 text), laid out
+// by `layout` (every position below row.size()), for the call `call` as
+// canadian_call gives it, in `encoder`'s encoding.  `club` is set when the
+// row names a club.
 std::string list_record(const std::vector<std::string_view>& row,
                         const IsedLayout& layout, const std::string& call,
-                        bool* club);
+                        bool* club, TextEncoder& encoder);
 
 }  // namespace talven::tools
 

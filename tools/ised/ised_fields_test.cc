@@ -97,9 +97,11 @@ TEST(IsedFields, RowsBecomeRecordsThatFitALine) {
   std::string header;
   for (const char* name : kIsedColumnNames) header += std::string(header.empty() ? "" : ";") + name;
   const IsedLayout layout = *read_list_header(header, &error);
-  auto record = [&](const std::vector<std::string>& values, bool* club) {
+  auto record = [&](const std::vector<std::string>& values, bool* club,
+                    TextEncoding encoding = TextEncoding::kUtf8) {
     const std::vector<std::string_view> row(values.begin(), values.end());
-    return list_record(row, layout, "VE2XYZ", club);
+    TextEncoder encoder(encoding);
+    return list_record(row, layout, "VE2XYZ", club, encoder);
   };
   auto at = [](std::vector<std::string>& row, IsedColumn column) -> std::string& {
     return row[static_cast<size_t>(column)];
@@ -146,6 +148,14 @@ TEST(IsedFields, RowsBecomeRecordsThatFitALine) {
   EXPECT_TRUE(line.starts_with("VE2XYZ,x")) << line;
   EXPECT_TRUE(line.ends_with(",ADV,,")) << line;
   EXPECT_TRUE(whole_utf8(line)) << line;
+
+  // In Windows-1252 each é is one byte: the fields are cut in the book's
+  // bytes, one at a time, to a line of exactly the longest length, and no
+  // é at a field's end is taken for a cut letter.
+  const std::string single = record(crowded, &club, TextEncoding::kWindows1252);
+  EXPECT_EQ(single.size() + 1, static_cast<size_t>(kMaxLineWithFeed)) << single;
+  EXPECT_TRUE(single.starts_with("VE2XYZ,x\xE9\xE9")) << single;
+  EXPECT_TRUE(single.ends_with("\xE9,ADV,,")) << single;
 }
 
 }  // namespace

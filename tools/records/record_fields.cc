@@ -43,7 +43,11 @@ void drop_cut_character(std::string& text) {
   if (wanted > text.size() - start) text.resize(start);
 }
 
-std::string book_value(std::string_view text) {
+namespace {
+
+// The value with a space for each comma (none beside a space) and each
+// control byte, and its ends trimmed.
+std::string plain_value(std::string_view text) {
   text = trim_blanks(text);
   std::string value;
   value.reserve(text.size());
@@ -58,13 +62,31 @@ std::string book_value(std::string_view text) {
       value += byte < 0x20 || byte == 0x7f ? ' ' : c;
     }
   }
-  std::string cut(trim_blanks(value).substr(0, kFieldWidth));
+  return std::string(trim_blanks(value));
+}
+
+}  // namespace
+
+std::string book_value(std::string_view text) {
+  std::string cut = plain_value(text);
+  if (cut.size() > kFieldWidth) cut.resize(kFieldWidth);
   drop_cut_character(cut);
   drop_trailing_spaces(cut);
   return cut;
 }
 
-void fit_line(RecordFields& fields) {
+std::string book_value(std::string_view text, TextEncoder& encoder) {
+  if (encoder.encoding() == TextEncoding::kUtf8) return book_value(text);
+  std::string encoded;
+  encoder.encode(plain_value(text), encoded);
+  // One byte a character: any byte is a boundary.
+  std::string cut(trim_blanks(encoded).substr(0, kFieldWidth));
+  drop_trailing_spaces(cut);
+  return cut;
+}
+
+void fit_line(RecordFields& fields, TextEncoding encoding) {
+  const bool utf8 = encoding == TextEncoding::kUtf8;
   constexpr size_t kMaxText = kMaxLineWithFeed - 1;
   size_t total = fields.size() - 1;
   for (const std::string& field : fields) total += field.size();
@@ -74,12 +96,12 @@ void fit_line(RecordFields& fields) {
       if (i == 6 || i == 7) continue;
       if (fields[i].size() > fields[longest].size()) longest = i;
     }
-    // One character off its end: the last byte, and the rest of the
-    // sequence that byte ended.
+    // One character off its end: the last byte, and in UTF-8 the rest of
+    // the sequence that byte ended.
     std::string& field = fields[longest];
     const size_t before = field.size();
     field.pop_back();
-    drop_cut_character(field);
+    if (utf8) drop_cut_character(field);
     total -= before - field.size();
   }
   // A cut can leave a space at a field's end; the key keeps its spaces.

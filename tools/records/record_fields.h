@@ -7,10 +7,12 @@
 // the book with `fit_line`, and joins them with `join_fields`.  The US and
 // the Canada imports share these, so their books follow one rule.
 //
-// Every book an import writes holds UTF-8 text.  The widths of the book
-// format count bytes, and a letter outside ASCII takes two to four of them,
-// so a value is cut at a character boundary within its width: the display
-// never shows half a letter.
+// An import decodes the published text to UTF-8 and writes it in the
+// book's encoding (text_encoding.h): UTF-8, or a code page of one byte a
+// character.  The widths of the book format count the book's bytes, so a
+// value is encoded before it is cut, and in UTF-8, where a letter outside
+// ASCII takes two to four bytes, it is cut at a character boundary within
+// its width: the display never shows half a letter.
 #ifndef TALVEN_TOOLS_RECORDS_RECORD_FIELDS_H_
 #define TALVEN_TOOLS_RECORDS_RECORD_FIELDS_H_
 
@@ -19,6 +21,7 @@
 #include <string_view>
 
 #include "format/book_limits.h"
+#include "records/text_encoding.h"
 
 namespace talven::tools {
 
@@ -42,13 +45,20 @@ void drop_cut_character(std::string& text);
 // leaves at its end.
 std::string book_value(std::string_view text);
 
+// The same in `encoder`'s encoding: the value is encoded (the characters
+// the encoding lacks counted in the encoder's tally, those that the cut
+// leaves out too) before it is trimmed and cut to kFieldWidth bytes, at a
+// character boundary of that encoding.  With utf-8 it is book_value(text).
+std::string book_value(std::string_view text, TextEncoder& encoder);
+
 // The fields 0 to 14 of a record line.
 using RecordFields = std::array<std::string, kShownFields>;
 
-// Cuts the longest fields (never the call or the dates) by a character at
-// a time until the joined line is shorter than kMaxLineWithFeed bytes, and
+// Cuts the longest fields (never the call or the dates) by a character of
+// `encoding` at a time (in UTF-8 a whole sequence, in the code pages one
+// byte) until the joined line is shorter than kMaxLineWithFeed bytes, and
 // removes the spaces that a cut leaves at a field's end.
-void fit_line(RecordFields& fields);
+void fit_line(RecordFields& fields, TextEncoding encoding = TextEncoding::kUtf8);
 
 // The fields joined with commas.
 std::string join_fields(const RecordFields& fields);

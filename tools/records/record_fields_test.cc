@@ -61,6 +61,45 @@ TEST(RecordFields, ValuesAsTheBookHoldsThem) {
   }
 }
 
+// In a code page a value is cut in its own bytes, one a character: a
+// letter the UTF-8 width would have cut stays, and a last é is no cut
+// letter (the fault that made "Sauvé" "Sauv").
+TEST(RecordFields, ValuesInACodePageAreCutInItsBytes) {
+  std::string e80;
+  for (int i = 0; i < 80; ++i) e80 += "é";
+  const struct {
+    TextEncoding encoding;
+    std::string text;
+    std::string value;
+  } cases[] = {
+      {TextEncoding::kWindows1252, "Sauvé", "Sauv\xE9"},
+      {TextEncoding::kWindows1252, " Côté, Lévesque ", "C\xF4t\xE9 L\xE9vesque"},
+      {TextEncoding::kWindows1252, e80 + "é", std::string(80, '\xE9')},
+      {TextEncoding::kUtf8, e80, e80.substr(0, 80)},
+      {TextEncoding::kCp850, "Zoë\tØ", "Zo\x89 \x9D"},
+      // ß becomes two letters before the cut: the value keeps 80 bytes.
+      {TextEncoding::kAscii, std::string(79, 'A') + "ß", std::string(79, 'A') + "s"},
+      {TextEncoding::kAscii, "Łódź", "Lodz"},
+  };
+  for (const auto& c : cases) {
+    TextEncoder encoder(c.encoding);
+    EXPECT_EQ(book_value(c.text, encoder), c.value) << c.text;
+  }
+
+  RecordFields f;
+  f[0] = "VE2ABC";
+  for (size_t i = 1; i <= 4; ++i) f[i] = std::string(63, 'x') + "\xE9";
+  fit_line(f, TextEncoding::kWindows1252);
+  // 6 + 4 * 64 + 14 commas = 276 bytes cut to 254, a byte at a time.
+  EXPECT_EQ(join_fields(f).size(), static_cast<size_t>(kMaxLineWithFeed) - 1);
+  for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(f[i].find('\xE9'), std::string::npos) << i;
+  RecordFields kept;
+  kept[0] = "VE2ABC";
+  kept[1] = "Sauv\xE9";
+  fit_line(kept, TextEncoding::kWindows1252);
+  EXPECT_EQ(kept[1], "Sauv\xE9");
+}
+
 TEST(RecordFields, LinesAreCutToFitTheBook) {
   RecordFields f;
   f[0] = "K 3ABC";

@@ -504,7 +504,11 @@ void repair(System& system, const InitRequest& request, const Layout& layout,
     result.failures.insert(result.failures.end(), errors.begin(), errors.end());
     return;
   }
-  for (const auto& rewrite : rewrites) result.repaired.push_back(rewrite.first);
+  // A file rewritten was not kept.
+  for (const auto& rewrite : rewrites) {
+    result.repaired.push_back(rewrite.first);
+    std::erase(result.kept, rewrite.first);
+  }
 }
 
 }  // namespace

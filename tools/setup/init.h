@@ -70,7 +70,7 @@ struct InitResult {
   // copy, no call for a new station file).  Each says what to do instead.
   std::vector<std::string> refusals;
   std::vector<std::string> written;  // the paths written, in order
-  std::vector<std::string> kept;     // the paths of the files kept
+  std::vector<std::string> kept;     // the paths of the files kept as they were
   // Where the configuration or station file there names another place
   // than ROOT: one line each, "PATH: value N, what, is "VALUE", not
   // EXPECTED".  Without `repair` they are left so, and init fails.
@@ -79,7 +79,7 @@ struct InitResult {
   // another place than ROOT (where the installation was moved from); ""
   // otherwise.
   std::string moved_from;
-  std::vector<std::string> repaired;  // the files rewritten by `repair`
+  std::vector<std::string> repaired;  // the files rewritten by `repair` (not in `kept`)
   // What could not be done once writing began: a write failed, or a file
   // is missing that is made only together with one that is kept (the US
   // book and its index, the two WP files).  The configuration file is then

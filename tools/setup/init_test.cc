@@ -296,12 +296,26 @@ TEST(Init, AMovedInstallationIsNamedAndRepaired) {
   EXPECT_EQ(run.out.find("Look a call up"), std::string::npos) << run.out;
   EXPECT_EQ(snapshot_files(dir.path), before);
 
-  run = run_book_tool({"init", root, "--repair"});
+  // --repair looks for what still updates the old place: here along a
+  // PATH without crontab, so the test reads no user's crontab.
+  TempDir no_crontab;
+  const auto repair = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"init", root, "--repair"});
+    return run_process(TALVEN_BOOK_BINARY, args, "/",
+                       talven::testing::host_is_windows() ? talven::testing::tool_search_path()
+                                                          : no_crontab.path,
+                       120);
+  };
+  run = repair({});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("rewrote " + root + "/STATION.DAT for " + root + " (--repair)\n"
                          "rewrote " + root + "/talven.CFG for " + root + " (--repair)\n"),
             std::string::npos)
       << run.out;
+  // Each file is named once, for what was done with it: a file rewritten
+  // is not said to be kept.
+  EXPECT_EQ(run.out.find("kept " + root + "/STATION.DAT"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("kept " + root + "/MESSAGES.TXT"), std::string::npos) << run.out;
   Found found = found_through(root + "/talven.CFG");
   EXPECT_EQ(found.settings.station_path, root + "/STATION.DAT");
   EXPECT_EQ(found.settings.book_root, root + "/");
@@ -315,12 +329,14 @@ TEST(Init, AMovedInstallationIsNamedAndRepaired) {
             kNewLookup);
 
   // Nothing is left to repair; a new call is written, the texts kept.
-  run = run_book_tool({"init", root, "--repair"});
+  run = repair({});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find("rewrote"), std::string::npos) << run.out;
-  run = run_book_tool({"init", root, "--repair", "--call", "w1aw"});
+  EXPECT_NE(run.out.find("kept " + root + "/STATION.DAT"), std::string::npos) << run.out;
+  run = repair({"--call", "w1aw"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("rewrote " + root + "/STATION.DAT"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("kept " + root + "/STATION.DAT"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("rewrote " + root + "/talven.CFG"), std::string::npos) << run.out;
   found = found_through(root + "/talven.CFG");
   EXPECT_EQ(found.settings.texts.own_call, "W1AW");
@@ -328,7 +344,7 @@ TEST(Init, AMovedInstallationIsNamedAndRepaired) {
 
   // With no station file there, --repair needs the call to write one.
   fs::remove(root + "/STATION.DAT");
-  run = run_book_tool({"init", root, "--repair"});
+  run = repair({});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find(root + "/STATION.DAT is not there, and init needs the own call to "
                                 "write it; give --call CALL"),

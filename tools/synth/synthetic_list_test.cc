@@ -39,7 +39,7 @@ TEST(SyntheticList, ReadsBackWithItsRefusedRows) {
 
   IsedImport imported;
   std::string error;
-  ASSERT_TRUE(read_ised_list(system, path, imported, &error, false)) << error;
+  ASSERT_TRUE(read_ised_list(system, path, TextEncoding::kUtf8, imported, &error, false)) << error;
   const IsedStats& s = imported.stats;
   EXPECT_EQ(s.list.lines, n + 3);
   EXPECT_EQ(s.records_written, n);

@@ -1,5 +1,6 @@
 // Programs started and waited for on Windows: their status and all of
-// their output, or why they could not start.
+// their output, or why they could not start; fed an input, with standard
+// error apart; and found as the system finds them.
 #include "system/real_system.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,23 @@ TEST(RunChild, StatusAndBothOutputsInOrder) {
   EXPECT_FALSE(r.started);
   EXPECT_NE(r.output.find("cannot start C:\\nonexistent\\systemctl.exe"), std::string::npos)
       << r.output;
+}
+
+TEST(RunChild, FedItsInputWithStandardErrorApart) {
+  RealSystem system;
+  // set /p reads a line of the input.
+  const ChildResult r = system.run_child_fed(
+      {"cmd", "/v:on", "/c", "set /p line=& echo got !line!& echo err>&2& exit 4"}, "hello\r\n");
+  EXPECT_TRUE(r.started) << r.output;
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.output, "got hello\r\n");
+  EXPECT_EQ(r.errors, "err\r\n");
+}
+
+TEST(FindProgram, AsTheSystemLooksItUp) {
+  RealSystem system;
+  EXPECT_NE(system.find_program("cmd"), "");
+  EXPECT_EQ(system.find_program("crontab-of-nobody"), "");
 }
 
 }  // namespace

@@ -916,4 +916,11 @@ ChildResult MemorySystem::run_child(const std::vector<std::string>& argv) {
   return result;
 }
 
+ChildResult MemorySystem::run_child_fed(const std::vector<std::string>& argv, std::string_view) {
+  return run_child(argv);
+}
+
+// No program is found where none can be started.
+std::string MemorySystem::find_program(const std::string&) { return std::string(); }
+
 }  // namespace talven::tools

@@ -149,6 +149,9 @@ class MemorySystem final : public System {
   [[noreturn]] void kill_this_process() override;
   bool is_terminal(int) override { return false; }
   ChildResult run_child(const std::vector<std::string>& argv) override;
+  ChildResult run_child_fed(const std::vector<std::string>& argv,
+                            std::string_view input) override;
+  std::string find_program(const std::string& name) override;
 
   int64_t now() override { return clock; }
   double monotonic_seconds() override { return 0; }

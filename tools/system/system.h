@@ -109,7 +109,10 @@ class InterruptsHold {
 struct ChildResult {
   bool started = false;  // false: `output` says why it could not start
   int status = -1;       // its exit status; -1 when it was killed or not started
-  std::string output;    // what it wrote to standard output and standard error
+  // run_child: what it wrote to standard output and standard error, in the
+  // order written.  run_child_fed: its standard output alone.
+  std::string output;
+  std::string errors;    // run_child_fed: what it wrote to standard error
 };
 
 // Whether a call goes on through a symbolic link at the name.
@@ -315,6 +318,19 @@ class System {
   // process's environment and no input, and waits for it; its standard
   // output and error are collected into `output`, in the order written.
   virtual ChildResult run_child(const std::vector<std::string>& argv) = 0;
+  // The same with `input` on its standard input (a file that holds it, so
+  // the program reads as much of it as it likes, and never blocks this
+  // one) and its standard error collected apart, into `errors`, for a
+  // program whose answer and complaints must be told apart (crontab -l
+  // prints the crontab, or says on standard error that there is none).
+  virtual ChildResult run_child_fed(const std::vector<std::string>& argv,
+                                    std::string_view input) = 0;
+  // Where run_child finds the program `name` along PATH: the path of the
+  // first file of that name that is executable in a directory PATH names
+  // (on Windows, as the system looks a program up, ".exe" added to a name
+  // without an extension); `name` itself when it names a directory too and
+  // is such a file there; "" when there is none.
+  virtual std::string find_program(const std::string& name) = 0;
 
   // ----------------------------------------------------------------- clock
   // Seconds after 1970, now.

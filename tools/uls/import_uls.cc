@@ -382,14 +382,19 @@ class UlsReader {
  public:
   UlsReader(System& system, UlsImport& out, const UlsReadOptions& options)
       : system_(system), out_(out), malformed_(out.stats), today_(options.today),
-        opener_(options.open_source), deadline_(options.deadline) {
+        opener_(options.open_source), deadline_(options.deadline),
+        encoder_(options.text_encoding) {
     progress_.enabled = options.progress;
   }
 
   bool read(const std::vector<std::string>& paths, std::string* error) {
-    return open_sources(paths, error) && find_owners(error) && read_licences(error) &&
-           few_enough(error) && choose_licences() && read_amateur(error) &&
-           read_entities(error) && add_cross_references() && find_days_without_changes();
+    const bool read = open_sources(paths, error) && find_owners(error) && read_licences(error) &&
+                      few_enough(error) && choose_licences() && read_amateur(error) &&
+                      read_entities(error) && add_cross_references() &&
+                      find_days_without_changes();
+    stats().text_encoding = encoder_.encoding();
+    stats().text = encoder_.tally();
+    return read;
   }
 
  private:
@@ -427,6 +432,7 @@ class UlsReader {
   const uint32_t today_;
   const SourceOpener opener_;
   const Deadline deadline_;
+  TextEncoder encoder_;                          // the book's text
   Progress progress_;
   std::vector<std::unique_ptr<DumpSource>> sources_;
   std::vector<int64_t> records_of_source_;       // records of HD, AM and EN
@@ -745,25 +751,27 @@ bool UlsReader::read_entities(std::string* error) {
         const char op[2] = {part.operator_class, '\0'};
         const char previous_op[2] = {part.previous_class, '\0'};
         f[0].assign(licence.key.bytes.data(), kCallFieldLength);
-        f[1] = book_value(fields.at(11));
-        if (f[1].empty()) f[1] = book_value(fields.at(8));
-        f[2] = book_value(fields.at(12));
-        f[3] = book_value(fields.at(9));
-        f[4] = book_value(fields.at(10));
+        f[1] = book_value(fields.at(11), encoder_);
+        if (f[1].empty()) f[1] = book_value(fields.at(8), encoder_);
+        f[2] = book_value(fields.at(12), encoder_);
+        f[3] = book_value(fields.at(9), encoder_);
+        f[4] = book_value(fields.at(10), encoder_);
         f[5].clear();
         f[6] = licence.grant != 0 ? date_field_of(licence.grant) : "";
         // An expiry before today would read as one a century ahead.
         const bool expiry_shown = licence.expiry != 0 && licence.expiry >= today_;
         if (licence.expiry != 0 && !expiry_shown) ++stats().expiry_left_out;
         f[7] = expiry_shown ? date_field_of(licence.expiry) : "";
-        f[8] = street_line(fields.at(16), fields.at(20));
-        f[9] = book_value(fields.at(17));
-        f[10] = book_value(fields.at(18));
-        f[11] = book_value(zip_text(fields.at(19)));
+        f[8] = street_line(fields.at(16), fields.at(20), encoder_);
+        f[9] = book_value(fields.at(17), encoder_);
+        f[10] = book_value(fields.at(18), encoder_);
+        f[11] = book_value(zip_text(fields.at(19)), encoder_);
         f[12] = operator_class_word(op);
-        f[13] = previous_call(static_cast<size_t>(index));
+        // Kept in UTF-8 for the cross-references; the record holds it in
+        // the book's encoding.
+        f[13] = book_value(previous_call(static_cast<size_t>(index)), encoder_);
         f[14] = operator_class_word(previous_op);
-        fit_line(f);
+        fit_line(f, encoder_.encoding());
         record = static_cast<int32_t>(out_.lines.size());
         out_.lines.add(join_fields(f), files[source], static_cast<uint32_t>(line));
       });
@@ -1024,6 +1032,7 @@ Outcome import_uls(System& system, const UlsRequest& request) {
   reading.spill_dir = request.root;
   reading.open_source = request.open_source;
   reading.deadline = request.deadline;
+  reading.text_encoding = request.text_encoding;
   if (!read_uls_dump(system, request.sources, reading, imported, &error)) {
     if (imported.out_of_time) {
       outcome.fail(error + "; the book is as it was");
@@ -1034,6 +1043,7 @@ Outcome import_uls(System& system, const UlsRequest& request) {
   }
   outcome.counts = uls_counts(imported.stats);
   outcome.remarks = uls_remarks(imported.stats);
+  add_text_summary(outcome, imported.stats.text_encoding, imported.stats.text);
   outcome.skipped_what = "malformed";
   outcome.skipped_noun = "lines";
   outcome.skipped = std::move(imported.stats.malformed);

@@ -18,7 +18,9 @@
 //
 // The files are Windows-1252 text with CR LF line ends; a file that starts
 // with a UTF-8 byte-order mark (saved again by an editor) is read as
-// UTF-8.  The book is written in UTF-8.  A line break inside a value is
+// UTF-8.  The book is written in the encoding asked for (UTF-8 unless
+// told otherwise; records/text_encoding.h), its fields fitted in the
+// book's bytes.  A line break inside a value is
 // written as CR CR LF, and a value may hold several, with empty lines
 // between: every physical line that does not start a record of the file
 // (its record type and '|') continues the record before it, as long as the
@@ -146,6 +148,10 @@ struct UlsStats {
   bool dump_date_from_counts = false;
   // Every data file a counts member lists, with the line feeds read.
   std::vector<CountedFile> counted;
+  // The encoding the records were written in, and the characters of their
+  // values that it lacks.
+  TextEncoding text_encoding = TextEncoding::kUtf8;
+  TextTally text;
 };
 
 // The dump read into the lines of a US book.
@@ -168,6 +174,7 @@ struct UlsReadOptions {
   SourceOpener open_source;
   // The reading stops when it passes (update's --time-limit).
   Deadline deadline = {};
+  TextEncoding text_encoding = TextEncoding::kUtf8;  // the book's text
 };
 
 // The most lines a data file of a source without a counts member is read
@@ -220,16 +227,20 @@ struct UlsRequest {
   uint32_t today = 0;
   SourceOpener open_source = {};  // as UlsReadOptions has them
   Deadline deadline = {};
+  // The encoding of the book's text; the command line gives the system's
+  // (default_text_encoding) unless told otherwise.
+  TextEncoding text_encoding = TextEncoding::kUtf8;
 };
 
 // Refuses a ROOT that is not a directory (kRoot, book/build.h) before any
 // source is opened; then reads the sources as `read_uls_dump` does (its
 // lines spilling into ROOT) and, unless the counts call for a refusal,
 // builds the US book under ROOT from them with `build_books`.  The outcome
-// holds the counts, the remarks and the malformed lines once the sources
-// were read; a source that is missing, cannot be read or is out of order
-// is refused (kSource), and then nothing else is; a reading stopped at
-// the deadline fails (the next update may succeed).
+// holds the counts (with the book's text, add_text_summary), the remarks
+// and the malformed lines once the sources were read; a source that is
+// missing, cannot be read or is out of order is refused (kSource), and
+// then nothing else is; a reading stopped at the deadline fails (the next
+// update may succeed).
 Outcome import_uls(System& system, const UlsRequest& request);
 
 }  // namespace talven::tools

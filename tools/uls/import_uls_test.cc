@@ -334,7 +334,9 @@ TEST(ImportUls, SyntheticDumpImportsCleanly) {
   Installation install;
   install_books(install);
   ASSERT_EQ(run_book_tool({"import-uls", dir.path + "/dump", install.root}).status, 0);
-  EXPECT_EQ(check_installation(system, install.root, CheckOptions{}), std::vector<std::string>{});
+  // In the system's encoding, as the import wrote it.
+  EXPECT_EQ(check_installation(system, install.root, {.text_encoding = default_text_encoding()}),
+            std::vector<std::string>{});
   // Some cross-references, looked up by their old calls, lead to the
   // station's record.
   int looked_up = 0;
@@ -602,6 +604,12 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
 
   const std::string not_found = "Call not found in the callbook.\n";
   const std::string refers = "This call refers to another call:\n";
+  // The book's text is in the system's encoding, as the import writes it
+  // when none is asked for (UTF-8 on Linux).
+  TextEncoder system(default_text_encoding());
+  std::string muller;
+  system.encode("\nK6FFF    GEN\nJOS\xc3\x89 M\xc3\x9cLLER \n6 STRA\xc3\x9f" "E\nK\xc3\x96LN, \n",
+                muller);
   struct Case {
     const char* call;
     std::string shown;  // the output after the heading begins with it
@@ -612,7 +620,7 @@ TEST(ImportUls, FullAndDailyZipsMakeTheCurrentBook) {
       {"K3CCC", refers + "\nW3NEW    TECH\n"},     // the old call refers to it
       {"K4DDD", "\nK4DDD    ADV\nDEE DAVIS \n44 NEW AVE\nEUGENE, OR 97401\n"},
       {"K5EEE", "\nK5EEE    EXTRA\nEVE EVANS \n5 LONG BROKEN STREET\n"},
-      {"K6FFF", "\nK6FFF    GEN\nJOS\xc3\x89 M\xc3\x9cLLER \n6 STRA\xc3\x9f" "E\nK\xc3\x96LN, \n"},
+      {"K6FFF", muller},
       // Wednesday's change, after a day without changes.
       {"K7GGG", "\nK7GGG    TECH\nGUS GRANT \n70 LATER RD\nBEND, OR 97701\n"},
       {"K8HHH", not_found},
@@ -807,7 +815,8 @@ TEST(ImportUls, TheFilesAsPublished) {
 
   Installation install;
   install_books(install);
-  const RunResult run = run_book_tool({"import-uls", dump, install.root});
+  const RunResult run =
+      run_book_tool({"import-uls", dump, install.root, "--text-encoding", "utf-8"});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::map<std::string, std::string> book = book_lines(install.root);
   EXPECT_EQ(book.size(), 7u);
@@ -846,6 +855,60 @@ TEST(ImportUls, TheFilesAsPublished) {
   EXPECT_EQ(record_of(install, "K8NOW").find("Expires"), std::string::npos);
 }
 
+// The book in the encoding a host program reads: the dump's Windows-1252
+// letters written in the code page asked for, as their closest ASCII
+// letters where it lacks them (counted), and printed by the program as
+// the book holds them.
+TEST(ImportUls, TheBookInTheEncodingAskedFor) {
+  TempDir dir;
+  const std::string dump = dir.path + "/l_amat";
+  write_licences(dump,
+                 {{302, "K2MUN", "A", "JOS\xc9", "MU\xd1OZ", "12 CALLE DE LA PE\xd1" "A",
+                   "CA\xd1ON CITY", "CO", "81212", "G", ""},
+                  {303, "K3BOX", "A", "BOB", "O\x92" "BRIEN", "9 MAIN ST", "NOME", "AK", "99762", "T",
+                   ""}},
+                 "Sun Sep  6 08:00:10 EDT 2026", "licweekzipdata");
+  const struct {
+    const char* encoding;
+    std::string mun, box;  // the two records
+    std::string shown;     // K2MUN as the program prints its name and street
+    int64_t as_ascii;
+  } cases[] = {
+      {"windows-1252",
+       "K 2MUN,MU\xd1OZ,,JOS\xc9,,,20015,35015,12 CALLE DE LA PE\xd1" "A,CA\xd1ON CITY,CO,81212,GEN,,",
+       "K 3BOX,O\x92" "BRIEN,,BOB,,,20015,35015,9 MAIN ST,NOME,AK,99762,TECH,,",
+       "\nJOS\xc9 MU\xd1OZ \n12 CALLE DE LA PE\xd1" "A\nCA\xd1ON CITY, CO 81212\n", 0},
+      {"cp850",
+       "K 2MUN,MU\xa5OZ,,JOS\x90,,,20015,35015,12 CALLE DE LA PE\xa5" "A,CA\xa5ON CITY,CO,81212,GEN,,",
+       "K 3BOX,O'BRIEN,,BOB,,,20015,35015,9 MAIN ST,NOME,AK,99762,TECH,,",
+       "\nJOS\x90 MU\xa5OZ \n12 CALLE DE LA PE\xa5" "A\nCA\xa5ON CITY, CO 81212\n", 1},
+      {"ascii", "K 2MUN,MUNOZ,,JOSE,,,20015,35015,12 CALLE DE LA PENA,CANON CITY,CO,81212,GEN,,",
+       "K 3BOX,O'BRIEN,,BOB,,,20015,35015,9 MAIN ST,NOME,AK,99762,TECH,,",
+       "\nJOSE MUNOZ \n12 CALLE DE LA PENA\nCANON CITY, CO 81212\n", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    Installation install;
+    install_books(install);
+    const RunResult run =
+        run_book_tool({"import-uls", "--text-encoding", c.encoding, dump, install.root});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> book = book_lines(install.root);
+    EXPECT_EQ(book["K2MUN"], c.mun);
+    EXPECT_EQ(book["K3BOX"], c.box);
+    for (const std::string& expected : {
+             "characters the book's encoding lacks, as ASCII                  " +
+                 std::to_string(c.as_ascii),
+             std::string("characters the book's encoding lacks, as ?                      0"),
+             std::string("book text in ") + c.encoding,
+         }) {
+      EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
+    }
+    EXPECT_NE(record_of(install, "K2MUN").find(c.shown), std::string::npos)
+        << record_of(install, "K2MUN");
+  }
+}
+
 // A byte-order mark before the first line of any of the three files (an
 // editor saved the file again, as UTF-8) is no part of the first record:
 // the first licence is read, and that file's text is taken as UTF-8.
@@ -861,7 +924,8 @@ TEST(ImportUls, AByteOrderMarkIsNoPartOfTheFirstRecord) {
                            "97301", "G", ""}});
     write_file(dump + "/" + marked, "\xEF\xBB\xBF" + read_file(dump + "/" + marked));
     Installation install;
-    const RunResult run = run_book_tool({"import-uls", dump, install.root});
+    const RunResult run =
+        run_book_tool({"import-uls", dump, install.root, "--text-encoding", "utf-8"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(book_lines(install.root)["K1BOM"],
               "K 1BOM,LEFEVRE,,REN\xc3\x89,,,20015,35015,1 FIRST ST,SALEM,OR,97301,EXTRA,,");

@@ -3,87 +3,16 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/ascii.h"
 #include "base/text.h"
 #include "records/record_fields.h"
+#include "records/text_encoding.h"
 #include "format/record_date.h"
 
 namespace talven::tools {
 
 namespace {
-
-// The characters of Windows-1252 bytes 0x80 to 0x9F; 0 where the encoding
-// defines none.  Bytes 0xA0 to 0xFF are U+00A0 to U+00FF.
-constexpr char16_t kWindows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-constexpr char16_t kReplacement = 0xFFFD;
-
-void append_utf8(std::string& out, char16_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-char16_t windows_1252(unsigned char byte) {
-  if (byte < 0x80 || byte >= 0xA0) return byte;
-  const char16_t c = kWindows1252High[byte - 0x80];
-  return c != 0 ? c : kReplacement;
-}
-
-// The length of the whole UTF-8 sequence at the start of `text` (2 to 4
-// bytes, no overlong form, no surrogate, nothing past U+10FFFF), or 0.
-size_t utf8_sequence(std::string_view text) {
-  const auto at = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = at(0);
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || at(1) < low || at(1) > high) return 0;
-  for (size_t i = 2; i < length; ++i) {
-    if ((at(i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
-bool all_ascii(std::string_view text) {
-  // Eight bytes at a time: most lines of the dump are plain ASCII.
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if (word & 0x8080808080808080ULL) return false;
-  }
-  for (; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-  }
-  return true;
-}
 
 constexpr const char* kMonths[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
@@ -191,33 +120,18 @@ std::string zip_text(std::string_view zip) {
   return std::string(zip.substr(0, 5)) + "-" + std::string(zip.substr(5));
 }
 
-std::string street_line(std::string_view street, std::string_view po_box) {
-  std::string line = book_value(street);
+std::string street_line(std::string_view street, std::string_view po_box,
+                        TextEncoder& encoder) {
+  std::string line = book_value(street, encoder);
   if (!line.empty()) return line;
-  const std::string box = book_value(po_box);
-  return box.empty() ? "" : book_value("PO BOX " + box);
+  const std::string box = book_value(po_box, encoder);
+  return box.empty() ? "" : book_value("PO BOX " + box, encoder);
 }
 
 std::string_view utf8_text(std::string_view text, DumpText encoding, std::string& scratch) {
-  if (all_ascii(text)) return text;
-  scratch.clear();
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      scratch += static_cast<char>(byte);
-      ++i;
-      continue;
-    }
-    const size_t whole = encoding == DumpText::kUtf8 ? utf8_sequence(text.substr(i)) : 0;
-    if (whole > 0) {
-      scratch.append(text.substr(i, whole));
-      i += whole;
-    } else {
-      append_utf8(scratch, windows_1252(byte));
-      ++i;
-    }
-  }
-  return scratch;
+  return decode_to_utf8(
+      text, encoding == DumpText::kUtf8 ? TextEncoding::kUtf8 : TextEncoding::kWindows1252,
+      scratch);
 }
 
 const std::array<EntityType, 9> kOtherEntityTypes = {{

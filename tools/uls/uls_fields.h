@@ -3,9 +3,9 @@
 // The dump is pipe-separated text, one record a line, field 1 the record
 // type and field 2 the unique system identifier that joins the files.  Its
 // text is Windows-1252 (the accented letters of names, the typographic
-// quotes and dashes of 0x91-0x97); the book holds UTF-8, so every record is
-// decoded before its fields are read.  A value becomes a book field by
-// `book_value` (records/record_fields.h).
+// quotes and dashes of 0x91-0x97); every record is decoded to UTF-8 before
+// its fields are read, and a value becomes a book field, in the book's
+// encoding, by `book_value` (records/record_fields.h).
 //
 // Beside the data files each zip holds a `counts` member: its first line
 // "File Creation Date: Sun Apr 26 05:31:21 EDT 2015", then one line per
@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "records/text_encoding.h"
 
 namespace talven::tools {
 
@@ -59,21 +61,22 @@ const char* operator_class_word(std::string_view letter);
 // other text stays as it is.
 std::string zip_text(std::string_view zip);
 
-// The street line of a record: the street as a book field, or, when it is
-// empty and the PO box (EN field 20) is not, "PO BOX " and the box; ""
-// when both are empty.
-std::string street_line(std::string_view street, std::string_view po_box);
+// The street line of a record: the street as a book field in `encoder`'s
+// encoding, or, when it is empty and the PO box (EN field 20) is not, "PO
+// BOX " and the box; "" when both are empty.
+std::string street_line(std::string_view street, std::string_view po_box,
+                        TextEncoder& encoder);
 
 // How a dump file's text is written: Windows-1252, or UTF-8 in a file that
 // starts with a byte-order mark (one saved again by an editor).
 enum class DumpText { kWindows1252, kUtf8 };
 
-// `text` in UTF-8: a view of `text` itself when it is all ASCII, else of
-// `scratch`, which then holds the decoded text.  Windows-1252 bytes become
-// their characters (0xD1 gives "Ñ", 0x92 "’"); the five bytes that
-// encoding leaves undefined become U+FFFD.  Of UTF-8 text the whole
-// sequences are kept and every other byte is read as Windows-1252, so the
-// result is always whole UTF-8.
+// `text` in UTF-8 (records/text_encoding.h: decode_to_utf8): a view of
+// `text` itself when it is all ASCII, else of `scratch`, which then holds
+// the decoded text.  Windows-1252 bytes become their characters (0xD1
+// gives "Ñ", 0x92 "’"); the five bytes that encoding leaves undefined
+// become U+FFFD.  Of UTF-8 text the whole sequences are kept and every
+// other byte is read as Windows-1252, so the result is always whole UTF-8.
 std::string_view utf8_text(std::string_view text, DumpText encoding, std::string& scratch);
 
 // The entity types of EN rows (field 6) that are not the licensee's own

@@ -126,10 +126,11 @@ TEST(UlsFields, KindsOfSourceByName) {
 }
 
 TEST(UlsFields, StreetLinesAndEntityTypes) {
-  EXPECT_EQ(street_line("9725 MAIN ST", "1332"), "9725 MAIN ST");
-  EXPECT_EQ(street_line("", "1332"), "PO BOX 1332");
-  EXPECT_EQ(street_line("  ", " 77 "), "PO BOX 77");
-  EXPECT_EQ(street_line("", ""), "");
+  TextEncoder utf8;
+  EXPECT_EQ(street_line("9725 MAIN ST", "1332", utf8), "9725 MAIN ST");
+  EXPECT_EQ(street_line("", "1332", utf8), "PO BOX 1332");
+  EXPECT_EQ(street_line("  ", " 77 ", utf8), "PO BOX 77");
+  EXPECT_EQ(street_line("", "", utf8), "");
   EXPECT_EQ(kOtherEntityTypes[other_entity_index(" CL ")].what, std::string("licensee contact"));
   EXPECT_EQ(kOtherEntityTypes[other_entity_index("R")].what, std::string("assignor or transferor"));
   EXPECT_EQ(other_entity_index("XX"), kOtherEntityTypes.size() - 1);

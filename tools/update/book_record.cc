@@ -89,6 +89,9 @@ std::string book_text(const BookRecord& record) {
   const std::string book = field(record.book);
   std::string text = "book\t" + book + "\t" + number_text(record.switched) + "\t" +
                      number_text(record.records) + "\n";
+  if (!record.text_encoding.empty()) {
+    text += "text\t" + book + "\t" + field(record.text_encoding) + "\n";
+  }
   for (const SourceFile& source : record.sources) {
     const FileStamp& stamp = source.stamp;
     text += "source\t" + book + "\t" + field(source.path) + "\t" + field(source.name) + "\t" +
@@ -242,6 +245,8 @@ std::vector<BookRecord> parse_book_records(std::string_view text) {
           std::find(names.begin(), names.end(), file.name) != names.end()) {
         record.files.push_back(std::move(file));
       }
+    } else if (f[0] == "text" && f.size() == 3) {
+      record.text_encoding = std::string(f[2]);
     }
   }
   // A book without its files tells nothing.

@@ -71,6 +71,9 @@ struct BookRecord {
   std::vector<FileIdentity> files;   // every file switched in
   int64_t records = -1;              // records in the book; -1 unknown
   int64_t switched = 0;              // when, in seconds since 1970 (UTC)
+  // The encoding its text was written in (text_encoding_name); "" in a
+  // record of a talven-book that wrote every book in UTF-8 and said none.
+  std::string text_encoding = "";
 };
 
 // How the book of `record` under `root` now differs from what was switched
@@ -96,7 +99,8 @@ struct RunRecord {
 const char* result_word(RunRecord::Result result);
 
 // The applied file's text for `records`: a comment, then for each book a
-// line "book BOOK SWITCHED RECORDS", a line "source BOOK PATH NAME ETAG
+// line "book BOOK SWITCHED RECORDS", a line "text BOOK ENCODING" when the
+// record names its encoding, a line "source BOOK PATH NAME ETAG
 // LAST-MODIFIED MODIFIED SIZE URL" for each download and a line "file BOOK
 // NAME SIZE MODIFIED CHECKSUM" for each file (the fields separated by
 // tabs, the checksum in hexadecimal), every value's control bytes made

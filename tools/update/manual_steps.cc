@@ -18,14 +18,14 @@ std::string manual_steps(const ManualDownloads& d) {
       "newer than it (the others are of the week before):\n"
       "\n"
       "  talven-book import-uls l_amat.zip $(find . -name 'l_am_*.zip' -newer l_amat.zip \\\n"
-      "      -printf '%T@ %p\\n' | sort -n | cut -d' ' -f2) " + d.root + "\n";
+      "      -printf '%T@ %p\\n' | sort -n | cut -d' ' -f2) " + d.root + d.import_options + "\n";
   if (!d.canada_url.empty()) {
     steps +=
         "\n"
         "and Canada's list:\n"
         "\n"
         + fetch + d.canada_url + "\n"
-        "  talven-book import-ised " + d.canada_name + " " + d.root + "\n";
+        "  talven-book import-ised " + d.canada_name + " " + d.root + d.import_options + "\n";
   }
   return steps;
 }

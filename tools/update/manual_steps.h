@@ -15,6 +15,8 @@ struct ManualDownloads {
   std::vector<std::string> daily_urls;  // the seven daily files
   std::string canada_url;  // Canada's list; empty when it is not imported
   std::string canada_name; // its file name
+  std::string import_options;  // after each import's ROOT: "" or
+                               // " --text-encoding NAME"
 };
 
 // The steps: make ROOT/cache and go there, download every file keeping the

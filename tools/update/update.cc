@@ -170,8 +170,23 @@ bool take_settings(const RecordLines& lines, UpdateSettings& settings, std::stri
         return false;
       }
       settings.canada = value == "yes";
+    } else if (key == "time") {
+      settings.time = parse_daily_time(value);
+      if (!settings.time) {
+        *error = where + "time takes a time of day as HH:MM, local time, or HH:MM UTC";
+        return false;
+      }
+    } else if (key == "text-encoding") {
+      const std::optional<TextEncoding> encoding = parse_text_encoding(value);
+      if (!encoding) {
+        *error = where + "text-encoding takes " + kTextEncodingChoices + ", not " +
+                 in_quotes(value);
+        return false;
+      }
+      settings.text_encoding = *encoding;
     } else {
-      *error = where + "unknown setting " + in_quotes(key) + " (known: source, canada)";
+      *error = where + "unknown setting " + in_quotes(key) +
+               " (known: source, canada, time, text-encoding)";
       return false;
     }
   }
@@ -352,9 +367,12 @@ void Updater::judge(const FetchReport& report, BookFiles& book,
   });
   book.new_files = fetched_now || last == records.end() || !same_sources(last->sources, book.sources);
   book.forced = settings_.force;
-  if (!book.new_files && !book.forced) {
-    book.book_changed = book_difference(system_, settings_.root, *last);
-  }
+  if (book.new_files || book.forced) return;
+  book.book_changed = book_difference(system_, settings_.root, *last);
+  // A record that names no encoding was written when every book was UTF-8.
+  const std::string written = last->text_encoding.empty() ? "utf-8" : last->text_encoding;
+  const std::string asked = text_encoding_name(settings_.text_encoding);
+  if (written != asked) book.text_changed = "its text is in " + written + ", not " + asked;
 }
 
 FetchReport Updater::fetch() {
@@ -393,11 +411,14 @@ Appliers import_appliers(System& system, const UpdateSettings& settings, SourceO
     request.today = system.local_date();
     request.open_source = opener;
     request.deadline = deadline;
+    request.text_encoding = settings.text_encoding;
     return import_uls(system, request);
   };
   appliers.canada = [&system, settings, opener, deadline](const std::vector<std::string>& zips) {
-    return import_ised(system, IsedRequest{zips.front(), settings.root, settings.imports, opener,
-                                           deadline});
+    IsedRequest request{zips.front(), settings.root, settings.imports, settings.text_encoding};
+    request.open_source = opener;
+    request.deadline = deadline;
+    return import_ised(system, request);
   };
   return appliers;
 }
@@ -464,6 +485,7 @@ bool Updater::record_book(const BookFiles& book, std::string* error) {
   if (!records) return false;
   record.records = *records;
   record.switched = system_.now();
+  record.text_encoding = text_encoding_name(settings_.text_encoding);
   return write_book_record(cache_, record, error);
 }
 
@@ -482,6 +504,11 @@ std::string manual_update_steps(System& system, const UpdateSettings& settings) 
   if (settings.canada) {
     downloads.canada_url = settings.canada_url;
     downloads.canada_name = kCanadaName;
+  }
+  // The imports by hand write the system's encoding unless told.
+  if (settings.text_encoding != default_text_encoding()) {
+    downloads.import_options =
+        std::string(" --text-encoding ") + text_encoding_name(settings.text_encoding);
   }
   return manual_steps(downloads);
 }

@@ -20,6 +20,7 @@
 // is to be imported: when they are not the downloads it was last made
 // from, or when the book is not the one the last update switched in
 // (book_record.h: a `talven-book build` or an import by hand since), or
+// when it was written in another encoding than the one asked for now, or
 // with `force`, which takes the files held in the cache and asks no
 // server.  `Updater::apply` hands the files of every book to be imported
 // to its import (the `Appliers`: `import_appliers` gives the imports
@@ -52,6 +53,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -59,6 +61,8 @@
 
 #include "book/build.h"
 #include "book/outcome.h"
+#include "system/daily_time.h"
+#include "records/text_encoding.h"
 #include "update/book_record.h"
 #include "io/deadline.h"
 #include "io/named_files.h"
@@ -79,6 +83,9 @@ struct UpdateSettings {
   std::string uls_base = kUlsBase;      // ends with '/'
   std::string canada_url = kCanadaUrl;
   bool canada = false;                  // Canada's list too
+  // The time of day of the daily update (schedule), when the settings
+  // file gives one; update itself does not use it.
+  std::optional<DailyTime> time;
   bool dry_run = false;                 // ask, download nothing, write nothing
   bool force = false;                   // import every book again from the
                                         // files held in the cache; no server
@@ -89,8 +96,11 @@ struct UpdateSettings {
   // dates are judged by (one further ahead than kDateSkewSeconds is not
   // believed); -1: they are not judged.
   int64_t now = -1;
-  // What the imports are given: allow_shrink, progress, the test hooks.
+  // What the imports are given: allow_shrink, progress, the test hooks,
+  // and the encoding they write the books' text in (the command line
+  // starts it at the system's, default_text_encoding, before update.conf).
   BuildOptions imports;
+  TextEncoding text_encoding = TextEncoding::kUtf8;
 };
 
 // Makes `url` (http:// or https://, '/' added at its end when missing) the
@@ -104,8 +114,10 @@ void take_update_source(const UpdateSettings& from, UpdateSettings& to);
 
 // Reads ROOT/update.conf, when there is one, into `settings`: lines
 // "KEY = VALUE", blank lines and lines beginning with '#' skipped; the keys
-// are `source` (as set_update_source) and `canada` (yes or no).  Returns
-// false with `error` naming the file and line for an unknown key, a bad
+// are `source` (as set_update_source), `canada` (yes or no), `time` (as
+// parse_daily_time takes it) and `text-encoding` (a name of
+// kTextEncodingChoices); a key given twice takes its last value.
+// Returns false with `error` naming the file and line for an unknown key, a bad
 // value or a file that cannot be read.
 bool read_update_settings(System& system, UpdateSettings& settings, std::string* error);
 
@@ -166,8 +178,13 @@ struct BookFiles {
                              // nothing is recorded), or one was fetched now
   std::string book_changed;  // the book is not what the last update switched
                              // in: "CALLBK/CALLBKC.DAT was modified since"
+  std::string text_changed;  // it was written in another encoding than
+                             // settings.text_encoding: "its text is in
+                             // utf-8, not cp850"
   bool forced = false;       // `force`
-  bool changed() const { return new_files || !book_changed.empty() || forced; }
+  bool changed() const {
+    return new_files || !book_changed.empty() || !text_changed.empty() || forced;
+  }
 };
 
 struct FetchReport {
@@ -192,8 +209,9 @@ struct Appliers {
 
 // The imports themselves: the US book by import_uls from the zips, the
 // Canada book by import_ised from its zip, both into settings.root with
-// settings.imports, each zip opened by `opener` (Updater::cache_opener),
-// the reading stopped at `deadline` (Updater::deadline).
+// settings.imports, in settings.text_encoding, each zip opened by `opener`
+// (Updater::cache_opener), the reading stopped at `deadline`
+// (Updater::deadline).
 Appliers import_appliers(System& system, const UpdateSettings& settings, SourceOpener opener,
                          Deadline deadline);
 
@@ -295,7 +313,8 @@ class Updater {
 };
 
 // How to do an update by hand (for a build without libcurl): the addresses
-// to download, where to put them, and the import commands to run.
+// to download, where to put them, and the import commands to run (with
+// --text-encoding where settings.text_encoding is not the system's).
 std::string manual_update_steps(System& system, const UpdateSettings& settings);
 
 }  // namespace talven::tools

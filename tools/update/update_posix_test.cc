@@ -11,7 +11,9 @@
 namespace talven::tools {
 namespace {
 
-// Every address, and the import commands with the installation's place.
+// Every address, and the import commands with the installation's place,
+// and with the books' encoding where it is not the one the imports take by
+// themselves (the system's, UTF-8).
 TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
   RealSystem system;
   UpdateSettings settings;
@@ -31,6 +33,15 @@ TEST(ManualUpdateSteps, NameEveryFileAndCommand) {
       "talven-book import-ised amateur_delim.zip /srv/calls\n"};
   for (const std::string& part : parts) {
     EXPECT_NE(steps.find(part), std::string::npos) << part << "\n" << steps;
+  }
+  EXPECT_EQ(steps.find("--text-encoding"), std::string::npos) << steps;
+
+  settings.text_encoding = TextEncoding::kCp437;
+  const std::string other = manual_update_steps(system, settings);
+  for (const char* import : {") /srv/calls --text-encoding cp437\n",
+                             "talven-book import-ised amateur_delim.zip /srv/calls --text-encoding "
+                             "cp437\n"}) {
+    EXPECT_NE(other.find(import), std::string::npos) << import << "\n" << other;
   }
 }
 
