@@ -17,8 +17,6 @@ namespace talven::tools {
 
 namespace {
 
-// The most licences a synthetic dump holds.
-constexpr int64_t kMaxSyntheticLicences = 10000000;
 // synth's records and seed when none are given, and the most records.
 constexpr int64_t kDefaultSynthRecords = 10000;
 constexpr int64_t kMaxSynthRecords = 14000000;
@@ -122,11 +120,13 @@ int run_import_uls(System& system, const Args& args) {
        allow_shrink_option(options.allow_shrink, "licences"),
        book_text_option(text, default_text_encoding_text()),
        text_option("write-synthetic-dump", "DIR",
-                   "writes a deterministic dump of COUNT active licences (1 to " +
-                       std::to_string(kMaxSyntheticLicences) +
+                   "writes a deterministic dump of COUNT active licences of distinct calls (1 "
+                   "to " + std::to_string(kMaxSyntheticLicences) +
                        ", with inactive, expired, superseded and malformed lines and the quirks "
-                       "of the real files) and its counts member in the public layout to DIR, "
-                       "for measuring the import",
+                       "of the real files; the largest names " +
+                       std::to_string(kMaxLicences) +
+                       " active licences with the earlier grants, the most an import takes) and "
+                       "its counts member in the public layout to DIR, for measuring the import",
                    dump_dir)},
       "",
       kImportExit};

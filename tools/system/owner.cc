@@ -86,6 +86,20 @@ Descriptor open_installation_file(System& system, const std::string& path, const
   return fd;
 }
 
+std::optional<std::string> read_installation_file(System& system, const std::string& path,
+                                                  const Owner& owner, size_t most,
+                                                  std::string* error) {
+  const Descriptor fd = open_installation_file(system, path, owner, error);
+  if (!fd.is_open()) return std::nullopt;
+  errno = 0;
+  std::optional<std::string> text = system.read_all(fd.get(), most);
+  if (!text) {
+    *error = path + ": " + (errno == 0 ? std::string("larger than it may be") : std::strerror(errno));
+    errno = EIO;
+  }
+  return text;
+}
+
 std::string refused_link(System& system, const std::string& path) {
   const std::optional<std::string> target = system.link_target(path);
   return path + " is a symbolic link" + (target ? " (to " + *target + ")" : "") +

@@ -96,6 +96,14 @@ std::optional<std::string> write_target(System& system, const std::string& path,
 Descriptor open_installation_file(System& system, const std::string& path, const Owner& owner,
                                   std::string* error);
 
+// The whole text of the file `path` of the installation of `owner`, opened
+// as open_installation_file opens it; nullopt with `error` set ("PATH:
+// reason") when it cannot be opened or read, or holds more than `most`
+// bytes (errno ENOENT when nothing is there).
+std::optional<std::string> read_installation_file(System& system, const std::string& path,
+                                                  const Owner& owner, size_t most,
+                                                  std::string* error);
+
 // The refusal of the link at `path`, which the tool does not make and
 // does not write through: "PATH is a symbolic link (to TARGET), which
 // talven-book never makes; it does not write through it: remove it, then

@@ -11,6 +11,7 @@
 #include "ised/import_ised.h"
 #include "platform/path.h"
 #include "records/record_file.h"
+#include "system/owner.h"
 #include "system/paths.h"
 #include "uls/import_uls.h"
 #include "update/manual_steps.h"
@@ -18,6 +19,9 @@
 namespace talven::tools {
 
 namespace {
+
+// A settings file is a few lines; one much larger is none.
+constexpr size_t kMostSettingsBytes = size_t{1} << 20;
 
 constexpr const char* kDays[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 constexpr size_t kDailyCount = sizeof kDays / sizeof kDays[0];
@@ -197,12 +201,18 @@ bool take_settings(const RecordLines& lines, UpdateSettings& settings, std::stri
 
 bool read_update_settings(System& system, UpdateSettings& settings, std::string* error) {
   const std::string path = settings.root + "/" + kUpdateSettingsFile;
-  FileStatus st;
-  if (!system.status(path, Follow::kYes, &st) && (errno == ENOENT || errno == ENOTDIR)) {
-    return true;
+  // Read as a write of it would reach it: no link but the owner's, no
+  // FIFO, nothing of another user's when root reads it.
+  const std::optional<std::string> text = read_installation_file(
+      system, path, installation_owner(system, settings.root), kMostSettingsBytes, error);
+  if (!text) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      error->clear();
+      return true;
+    }
+    return false;
   }
-  RecordLines lines;
-  return read_record_file(system, path, lines, error) && take_settings(lines, settings, error);
+  return parse_update_settings(*text, path, settings, error);
 }
 
 bool parse_update_settings(std::string_view text, const std::string& name,
