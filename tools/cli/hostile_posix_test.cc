@@ -221,16 +221,20 @@ TEST(HostileLocal, PlansThatAreNotTheWritersOwnAreLeftAlone) {
       "talven-book switch plan\nswitch set\nfinal " + scene.outside + "/none\nwaiting " +
       scene.precious + "\nprevious " + scene.outside + "/none2\nfresh " +
       inode_text(scene.precious) + "\nold 0 0\nend\n";
-  const std::string climbing_plan =
-      "talven-book switch plan\ninstallation " + inode_text(root) +
-      "\nswitch file\ndir ../outside\nfinal precious\nwaiting .precious.tmp-1-abcdef\n"
-      "previous .precious.previous\nfresh " + inode_text(scene.precious) + "\nold 0 0\nend\n";
+  // (Each names the installation as it stands when it is planted.)
+  const auto climbing_plan = [&] {
+    return "talven-book switch plan\ninstallation " + inode_text(root) +
+           "\nswitch file\ndir ../outside\nfinal precious\nwaiting .precious.tmp-1-abcdef\n"
+           "previous .precious.previous\nfresh " + inode_text(scene.precious) +
+           "\nold 0 0\nend\n";
+  };
   // A plan as a writer of this installation writes one: its UK book new.
-  const std::string owners_plan =
-      "talven-book switch plan\ninstallation " + inode_text(root) +
-      "\nswitch file\ndir DXBOOKS\nfinal UK.CBK\nwaiting .UK.CBK.tmp-4000000-abcdef\n"
-      "previous .UK.CBK.previous\nfresh " + inode_text(root + "/DXBOOKS/UK.CBK") +
-      "\nold 0 0\nend\n";
+  const auto owners_plan = [&] {
+    return "talven-book switch plan\ninstallation " + inode_text(root) +
+           "\nswitch file\ndir DXBOOKS\nfinal UK.CBK\nwaiting .UK.CBK.tmp-4000000-abcdef\n"
+           "previous .UK.CBK.previous\nfresh " + inode_text(root + "/DXBOOKS/UK.CBK") +
+           "\nold 0 0\nend\n";
+  };
   const struct {
     const char* what;
     std::function<void()> plant;
@@ -244,26 +248,26 @@ TEST(HostileLocal, PlansThatAreNotTheWritersOwnAreLeftAlone) {
        "is left alone: it is not a plan as talven-book writes one"},
       {"a place with ..",
        [&] {
-         write_file(plan, climbing_plan);
+         write_file(plan, climbing_plan());
          chown(plan.c_str(), scene.owner.uid(), scene.owner.gid());
        },
        "which are not a place and names that talven-book writes"},
       {"another user's",
        [&] {
-         write_file(plan, owners_plan);
+         write_file(plan, owners_plan());
          chown(plan.c_str(), scene.other.uid(), scene.other.gid());
        },
        "not to the installation's owner"},
       {"writable by others",
        [&] {
-         write_file(plan, owners_plan);
+         write_file(plan, owners_plan());
          chown(plan.c_str(), scene.owner.uid(), scene.owner.gid());
          chmod(plan.c_str(), 0666);
        },
        "others may write in it"},
       {"a hard link",
        [&] {
-         write_file(scene.outside + "/plan", owners_plan);
+         write_file(scene.outside + "/plan", owners_plan());
          chown((scene.outside + "/plan").c_str(), scene.owner.uid(), scene.owner.gid());
          link((scene.outside + "/plan").c_str(), plan.c_str());
        },
@@ -271,7 +275,7 @@ TEST(HostileLocal, PlansThatAreNotTheWritersOwnAreLeftAlone) {
       {"a FIFO", [&] { mkfifo(plan.c_str(), 0644); }, "it is not a regular file"},
       {"a symbolic link",
        [&] {
-         write_file(scene.outside + "/plan", owners_plan);
+         write_file(scene.outside + "/plan", owners_plan());
          symlink((scene.outside + "/plan").c_str(), plan.c_str());
        },
        "it is not a regular file"},
@@ -304,7 +308,7 @@ TEST(HostileLocal, PlansThatAreNotTheWritersOwnAreLeftAlone) {
   // The owner's own plan, found by another user's check through the
   // configuration: left for the owner's run or root's, named so.
   ASSERT_TRUE(scene.restore());
-  write_file(plan, owners_plan);
+  write_file(plan, owners_plan());
   chown(plan.c_str(), scene.owner.uid(), scene.owner.gid());
   const RunResult by_other =
       scene.other.run_book_tool({"check", "--config", root + "/talven.CFG", "--repair"});

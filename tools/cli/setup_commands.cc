@@ -15,6 +15,7 @@
 #include "setup/init.h"
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
+#include "system/owner.h"
 #include "update/update.h"
 
 namespace talven::tools {
@@ -462,6 +463,7 @@ int run_check(System& system, const Args& args) {
     }
   }
   options.text_encoding = text_encoding.value_or(books_text_encoding(system, mapped));
+  options.owner = installation_owner(system, mapped);
   result.append(check_files(system, files_below(root), options));
   return print_check(root, result);
 }

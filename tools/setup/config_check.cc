@@ -14,6 +14,7 @@
 #include "setup/init.h"
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
+#include "system/owner.h"
 #include "system/paths.h"
 
 namespace talven::tools {
@@ -214,7 +215,11 @@ ConfigCheck check_configuration(System& system, const std::string& config_path,
     files.wp_index.clear();
     files.wp_records.clear();
   }
-  result.append(check_files(system, files, options));
+  // The files are the book root's owner's (root reads nothing of anyone
+  // else's on the way to them).
+  CheckOptions reading = options;
+  reading.owner = installation_owner(system, map_path(settings.book_root.empty() ? "." : settings.book_root));
+  result.append(check_files(system, files, reading));
   return check;
 }
 

@@ -377,14 +377,16 @@ bool names_book_root(System& system, const std::string& value, const std::string
 
 // Adds a failure when the file `path` of the installation cannot be read
 // whole (a read error, a FIFO, a link of another user's).
-void check_readable(System& system, const std::string& path, const Owner& owner,
+void check_readable(System& system, const std::string& path, const Owner& owner, bool repair,
                     InitResult& result) {
   std::string error;
   const Descriptor fd = open_installation_file(system, path, owner, &error);
   if (fd.is_open() && system.read_all(fd.get()).has_value()) return;
   if (fd.is_open()) error = "cannot read " + path + ": " + std::strerror(errno);
-  result.failures.push_back(error + "; --repair rewrites nothing it cannot read, so nothing "
-                            "was rewritten");
+  result.failures.push_back(error + (repair ? "; --repair rewrites nothing it cannot read, so "
+                                              "nothing was rewritten"
+                                            : "; init reads what it keeps to see where it "
+                                              "points, so it stopped there"));
 }
 
 // What the configuration and station files there say, as a run reads them.
@@ -550,16 +552,15 @@ InitResult init_installation(System& system, const InitRequest& request) {
             owner, result);
   const std::string station = existing(system, layout.station).value_or("");
   result.config = config_there.value_or(layout.config);
-  // What --repair keeps it must read whole: a file that cannot be read
-  // would be taken for one with no values, and rewritten without them.
-  if (request.repair) {
-    for (const std::string& kept_file : {config_there.value_or(""), station}) {
-      if (!kept_file.empty()) check_readable(system, kept_file, owner, result);
-    }
-    // (The program's own readers, which find_elsewhere reads them with,
-    // take a failed read for the end.)
-    if (!result.failures.empty()) return result;
+  // What is kept is read as a write of it would reach it (no link but the
+  // owner's, no FIFO, nothing of another user's when root reads it), and
+  // whole: the program's own readers, which find_elsewhere reads it with,
+  // take a failed read for the end, and --repair would rewrite a file it
+  // could not read as one without values.
+  for (const std::string& kept_file : {config_there.value_or(""), station}) {
+    if (!kept_file.empty()) check_readable(system, kept_file, owner, request.repair, result);
   }
+  if (!result.failures.empty()) return result;
   const Kept kept =
       find_elsewhere(system, config_there.value_or(""), station, layout, root, result);
   if (request.repair && result.failures.empty() && kept.station_read && !request.own_call &&

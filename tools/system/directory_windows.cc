@@ -17,6 +17,7 @@
 #include <cerrno>
 
 #include "platform/windows_io.h"
+#include "system/paths.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -31,6 +32,15 @@ bool is_link(const std::string& path) {
 
 std::string entry_of(const DirectoryHandle& dir, std::string_view name) {
   return dir.path + "/" + std::string(name);
+}
+
+// True when `name` is one entry's name ("." for the directory itself
+// where `dot`); else false with errno EINVAL: a call relative to a held
+// directory never takes a path, which could lead out of it.
+bool one_name(std::string_view name, bool dot = false) {
+  if (is_plain_name(name) || (dot && name == ".")) return true;
+  errno = EINVAL;
+  return false;
 }
 
 }  // namespace
@@ -58,6 +68,7 @@ bool RealSystem::names_at(const DirectoryHandle& dir, std::vector<std::string>* 
 }
 
 Descriptor RealSystem::open_at(const DirectoryHandle& dir, std::string_view name, Access access) {
+  if (!one_name(name)) return Descriptor();
   const std::string path = entry_of(dir, name);
   int flags = _O_BINARY | _O_NOINHERIT;
   switch (access) {
@@ -74,15 +85,18 @@ Descriptor RealSystem::open_at(const DirectoryHandle& dir, std::string_view name
 }
 
 DirectoryHandle RealSystem::open_directory_at(const DirectoryHandle& dir, std::string_view name) {
+  if (!one_name(name, true)) return DirectoryHandle{Descriptor(), entry_of(dir, name)};
   return open_directory(entry_of(dir, name), Follow::kNo);
 }
 
 bool RealSystem::make_directory_at(const DirectoryHandle& dir, std::string_view name) {
+  if (!one_name(name)) return false;
   return make_directory(entry_of(dir, name));
 }
 
 bool RealSystem::rename_at(const DirectoryHandle& dir, std::string_view from, std::string_view to,
                            Replace replace) {
+  if (!one_name(from) || !one_name(to)) return false;
   return rename(entry_of(dir, from), entry_of(dir, to), replace);
 }
 
@@ -93,6 +107,7 @@ bool RealSystem::exchange_at(const DirectoryHandle&, std::string_view, std::stri
 
 bool RealSystem::link_at(const DirectoryHandle& from_dir, std::string_view from,
                          const DirectoryHandle& to_dir, std::string_view to) {
+  if (!one_name(from) || !one_name(to)) return false;
   const std::string source = entry_of(from_dir, from);
   if (is_link(source)) {
     errno = EPERM;  // a reparse point is not given a second name
@@ -103,20 +118,24 @@ bool RealSystem::link_at(const DirectoryHandle& from_dir, std::string_view from,
 
 bool RealSystem::symbolic_link_at(const std::string& target, const DirectoryHandle& dir,
                                   std::string_view name) {
+  if (!one_name(name)) return false;
   return make_symbolic_link(target, entry_of(dir, name));
 }
 
 std::optional<std::string> RealSystem::link_target_at(const DirectoryHandle& dir,
                                                       std::string_view name) {
+  if (!one_name(name)) return std::nullopt;
   return link_target(entry_of(dir, name));
 }
 
 bool RealSystem::remove_directory_at(const DirectoryHandle& dir, std::string_view name) {
+  if (!one_name(name)) return false;
   // A junction there is removed as the link it is, never what it leads to.
   return remove_directory(entry_of(dir, name));
 }
 
 bool RealSystem::remove_at(const DirectoryHandle& dir, std::string_view name) {
+  if (!one_name(name)) return false;
   const std::string path = entry_of(dir, name);
   if (DeleteFileW(wide_path(path).c_str())) return true;
   const DWORD why = GetLastError();

@@ -155,6 +155,11 @@ bool RealSystem::status_of(int fd, FileStatus* out) {
 }
 
 bool RealSystem::status_at(const DirectoryHandle& dir, std::string_view name, FileStatus* out) {
+  if (!is_plain_name(name)) {
+    *out = FileStatus();
+    errno = EINVAL;
+    return false;
+  }
   return status(dir.path + "/" + std::string(name), Follow::kNo, out);
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/windows_io.h"
+#include "system/paths.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -86,6 +87,10 @@ LockTaken RealSystem::lock_path(const std::string& path, intptr_t* held) {
 }
 
 LockTaken RealSystem::lock_at(const DirectoryHandle& dir, std::string_view name, intptr_t* held) {
+  if (!is_plain_name(name) && name != ".") {
+    errno = EINVAL;
+    return LockTaken::kCannotOpen;
+  }
   const std::string path = name == "." ? dir.path : dir.path + "/" + std::string(name);
   const NativeHandle file = open_for_identity(path, FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == kNoHandle) return LockTaken::kCannotOpen;
