@@ -170,7 +170,7 @@ TEST(SafeUpdate, ReadersSeeTheOldSetOrTheNewNeverAMix) {
   while ((lookups < enough || switches < 100) && elapsed() < limit) {
     version = 1 - version;
     const RunResult built = build(install, v, version);
-    ASSERT_EQ(built.status, 0);
+    ASSERT_EQ(built.status, 0) << built.err;
     if ((built.out + built.err).find("switched by two renames") != std::string::npos) {
       two_renames = true;
     }

@@ -440,11 +440,12 @@ Kept find_elsewhere(System& system, const std::string& config, const std::string
 // True when the message file at `path` is the copy init makes of the
 // default message file `default_bytes` for a station without a text of $c:
 // the default with ", $c" left out of its heading, and nothing else changed.
-bool is_copy_without_text_c(System& system, const std::string& path,
+bool is_copy_without_text_c(System& system, const std::string& path, const Owner& owner,
                             const std::string& default_bytes) {
-  const Descriptor in = system.open_to_read(path, Follow::kYes);
-  if (!in.is_open()) return false;
-  const std::optional<std::string> bytes = system.read_all(in.get());
+  // Read as a write of it would reach it: no link but the owner's, no FIFO.
+  std::string unused;
+  const std::optional<std::string> bytes =
+      read_installation_file(system, path, owner, size_t{1} << 20, &unused);
   bool changed = false;
   const std::string copy = heading_without_text_c(default_bytes, changed);
   return changed && bytes && *bytes == copy;
@@ -479,7 +480,8 @@ void repair(System& system, const InitRequest& request, const Layout& layout,
   }
   if (const std::optional<std::string> messages = existing(system, layout.messages);
       messages && request.default_messages && !request.text_c.value_or("").empty() &&
-      is_copy_without_text_c(system, *messages, default_bytes)) {
+      is_copy_without_text_c(system, *messages, installation_owner(system, result.root),
+                             default_bytes)) {
     rewrites.emplace_back(*messages, default_bytes);
   }
   if (kept.config_read && config_elsewhere) {
