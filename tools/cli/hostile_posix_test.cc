@@ -446,6 +446,30 @@ TEST(LongHostileLocal, ASwappedDirectoryIsNeverFollowed) {
       EXPECT_EQ(owned_snapshot(scene.outside), before) << run.out << run.err;
     }
   }
+  // ROOT itself, in a directory of the owner's (a home), swapped for the
+  // owner's link to root's directory: root follows no other user's link
+  // on the way to ROOT, and holds ROOT once it is reached.
+  const std::string home = scene.dir.path + "/home";
+  fs::create_directories(home);
+  chown(home.c_str(), scene.owner.uid(), scene.owner.gid());
+  ASSERT_TRUE(Scene::copy_all(scene.pristine, home + "/calls"));
+  const std::string link = home + "/.swap";
+  fs::create_symlink(scene.outside, link);
+  lchown(link.c_str(), scene.owner.uid(), scene.owner.gid());
+  {
+    Swapper swapper(scene.owner, home + "/calls", link);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20);
+         ++i) {
+      const RunResult run = scene.run(i % 2 == 0 ? std::vector<std::string>{"build", home + "/calls",
+                                                                         "--uk", scene.records}
+                                                 : std::vector<std::string>{"update", home + "/calls",
+                                                                         "--force"});
+      ASSERT_FALSE(run.timed_out);
+      ended_well += run.status == 0;
+      EXPECT_EQ(owned_snapshot(scene.outside), before) << run.out << run.err;
+    }
+  }
   std::printf("runs that ended well while the owner swapped: %d\n", ended_well);
 }
 

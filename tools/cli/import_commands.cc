@@ -7,6 +7,7 @@
 #include "book/build.h"
 #include "book/wp_build.h"
 #include "cli/command.h"
+#include "system/owner.h"
 #include "cli/report.h"
 #include "format/call_key.h"
 #include "synth/synth.h"
@@ -141,6 +142,7 @@ int run_import_uls(System& system, const Args& args) {
   const std::string root = places->back();
   places->pop_back();
   finish_stopped_writes(system, command.name, root);
+  options.owner = installation_owner(system, root);
   UlsRequest request{*places, root, options};
   request.today = system.local_date();
   request.text_encoding = text.value_or(default_text_encoding());
@@ -192,6 +194,7 @@ int run_synth(System& system, const Args& args) {
 
   BuildOptions options = command_build_options(system);
   options.progress = options.progress && !quiet;
+  options.owner = installation_owner(system, root);
   const Outcome books = build_books(system, root, data.books, options);
   if (!books.ok()) {
     print_outcome(books, {.subcommand = command.name});

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "cli/command.h"
+#include "system/owner.h"
 #include "cli/report.h"
 #include "setup/shell_word.h"
 #include "update/book_record.h"
@@ -457,6 +458,9 @@ int run_update(System& system, const Args& args) {
   settings.progress = progress_wanted(system);
   settings.now = system.now();
   settings.imports = command_build_options(system);
+  // Found once: a ROOT whose name leads to another user's directory by
+  // the time the cache or a book is written is refused.
+  settings.imports.owner = installation_owner(system, settings.root);
   settings.imports.allow_shrink = choices.allow_shrink;
   // The way past a refusal: this update as it was asked for.
   const std::string asked = command_text(settings.root, choices.source, choices.canada,

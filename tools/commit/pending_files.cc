@@ -131,10 +131,18 @@ PendingFiles::Place* PendingFiles::place_of(const std::string& dir, bool linked,
     if (!anchor_.is_open()) {
       // Made when missing, as any directory of the write's.
       if (!make_directories(system_, plan_dir_, error, owner_)) return nullptr;
-      anchor_ = system_.open_directory(plan_dir_, Follow::kYes);
-      if (!anchor_.is_open()) {
-        *error = describe("open the directory", plan_dir_);
-        return nullptr;
+      anchor_ = open_directory_path(system_, plan_dir_, error);
+      if (!anchor_.is_open()) return nullptr;
+      // The installation held is the owner's: one whose name was given to
+      // another user's directory meanwhile is refused.
+      if (owner_.known) {
+        if (std::string why = directory_refusal(system_, anchor_, owner_, Trust::kByPath,
+                                                mode_of(system_, anchor_));
+            !why.empty()) {
+          anchor_ = DirectoryHandle();
+          *error = why;
+          return nullptr;
+        }
       }
     }
     relative = relative_below(absolute(system_, plan_dir_), absolute(system_, dir));

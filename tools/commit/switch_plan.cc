@@ -414,7 +414,9 @@ std::vector<StoppedWrite> stopped_writes(System& system, const std::string& dir,
   std::vector<StoppedWrite> messages;
   // The installation is held from here on: every plan is read, and every
   // switch put back, in the directory opened now.
-  const DirectoryHandle root = system.open_directory(dir, Follow::kYes);
+  // (Root follows no other user's link on the way to it.)
+  std::string unused;
+  const DirectoryHandle root = open_directory_path(system, dir, &unused);
   FileStatus root_status;
   if (!root.is_open() || !system.status_of(root.fd.get(), &root_status)) return messages;
   const Owner owner{root_status.user, root_status.group, true};

@@ -15,6 +15,76 @@ std::string user_text(uint32_t user) { return "user " + std::to_string(user); }
 
 }  // namespace
 
+namespace {
+
+// Root's walk of `path` (absolute, lexically normal), `depth` links deep.
+DirectoryHandle walk_as_root(System& system, const std::string& path, int depth,
+                             const std::string& given, std::string* error) {
+  if (depth > 40) {
+    errno = ELOOP;
+    *error = "cannot open the directory " + given + ": " + std::strerror(errno);
+    return DirectoryHandle();
+  }
+  DirectoryHandle held = system.open_directory("/", Follow::kNo);
+  std::vector<std::string> names;
+  for (size_t at = 1; at <= path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    if (end > at) names.push_back(path.substr(at, end - at));
+    at = end + 1;
+  }
+  for (size_t i = 0; i < names.size() && held.is_open(); ++i) {
+    const std::string& name = names[i];
+    DirectoryHandle next = system.open_directory_at(held, name);
+    if (next.is_open()) {
+      held = std::move(next);
+      continue;
+    }
+    FileStatus link;
+    const std::optional<std::string> target = system.link_target_at(held, name);
+    if (!system.status_at(held, name, &link) || !link.is_link() || !target) {
+      *error = "cannot open the directory " + given + ": " + std::strerror(errno);
+      return DirectoryHandle();
+    }
+    // Through the link: its target, then the names after it.
+    std::string rest = *target;
+    for (size_t j = i + 1; j < names.size(); ++j) rest += "/" + names[j];
+    const std::string through = is_absolute_path(*target) ? rest : entry_path(held, rest);
+    DirectoryHandle reached =
+        walk_as_root(system, lexically_normal(through), depth + 1, given, error);
+    if (!reached.is_open()) return reached;
+    FileStatus st;
+    if (link.user != 0 && (!system.status_of(reached.fd.get(), &st) || st.user != link.user)) {
+      *error = given + " is reached through " + entry_path(held, name) + ", a symbolic link of " +
+               user_text(link.user) + " to a directory of " + user_text(st.user) +
+               ", which root follows no further: another user could turn it elsewhere while "
+               "root writes; name the directory itself";
+      return DirectoryHandle();
+    }
+    reached.path = given;
+    return reached;
+  }
+  if (!held.is_open()) {
+    *error = "cannot open the directory " + given + ": " + std::strerror(errno);
+    return held;
+  }
+  held.path = given;
+  return held;
+}
+
+}  // namespace
+
+DirectoryHandle open_directory_path(System& system, const std::string& path, std::string* error) {
+  if (!system.is_root()) {
+    DirectoryHandle dir = system.open_directory(path, Follow::kYes);
+    if (!dir.is_open()) *error = "cannot open the directory " + path + ": " + std::strerror(errno);
+    return dir;
+  }
+  std::string full = lexically_normal(system.absolute(path));
+  while (full.size() > 1 && full.back() == '/') full.pop_back();
+  return walk_as_root(system, full, 0, path, error);
+}
+
 uint32_t mode_of(System& system, const DirectoryHandle& dir) {
   FileStatus st;
   return system.status_of(dir.fd.get(), &st) ? st.mode : 0;

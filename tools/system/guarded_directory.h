@@ -64,6 +64,18 @@ DirectoryHandle open_below(System& system, const DirectoryHandle& from,
                            const std::string& relative, const Owner& owner, bool make,
                            std::string* error);
 
+// Opens the directory `path` (ROOT, as it was given) to hold it.  For
+// root, every name on the way is opened relative to the one before, and a
+// symbolic link on the way is followed only when it is root's, or the
+// directory it leads to (as opened) belongs to the link's owner: no other
+// user's link can choose where root goes, however it is swapped while
+// root walks.  Any other runner opens it as the system does (its
+// permissions keep that user in its own files).  A closed handle with
+// `error` set ("PATH is reached through LINK, a symbolic link of user N to
+// a directory of user M, which root follows no further ...", or "cannot
+// open the directory PATH: reason") otherwise.
+DirectoryHandle open_directory_path(System& system, const std::string& path, std::string* error);
+
 // The mode of the directory held as `dir` (0 when it cannot be told).
 uint32_t mode_of(System& system, const DirectoryHandle& dir);
 

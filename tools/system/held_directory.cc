@@ -40,10 +40,17 @@ bool HeldDirectory::open(System& system, const std::string& path, const Owner& o
   // the cache is opened relative to it, never through a link.
   std::string above = parent_path(path);
   if (above.empty()) above = ".";
-  const DirectoryHandle parent = system.open_directory(above, Follow::kYes);
-  if (!parent.is_open()) {
-    *error = failed("open the directory", above);
-    return false;
+  const DirectoryHandle parent = open_directory_path(system, above, error);
+  if (!parent.is_open()) return false;
+  // Written for a known owner, the directory above is the owner's: one
+  // whose name was given to another user's directory meanwhile is refused.
+  if (use == Use::kWrite && owner_.known) {
+    if (std::string why = directory_refusal(system, parent, owner_, Trust::kByPath,
+                                            mode_of(system, parent));
+        !why.empty()) {
+      *error = why;
+      return false;
+    }
   }
   const std::string name = file_name(path);
   dir_ = system.open_directory_at(parent, name);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/guarded_directory.h"
 #include "system/paths.h"
 
 namespace talven::tools {
@@ -28,7 +29,21 @@ Owner installation_owner(System& system, const std::string& root) {
   // Each pass goes one directory up, and "/" or "." ends it.
   for (;;) {
     FileStatus st;
-    if (system.status(place, Follow::kYes, &st)) return Owner{st.user, st.group, true};
+    if (system.status(place, Follow::kYes, &st)) {
+      // Root takes the owner of the directory it reaches as it holds it
+      // (no other user's link followed on the way); one it cannot reach so
+      // is no installation's, and nothing is given away for it.
+      if (system.is_root() && st.is_directory()) {
+        std::string unused;
+        const DirectoryHandle held = open_directory_path(system, place, &unused);
+        FileStatus reached;
+        if (!held.is_open() || !system.status_of(held.fd.get(), &reached)) {
+          return running_user(system);
+        }
+        return Owner{reached.user, reached.group, true};
+      }
+      return Owner{st.user, st.group, true};
+    }
     const std::string up = parent_of(place);
     if (up == place) return running_user(system);
     place = up;

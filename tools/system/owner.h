@@ -42,8 +42,11 @@ struct Owner {
 };
 
 // The owner of the installation at `root`: the user and group of `root`
-// (followed when it is a link), or, when there is no such directory yet,
-// of its nearest parent that is there.  Unknown when neither can be read.
+// (followed when it is a link; for root, reached as
+// system/guarded_directory.h open_directory_path reaches it), or, when
+// there is no such directory yet, of its nearest parent that is there.
+// Unknown (the running user) when neither can be read, or root cannot
+// reach it so.
 Owner installation_owner(System& system, const std::string& root);
 
 // The running user, as an owner.

@@ -155,7 +155,7 @@ bool is_leftover(const HeldDirectory& dir, const std::string& name) {
 
 bool DownloadCache::lock(std::string* error) {
   if (lock_.held()) return true;
-  const Owner owner = installation_owner(system_, parent_path(dir_));
+  const Owner owner = owner_.value_or(installation_owner(system_, parent_path(dir_)));
   if (!directory_.open(system_, dir_, owner, HeldDirectory::Use::kWrite, error)) return false;
   read_only_ = false;
   const std::string lock_path = directory_.path_of(".lock");

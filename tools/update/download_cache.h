@@ -54,6 +54,7 @@
 
 #include "system/held_directory.h"
 #include "system/lock.h"
+#include "system/owner.h"
 #include "system/system.h"
 #include "io/progress.h"
 #include "update/http_client.h"
@@ -127,6 +128,11 @@ class DownloadCache {
   DownloadCache(const DownloadCache&) = delete;
   DownloadCache& operator=(const DownloadCache&) = delete;
 
+  // The installation's owner as the command found it first; by default
+  // the owner of the directory above the cache when it is locked.  Before
+  // `lock`.
+  void own_by(const Owner& owner) { owner_ = owner; }
+
   // Makes the directory when missing (given to the installation's owner,
   // the owner of the directory above it), locks it for this process and
   // removes what killed runs left in it.  Returns false with `error` set
@@ -198,6 +204,7 @@ class DownloadCache {
   System& system_;
   std::string dir_;
   int64_t now_;
+  std::optional<Owner> owner_;
   mutable HeldDirectory directory_;
   bool read_only_ = true;
   Lock lock_;

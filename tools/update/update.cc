@@ -253,7 +253,9 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
 Updater::Updater(System& system, UpdateSettings settings)
     : system_(system),
       settings_(std::move(settings)),
-      cache_(system, update_cache_dir(settings_), settings_.now) {}
+      cache_(system, update_cache_dir(settings_), settings_.now) {
+  if (settings_.imports.owner) cache_.own_by(*settings_.imports.owner);
+}
 
 bool FetchReport::ok() const {
   return error.empty() && std::all_of(books.begin(), books.end(),
