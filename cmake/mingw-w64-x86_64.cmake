@@ -38,7 +38,9 @@ set(TALVEN_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
 # loader out of PATH.
 find_program(TALVEN_WINE64 wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(TALVEN_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEDEBUG=-all ${TALVEN_WINE64})
+  # LANG=C.UTF-8: wine reads a command line beyond ASCII in the locale's
+  # charset, and mangles it under C; its ANSI code page stays 1252.
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEDEBUG=-all LANG=C.UTF-8 ${TALVEN_WINE64})
 endif()
 
 # libzip, cross-built by .ci/build-libzip-mingw from Debian's source package

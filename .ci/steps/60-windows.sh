@@ -27,7 +27,7 @@ for program in "$dir"/*.exe "$dir"/tools/talven-book.exe; do
   echo "$program imports: $(echo $imports)"
   for dll in $imports; do
     case "${dll,,}" in
-      kernel32.dll|msvcrt.dll|ntdll.dll|advapi32.dll|user32.dll|ws2_32.dll|shell32.dll|winhttp.dll) ;;
+      kernel32.dll|msvcrt.dll|ntdll.dll|advapi32.dll|user32.dll|ws2_32.dll|shell32.dll|winhttp.dll|ole32.dll|oleaut32.dll) ;;
       *) echo "60-windows: $program imports $dll, which Windows does not have" >&2; exit 1 ;;
     esac
   done

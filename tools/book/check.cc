@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "book/book_format.h"
 #include "system/paths.h"
+#include "system/program_names.h"
 #include "system/temporaries.h"
 #include "format/block_index.h"
 #include "format/book_limits.h"
@@ -199,7 +200,7 @@ std::string mend_text(BookKind kind, TextEncoding encoding) {
 void scan_book(const std::string& path, BookKind kind, BookScan& scan,
                Report& report, Progress& progress, TextEncoding encoding) {
   scan.path = path;
-  FileHandle file = open_read_only(scan.path);
+  FileHandle file = open_named_file(scan.path);
   if (!file.is_open()) {
     report.add(scan.path,
                std::string("cannot be opened; every lookup in the ") +
@@ -284,7 +285,7 @@ void check_index(const std::string& path, const BookScan& book,
   auto problem = [&](const std::string& message) {
     report.add(path, message, kRebuildIndex);
   };
-  FileHandle file = open_read_only(path);
+  FileHandle file = open_named_file(path);
   if (!file.is_open()) {
     problem("cannot be opened; every US lookup ends in a failure notice");
     return;
@@ -366,8 +367,8 @@ void check_wp(const std::string& index_path, const std::string& records_path,
   auto problem = [&](const std::string& message) {
     report.add(index_path, message, kRebuildWp);
   };
-  FileHandle index = open_read_only(index_path);
-  FileHandle records = open_read_only(records_path);
+  FileHandle index = open_named_file(index_path);
+  FileHandle records = open_named_file(records_path);
   if (!index.is_open()) {
     report.add(index_path,
                "cannot be opened; every record found is followed by a "
@@ -560,7 +561,7 @@ std::vector<std::string> stale_warnings(System& system, const InstallationFiles&
   std::vector<std::string> dirs;
   auto add = [&dirs](const std::string& path, int up) {
     if (path.empty()) return;
-    std::string dir = map_path(path);
+    std::string dir = host_name(path);
     for (int i = 0; i < up; ++i) dir = parent_path(dir);
     const std::string text = dir.empty() ? "." : dir;
     if (std::find(dirs.begin(), dirs.end(), text) == dirs.end()) dirs.push_back(text);
@@ -571,6 +572,23 @@ std::vector<std::string> stale_warnings(System& system, const InstallationFiles&
   }
   add(files.wp_index, 2);
   std::vector<std::string> warnings;
+  // A single book's previous generation goes as soon as its switch is
+  // done: one still there could not be removed (on Windows, a file made
+  // read-only), and the next write of the book removes it.
+  for (BookKind kind : kBookKinds) {
+    const std::string& path = files.books[book_index(kind)];
+    if (kind == BookKind::BOOK_US || path.empty()) continue;
+    const std::string book = host_name(path);
+    // Named as the write names it.
+    const std::string previous = parent_of(book) + "/." + file_name(book) + ".previous";
+    FileStatus st;
+    if (system.status(previous, Follow::kNo, &st) && st.is_file()) {
+      warnings.push_back(previous + ": the previous generation of " + file_name(book) +
+                         ", left by a write that could not remove it (" +
+                         with_commas(st.size) + " bytes); the next talven-book write of the "
+                         "book removes it, or remove it yourself");
+    }
+  }
   for (const std::string& dir : dirs) {
     for (const StaleTemporary& stale : stale_temporaries(system, dir)) {
       warnings.push_back(stale.path + ": left by a write that was stopped (" +

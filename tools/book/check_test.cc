@@ -66,6 +66,30 @@ TEST(Check, TheSampleAndAFreshBuildPass) {
   }
 }
 
+// A book's previous generation left behind, read-only (attrib +r, which
+// keeps Windows from deleting a file), is warned of by check, and the next
+// write of the book removes it.
+TEST(Check, APreviousGenerationLeftReadOnlyIsNamedAndGoesWithTheNextWrite) {
+  GoodInstallation good;
+  const std::string book = good.root + "/DXBOOKS/CANADA.CBK";
+  const std::string previous = good.root + "/DXBOOKS/.CANADA.CBK.previous";
+  fs::copy_file(book, previous);
+  fs::permissions(previous, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  RunResult run = run_book_tool({"check", good.root});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("DXBOOKS/.CANADA.CBK.previous: the previous generation of CANADA.CBK, "
+                         "left by a write that could not remove it"),
+            std::string::npos)
+      << run.out;
+  write_file(good.dir.path + "/canada.txt", "VE3ABC,TREMBLAY,,MARIE\n");
+  run = run_book_tool({"build", good.root, "--canada", good.dir.path + "/canada.txt"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_FALSE(fs::exists(previous));
+  run = run_book_tool({"check", good.root});
+  EXPECT_EQ(run.out.find("warning"), std::string::npos) << run.out;
+}
+
 // Each damage done to a copy of a good installation is named by `check`,
 // which exits with 1 and changes no file.
 TEST(Check, NamesEachDamage) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli/command.h"
+#include "system/program_names.h"
 #include "system/real_system.h"
 
 namespace {
@@ -60,13 +61,14 @@ void print_help(std::FILE* out) {
       out);
 }
 
-// Runs the command line and returns its exit status.
-int run_tool(talven::tools::System& system, int argc, char** argv) {
-  if (argc < 2) {
+// Runs the command line (its arguments after the tool's name) and returns
+// its exit status.
+int run_tool(talven::tools::System& system, const talven::tools::Args& args) {
+  if (args.empty()) {
     print_help(stderr);
     return talven::tools::kToolUsage;
   }
-  std::string name = argv[1];
+  const std::string& name = args[0];
   if (name == "--help" || name == "-h" || name == "help") {
     print_help(stdout);
     return talven::tools::kToolOk;
@@ -81,7 +83,7 @@ int run_tool(talven::tools::System& system, int argc, char** argv) {
     // read back, ends the command like any other failure: the pending
     // files are removed as the stack unwinds, and nothing is switched in.
     try {
-      return command.run(system, talven::tools::Args(argv + 2, argv + argc));
+      return command.run(system, talven::tools::Args(args.begin() + 1, args.end()));
     } catch (const std::bad_alloc&) {
       std::fprintf(stderr, "talven-book %s: out of memory; nothing was written\n",
                    command.name);
@@ -91,7 +93,7 @@ int run_tool(talven::tools::System& system, int argc, char** argv) {
     }
     return talven::tools::kToolProblems;
   }
-  std::fprintf(stderr, "talven-book: unknown command '%s'\n", argv[1]);
+  std::fprintf(stderr, "talven-book: unknown command '%s'\n", name.c_str());
   print_help(stderr);
   return talven::tools::kToolUsage;
 }
@@ -128,5 +130,7 @@ int main(int argc, char** argv) {
   if (!system.is_terminal(1)) {
     std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   }
-  std::exit(checked_status(run_tool(system, argc, argv)));
+  // The arguments as the tool keeps names (on Windows read in UTF-16 and
+  // made UTF-8, so that any name Windows has is taken as it is).
+  std::exit(checked_status(run_tool(system, talven::tools::command_line(argc, argv))));
 }

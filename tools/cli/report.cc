@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "platform/path.h"
 
 namespace talven::tools {
 
@@ -40,26 +39,6 @@ std::string way_past(Override override, const std::string& update_command) {
     case Override::kNone: break;
   }
   return "";
-}
-
-std::string shell_word(const std::string& word) {
-  static constexpr std::string_view kPlain = "/._-+:,=@%";
-  bool plain = !word.empty();
-  for (char c : word) {
-    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    // ('\\' on Windows is a separator, which its shells take as it is.)
-    if (!alnum && kPlain.find(c) == std::string_view::npos && !is_host_separator(c)) plain = false;
-  }
-  if (plain) return word;
-  std::string quoted = "'";
-  for (char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }
 
 void print_outcome(const Outcome& outcome, const ReportStyle& style) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "book/outcome.h"
+#include "setup/shell_word.h"
 
 namespace talven::tools {
 
@@ -36,10 +37,6 @@ struct ReportStyle {
 // "; UPDATE-COMMAND --allow-shrink replaces ..." for an update.
 // "" when nothing lets it through (or update has no option for it).
 std::string way_past(Override override, const std::string& update_command);
-
-// A word of a command line as a shell takes it: `word` itself when it
-// holds only letters, digits and "/._-+:,=@%", else in single quotes.
-std::string shell_word(const std::string& word);
 
 // Prints `outcome` as above, the remarks after the counts: a refusal of
 // the installation or a source (kRoot, kSource) as "talven-book SUB:

@@ -117,14 +117,5 @@ TEST(PrintOutcome, RefusalsNameTheWayPastInTheCommandsWords) {
                       "block size 4096, 3 index entries\nnote: switched by two renames\n");
 }
 
-TEST(ShellWord, QuotesOnlyWhatTheShellWouldSplitOrExpand) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/srv/calls", "/srv/calls"},   {"a-b_c.d+e:f,g=h@i%j", "a-b_c.d+e:f,g=h@i%j"},
-      {"my calls", "'my calls'"},     {"it's", "'it'\\''s'"},
-      {"$HOME", "'$HOME'"},           {"", "''"},
-  };
-  for (const auto& [word, quoted] : cases) EXPECT_EQ(shell_word(word), quoted) << word;
-}
-
 }  // namespace
 }  // namespace talven::tools

@@ -7,9 +7,10 @@
 
 #include "cli/command.h"
 #include "platform/config_places.h"
-#include "platform/self_path.h"
+#include "setup/daily_task.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
+#include "system/program_names.h"
 
 namespace talven::tools {
 
@@ -48,9 +49,14 @@ constexpr const char* kScheduleDescription =
     "\n"
     "The Debian package's installation (the one /etc/talven/talven.CFG points\n"
     "at, where the package's timer is) is updated by the package's own timer:\n"
-    "schedule says so, and changes nothing.  On Windows, which has neither\n"
-    "systemd nor cron, it writes nothing and fails, naming the command that a\n"
-    "daily task of the Task Scheduler is to run.\n";
+    "schedule says so, and changes nothing.\n"
+    "\n"
+    "On Windows, which has neither systemd nor cron, it registers a task of\n"
+    "the user's own in the Task Scheduler instead, named after ROOT\n"
+    "(talven-update-C-CALLS for C:\\CALLS), that runs talven-book update ROOT\n"
+    "every day at the installation's time while the user is logged on, and\n"
+    "catches up a run missed while the machine was off; no administrator is\n"
+    "needed.  Scheduling again replaces the task; --off deletes it.\n";
 
 constexpr const char* kScheduleExit =
     "Exit status: 0 when the timer is enabled or the crontab line installed\n"
@@ -58,7 +64,8 @@ constexpr const char* kScheduleExit =
     "ROOT is the package's installation; 1 when ROOT is not an installation,\n"
     "there is neither a user manager nor crontab, a unit, update.conf or the\n"
     "crontab could not be written, systemctl or crontab failed, with --off on\n"
-    "the package's installation, or on Windows; 2 on a usage error.\n";
+    "the package's installation, or the Task Scheduler refused; 2 on a usage\n"
+    "error.\n";
 
 constexpr const char* kSettingsDescription =
     "Shows or changes what the daily update of ROOT takes and when it runs,\n"
@@ -86,14 +93,14 @@ const char* read_environment(const char* name) { return std::getenv(name); }
 // The user's unit directory: "systemd/user" beside the user's default
 // directory of the configuration, in the user's configuration home.
 std::string user_unit_dir() {
-  const std::string talven_dir = default_config_dirs(read_environment).user;
+  const std::string talven_dir = tool_name(default_config_dirs(read_environment).user);
   if (talven_dir.empty()) return std::string();
   return joined(joined(parent_path(talven_dir), "systemd"), "user");
 }
 
 PackagePlaces package_places() {
   PackagePlaces places;
-  const std::string system = default_config_dirs(read_environment).system;
+  const std::string system = tool_name(default_config_dirs(read_environment).system);
   if (!system.empty()) places.config = joined(system, "talven.CFG");
   for (const char* dir : {"/lib/systemd/system/", "/usr/lib/systemd/system/"}) {
     places.timers.push_back(std::string(dir) + kPackageTimer);
@@ -146,7 +153,7 @@ std::optional<DailyJob> daily_job(System& system, const std::string& root,
   job.settings.root = root;
   if (!read_update_settings(system, job.settings, error)) return std::nullopt;
   ScheduleRequest& request = job.request;
-  request.tool = program_path(nullptr);
+  request.tool = tool_path();
   request.root = root;
   if (time) {
     request.time = *time;
@@ -219,6 +226,21 @@ int schedule_and_say(System& system, const char* subcommand, const DailyJob& job
                                             : ", and your crontab has no line of it");
       }
       return kToolOk;
+    case Way::kTask:
+      if (off) {
+        if (result.removed.empty()) {
+          std::printf("nothing updated %s every day: no task of it was registered\n",
+                      root.c_str());
+        } else {
+          std::printf("deleted the task %s\n", result.timer.c_str());
+        }
+        return kToolOk;
+      }
+      std::printf("registered the task %s with the Task Scheduler: talven-book update %s runs "
+                  "every day, at %s\n",
+                  result.timer.c_str(), root.c_str(), when_text(request.time).c_str());
+      std::printf("See what it did:  talven-book status %s\n", root.c_str());
+      break;
     case Way::kSystemd:
       for (const std::string& path : result.written) std::printf("wrote %s\n", path.c_str());
       std::printf("enabled %s: talven-book update %s runs every day, at %s\n",
@@ -279,6 +301,9 @@ std::vector<std::pair<std::string, std::string>> daily_job_lines(System& system,
                              : !elsewhere.empty() ? "not chosen yet"
                                                   : "not chosen yet (talven-book schedule " + root +
                                                         " picks one from 10:00 to 11:59 UTC)");
+  if (!scheduled.task.empty()) {
+    lines.emplace_back("run by", scheduled.task + ", a task of the Task Scheduler");
+  }
   if (!scheduled.timer.empty()) {
     lines.emplace_back("run by", scheduled.timer + ", a systemd user timer (journalctl --user -u " +
                                      shell_word(scheduled.timer.substr(0, scheduled.timer.size() - 6)) +
@@ -288,7 +313,9 @@ std::vector<std::pair<std::string, std::string>> daily_job_lines(System& system,
     lines.emplace_back(lines.back().first == "run by" ? "" : "run by",
                        "a line of your crontab: " + line);
   }
-  if (!scheduled.cron_error.empty()) {
+  if (!scheduled.task_error.empty()) {
+    lines.emplace_back("run by", scheduled.task_error);
+  } else if (!scheduled.cron_error.empty()) {
     lines.emplace_back(lines.back().first == "run by" ? "" : "run by",
                        "your crontab could not be read: " + scheduled.cron_error);
   } else if (!scheduled.any()) {
@@ -307,9 +334,11 @@ std::vector<std::string> stale_schedule_lines(System& system, const std::string&
   const Scheduled scheduled = scheduled_updates(system, job->request);
   const std::string off =
       ", and fails there: talven-book schedule " + shell_word(moved_from) + " --off removes it";
-  if (!scheduled.timer.empty()) {
-    lines.push_back(scheduled.timer + " still updates " + moved_from +
-                    ", where the installation was" + off);
+  for (const std::string& name : {scheduled.timer, scheduled.task}) {
+    if (!name.empty()) {
+      lines.push_back(name + " still updates " + moved_from + ", where the installation was" +
+                      off);
+    }
   }
   for (const std::string& line : scheduled.cron_lines) {
     lines.push_back("your crontab's line\n" + indented(line) + "\nstill updates " + moved_from +

@@ -41,7 +41,7 @@ RunResult run_tool(const std::vector<std::string>& args, const std::string& path
 TEST(ScheduleCommand, InitUpdateWritesTheSettingsAndEnablesTheTimer) {
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   const std::string root = dir.path + "/my calls";
@@ -123,7 +123,7 @@ TEST(ScheduleCommand, InitUpdateWritesTheSettingsAndEnablesTheTimer) {
 TEST(ScheduleCommand, WithoutAUserManagerTheCrontabGetsTheLine) {
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   const std::string root = dir.path + "/calls";
@@ -225,7 +225,7 @@ TEST(ScheduleCommand, WithoutAUserManagerTheCrontabGetsTheLine) {
 TEST(ScheduleCommand, RepairNamesWhatStillUpdatesTheOldPlace) {
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   const std::string old_root = dir.path + "/calls";
@@ -285,7 +285,7 @@ TEST(ScheduleCommand, RepairNamesWhatStillUpdatesTheOldPlace) {
 TEST(ScheduleCommand, SettingsChangeWhatTheDailyJobTakes) {
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   const std::string root = dir.path + "/calls";

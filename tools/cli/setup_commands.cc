@@ -9,13 +9,14 @@
 #include "cli/command.h"
 #include "cli/schedule_command.h"
 #include "platform/config_places.h"
-#include "platform/path.h"
 #include "platform/self_path.h"
 #include "setup/config_check.h"
 #include "setup/init.h"
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
 #include "system/owner.h"
+#include "system/words.h"
+#include "system/program_names.h"
 #include "update/update.h"
 
 namespace talven::tools {
@@ -47,32 +48,20 @@ constexpr const char* kInitDescription =
     "with ';', '#' or a control character or of more than 80 characters, and\n"
     "a message file that cannot be read.  The\n"
     "default heading reads \"Callbook lookup at $O, $c\": without --text-c,\n"
-    "init leaves \", $c\" out of the copy it writes.\n"
-    "\n"
-    "The user's default configuration, ~/.config/talven/talven.CFG (or\n"
-    "$XDG_CONFIG_HOME/talven/talven.CFG), is made a link to ROOT/talven.CFG\n"
-    "when there is none (or the one there leads nowhere), so that talven\n"
-    "started in any directory finds this installation; one that points at\n"
-    "another installation is kept and named.\n"
-    "\n"
+    "init leaves \", $c\" out of the copy it writes (of --messages FILE too).\n";
+
+// Then the system's words on the user's default configuration, and:
+constexpr const char* kInitRepairDescription =
     "On an installation whose talven.CFG or STATION.DAT names another place\n"
     "than ROOT (it was moved or copied), init names each such value and\n"
     "fails, changing nothing; --repair rewrites the two files for ROOT, and\n"
     "names what still updates the old place every day, if anything (the\n"
-    "timer or the crontab line that schedule left there), which fails there\n"
-    "every day.\n"
+    "timer, the crontab line or on Windows the task that schedule left\n"
+    "there), which fails there every day.\n"
     "\n"
     "--source and --canada set what the daily update takes in ROOT/update.conf,\n"
     "on a new installation or on one that is there (as talven-book settings\n"
-    "does), and --update schedules it as talven-book schedule does.\n"
-    "\n"
-    "The next steps it prints are quoted for the shell.\n";
-
-constexpr const char* kInitAfter =
-    "talven looks for its configuration beside itself first, then in the\n"
-    "directory it runs in, then along PATH, then in the user's default\n"
-    "directory (~/.config/talven) and last in /etc/talven: a talven.CFG\n"
-    "beside the program wins over the one in ROOT.\n";
+    "does), and --update schedules it as talven-book schedule does.\n";
 
 constexpr const char* kInitExit =
     "Exit status: 0 when the installation is complete (and, with --update,\n"
@@ -173,8 +162,9 @@ std::string default_line(const InitResult& result) {
   return "";
 }
 
-// Prints what init did; returns whether the installation is complete.
-bool print_init(System& system, const InitResult& result) {
+// Prints what init did (`default_messages`: the message file was the
+// default one); returns whether the installation is complete.
+bool print_init(System& system, const InitResult& result, bool default_messages) {
   for (const std::string& refusal : result.refusals) failure("init", refusal);
   if (!result.refusals.empty()) return false;
   for (const std::string& path : result.written) {
@@ -184,10 +174,13 @@ bool print_init(System& system, const InitResult& result) {
     std::printf("kept %s: it is there, and init never overwrites a file\n",
                 kept.c_str());
   }
-  if (result.heading_without_text_c) {
+  if (result.heading_without_text_c && default_messages) {
     std::printf("the heading reads \"Callbook lookup at %s\": without --text-c, "
                 "\", $c\" was left out of it\n",
                 result.own_call.c_str());
+  } else if (result.heading_without_text_c) {
+    std::printf("without --text-c, \", $c\" was left out of the heading of the message "
+                "file\n");
   }
   for (const std::string& path : result.repaired) {
     std::printf("rewrote %s for %s (--repair)\n", path.c_str(), result.root.c_str());
@@ -230,11 +223,12 @@ void print_next_steps(const InitResult& result, bool scheduled) {
                               state == DefaultConfig::State::kAlready;
   const std::string lookup = "talven - - - - " + result.own_call;
   std::printf("Look a call up with the installed program:  %s\n",
-              (found_anywhere ? lookup : "cd " + root + " && " + lookup).c_str());
+              (found_anywhere ? lookup : with_root(system_words().in_directory, result.root) +
+                                             lookup).c_str());
   std::printf("Bring it up to date now:  talven-book update %s\n", root.c_str());
   if (!scheduled) {
     ScheduleRequest daily;
-    daily.tool = program_path(nullptr);
+    daily.tool = tool_path();
     daily.root = result.root;
     // Where the tool cannot set it up (Windows), what to do instead.
     const std::string elsewhere = no_daily_runs_here(daily);
@@ -288,7 +282,9 @@ Command init_command(InitChoices& choices) {
       {"ROOT --call [--text-c] [--text-v] [--messages] [--default | --no-default] [--source] "
        "[--canada] [--update] [--time]",
        "ROOT --repair [--call] [--text-c] [--text-v]"},
-      kInitDescription,
+      std::string(kInitDescription) + "\n" + system_words().init_default_help + "\n" +
+          kInitRepairDescription + "\nThe next steps it prints are quoted for " +
+          system_words().quoted_for + ".\n",
       {text("call", "CALL", "the station's own call, printed by $O; needed unless --repair "
                             "finds a station file to keep it from",
             request.own_call),
@@ -300,8 +296,9 @@ Command init_command(InitChoices& choices) {
                               "default",
             request.text_v),
        text_option("messages", "FILE",
-                   "the message file to copy instead of the default, which is installed with "
-                   "the tool under share/talven/MESSAGES.TXT",
+                   "the message file to copy instead of the default one: MESSAGES.TXT beside "
+                   "the tool or under share/talven beside its directory, where one is there, "
+                   "or else the one built into the tool",
                    request.message_source),
        flag_option("default",
                    "make the user's default configuration point at this installation even "
@@ -313,7 +310,7 @@ Command init_command(InitChoices& choices) {
                    "rewrite talven.CFG and STATION.DAT where they name another place than "
                    "ROOT, and STATION.DAT where --call, --text-c or --text-v gives another "
                    "text; the station's call and texts are kept unless given; with "
-                   "--text-c, the copy of the default message file init made without "
+                   "--text-c, the copy of the message file init made without "
                    "\", $c\" gets it back",
                    request.repair),
        {"source", "URL",
@@ -340,7 +337,7 @@ Command init_command(InitChoices& choices) {
           choices.time = time_option(value, &error);
           return error;
         }}},
-      kInitAfter,
+      system_words().init_search_help,
       kInitExit};
 }
 
@@ -362,15 +359,15 @@ int run_init(System& system, const Args& args) {
   request.default_wish = choices.replace_default ? DefaultWish::kReplace
                          : choices.no_default    ? DefaultWish::kLeave
                                                  : DefaultWish::kIfNone;
-  const std::string user_dir = default_config_dirs(read_environment).user;
+  const std::string user_dir = tool_name(default_config_dirs(read_environment).user);
   if (!user_dir.empty()) request.user_default = join_path(user_dir, kConfigFileName);
-  if (request.message_source.empty()) {
-    request.message_source = default_message_file(program_path(nullptr));
-    request.default_messages = true;
+  const bool default_messages = request.message_source.empty();
+  if (default_messages) {
+    request.message_source = installed_message_file(system, tool_path());
   }
   finish_stopped_writes(system, command.name, request.root);
   const InitResult result = init_installation(system, request);
-  if (!print_init(system, result)) return kToolProblems;
+  if (!print_init(system, result, default_messages)) return kToolProblems;
   status = kToolOk;
   if (choices.source || choices.canada) {
     SettingsChange change;
@@ -440,7 +437,7 @@ int run_check(System& system, const Args& args) {
     return usage_error(command, operands->empty() ? "no ROOT given" : "takes exactly one ROOT");
   }
   const std::string& root = (*operands)[0];
-  const std::string mapped = map_path(root);
+  const std::string mapped = host_name(root);
   if (!system.is_directory(mapped)) {
     return failure("check", root +
                                 (system.exists(mapped)

@@ -67,23 +67,16 @@ std::string with_times_hidden(std::string out, int64_t from, int64_t to) {
   return out;
 }
 
-// The daily job's part of the status of `root`, scheduled by nothing (on
-// Windows, where the tool schedules nothing, it is left out of the
-// comparisons: see shown).
-std::string unscheduled(const std::string& root, const char* books = "the US callbook") {
-  if (testing::host_is_windows()) return "";
+// The daily job's part of the status of `root`, scheduled by nothing.
+std::string unscheduled(const std::string& given_root, const char* books = "the US callbook") {
+  // ROOT as status makes it absolute (with the system's separators).
+  const std::string root = testing::normal_path(given_root);
   return "Daily update\n"
          "  books            " + std::string(books) + "\n"
          "  source           the public download sites\n"
          "  time             not chosen yet (talven-book schedule " + root +
          " picks one from 10:00 to 11:59 UTC)\n"
          "  run by           nothing: talven-book schedule " + root + " sets it up\n";
-}
-
-// The status output as the comparisons take it: on Windows without the
-// daily job's part.
-std::string shown(const std::string& out) {
-  return testing::host_is_windows() ? out.substr(0, out.find("Daily update\n")) : out;
 }
 
 TEST(StatusCommand, RefusesWhatItCannotUse) {
@@ -119,7 +112,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
 
   const RunResult fresh = run_status();
   EXPECT_EQ(fresh.status, 1);
-  EXPECT_EQ(shown(fresh.out),
+  EXPECT_EQ(fresh.out,
             "US callbook\n"
             "                   not switched in by an update yet\n"
             "Last update\n"
@@ -138,7 +131,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
       "                   daily/l_am_mon.zip (modified Mon, 08 Jan 2024 00:00:00 GMT)\n";
   RunResult run = run_status();
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(shown(with_times_hidden(run.out, from, to)),
+  EXPECT_EQ(with_times_hidden(run.out, from, to),
             us_part +
                 "Last update\n"
                 "  ended            TIME\n"
@@ -184,7 +177,7 @@ TEST(StatusCommand, ShowsWhatIsInPlaceAndHowTheLastUpdateEnded) {
   to = now();
   run = run_status();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(shown(with_times_hidden(run.out, from, to)),
+  EXPECT_EQ(with_times_hidden(run.out, from, to),
             "US callbook\n"
             "  records          20\n"
             "  switched in      TIME\n"

@@ -12,6 +12,7 @@
 #include "fixtures/build_machine.h"
 #include "fixtures/test_site.h"
 #include "records/text_encoding.h"
+#include "setup/shell_word.h"
 #include "testing/installation.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
@@ -336,7 +337,7 @@ TEST(UpdateCommand, ARefusalIsNotAFailure) {
   // A new weekly file of 30 licences: fewer than 90 % of the book's 40.
   w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'X', 30), kSunday + 7 * 86400);
   const std::string command =
-      "talven-book update '" + root + "' --source " + w.site.base() + " --timeout 5";
+      "talven-book update " + shell_word(root) + " --source " + w.site.base() + " --timeout 5";
   struct Case {
     const char* name;
     std::vector<std::string> more;  // arguments after `update`'s

@@ -29,7 +29,7 @@ std::string directory_of(const std::string& path) {
 }
 
 std::string failed(const std::string& what, const std::string& path) {
-  return "cannot " + what + " " + path + ": " + std::strerror(errno);
+  return "cannot " + what + " " + path + ": " + error_text(errno);
 }
 
 // Writes all of `bytes` to `fd` and syncs it.

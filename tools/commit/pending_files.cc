@@ -23,7 +23,7 @@ namespace {
 // Names and small helpers.
 
 std::string describe(const std::string& what, const std::string& path) {
-  return "cannot " + what + " " + path + ": " + std::strerror(errno);
+  return "cannot " + what + " " + path + ": " + error_text(errno);
 }
 
 std::string name_of(const std::string& path) { return file_name(path); }
@@ -425,7 +425,7 @@ bool PendingFiles::sync_and_close(std::vector<std::string>& errors) {
       }
       if (!linked) {
         errors.push_back("cannot keep " + entry + " in the new " + set->final_dir + ": " +
-                         std::strerror(errno));
+                         error_text(errno));
         return false;
       }
     }
@@ -561,7 +561,7 @@ struct PendingFiles::Undone {
 
 PendingFiles::Undone PendingFiles::undo(Step& step) {
   Undone result;
-  const auto reason = [] { return std::string(std::strerror(errno)); };
+  const auto reason = [] { return std::string(error_text(errno)); };
   const DirectoryHandle& dir = step.place->dir;
   switch (step.kind) {
     case Step::kExchanged:

@@ -219,21 +219,21 @@ void undo_switch(System& system, const DirectoryHandle& d, const PlannedSwitch& 
         if (moved(s.final_name, s.waiting_name)) {
           put_back.push_back(final_path);
         } else {
-          failed("it cannot be renamed away: " + std::string(std::strerror(errno)));
+          failed("it cannot be renamed away: " + std::string(error_text(errno)));
         }
       } else if (inode(s.waiting_name) == s.old) {
         // Exchanged: the old set waits under the new one's hidden name.
         if (system.exchange_at(d, s.waiting_name, s.final_name)) {
           put_back.push_back(final_path);
         } else {
-          failed("the old one cannot be exchanged back: " + std::string(std::strerror(errno)));
+          failed("the old one cannot be exchanged back: " + std::string(error_text(errno)));
         }
       } else if (inode(s.previous_name) == s.old) {
         // Switched by two renames: the old set was renamed away first.
         if (moved(s.final_name, s.waiting_name) && moved(s.previous_name, s.final_name)) {
           put_back.push_back(final_path);
         } else {
-          failed("the old one cannot be renamed back: " + std::string(std::strerror(errno)));
+          failed("the old one cannot be renamed back: " + std::string(error_text(errno)));
         }
       } else {
         failed("the old one is no longer there to put back");
@@ -245,8 +245,7 @@ void undo_switch(System& system, const DirectoryHandle& d, const PlannedSwitch& 
         put_back.push_back(final_path);
       } else {
         problems.push_back(final_path + " is missing, and the old one cannot be renamed back "
-                           "from " + entry_path(d, s.previous_name) + ": " +
-                           std::strerror(errno));
+                           "from " + entry_path(d, s.previous_name) + ": " + error_text(errno));
       }
     }
     if (inode(s.waiting_name) == s.fresh) system.remove_tree_at(d, s.waiting_name);
@@ -257,13 +256,13 @@ void undo_switch(System& system, const DirectoryHandle& d, const PlannedSwitch& 
       if (system.remove_at(d, s.final_name)) {
         put_back.push_back(final_path);
       } else {
-        failed("it cannot be removed: " + std::string(std::strerror(errno)));
+        failed("it cannot be removed: " + std::string(error_text(errno)));
       }
     } else if (inode(s.previous_name) == s.old) {
       if (moved(s.previous_name, s.final_name)) {
         put_back.push_back(final_path);
       } else {
-        failed("the old one cannot be renamed back: " + std::string(std::strerror(errno)));
+        failed("the old one cannot be renamed back: " + std::string(error_text(errno)));
       }
     } else {
       failed("this file system kept no second name of the old one to put back");
@@ -357,7 +356,7 @@ bool SwitchPlan::write(System& system, const DirectoryHandle& dir, const Owner& 
   system.remove_at(dir, name);  // one of this process's own, from a write before
   Descriptor fd = system.open_at(dir, name, System::Access::kCreateNew);
   if (!fd.is_open()) {
-    *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
+    *error = "cannot write the plan of the switches " + path + ": " + error_text(errno);
     return false;
   }
   give_to_owner(system, fd.get(), owner);
@@ -367,13 +366,13 @@ bool SwitchPlan::write(System& system, const DirectoryHandle& dir, const Owner& 
   lock.lock_at(system, dir, name, &unused);
   if (!system.write_all(fd.get(), plan_text(inode_at(system, dir, "."), switches)) ||
       !system.sync(fd.get())) {
-    *error = "cannot write the plan of the switches " + path + ": " + std::strerror(errno);
+    *error = "cannot write the plan of the switches " + path + ": " + error_text(errno);
     fd.reset();
     system.remove_at(dir, name);
     return false;
   }
   if (!system.sync_held(dir)) {
-    *error = "cannot sync the directory " + dir.path + ": " + std::strerror(errno);
+    *error = "cannot sync the directory " + dir.path + ": " + error_text(errno);
     fd.reset();
     system.remove_at(dir, name);
     return false;
@@ -392,10 +391,10 @@ bool SwitchPlan::remove(std::string* error) {
   name_.clear();
   fd_.reset();  // (Windows removes no file that is open without sharing)
   const bool removed = system_->remove_at(*dir_, name);
-  if (!removed) *error = "cannot remove " + entry_path(*dir_, name) + ": " + std::strerror(errno);
+  if (!removed) *error = "cannot remove " + entry_path(*dir_, name) + ": " + error_text(errno);
   bool synced = removed && system_->sync_held(*dir_);
   if (removed && !synced) {
-    *error = "cannot sync the directory " + dir_->path + ": " + std::strerror(errno);
+    *error = "cannot sync the directory " + dir_->path + ": " + error_text(errno);
   }
   lock_ = Lock();
   return removed && synced;
@@ -469,7 +468,7 @@ std::vector<StoppedWrite> stopped_writes(System& system, const std::string& dir,
     fd.reset();
     if (!text) {
       left_alone("it cannot be read, or holds more than a plan does: " +
-                 std::string(std::strerror(errno)));
+                 std::string(error_text(errno)));
       continue;
     }
     PlanRead plan = parse_plan(*text);
@@ -547,12 +546,12 @@ std::vector<StoppedWrite> stopped_writes(System& system, const std::string& dir,
     for (const auto& place : places) {
       if (!system.sync_held(*place)) {
         unsynced.push_back("cannot sync the directory " + place->path + ": " +
-                           std::strerror(errno));
+                           error_text(errno));
       }
     }
     system.remove_at(root, name);
     if (!system.sync_held(root)) {
-      unsynced.push_back("cannot sync the directory " + root.path + ": " + std::strerror(errno));
+      unsynced.push_back("cannot sync the directory " + root.path + ": " + error_text(errno));
     }
     std::string message = "a write stopped while it switched in its files (process " +
                           process + ") ";

@@ -16,7 +16,7 @@ class FileSource : public ByteSource {
   int64_t read(char* buffer, size_t count) override {
     const int64_t got = system_.read(fd_.get(), buffer, count);
     if (got >= 0) return got;
-    error_ = path_ + ": " + std::strerror(errno);
+    error_ = path_ + ": " + error_text(errno);
     return -1;
   }
   int64_t size() const override { return size_; }
@@ -55,7 +55,7 @@ std::unique_ptr<ByteSource> open_file_source(System& system, const std::string& 
                                              std::string* error) {
   Descriptor fd = system.open_to_read(path, Follow::kYes);
   if (!fd.is_open()) {
-    *error = path + ": " + (errno == ENOENT ? "does not exist" : std::strerror(errno));
+    *error = path + ": " + (errno == ENOENT ? "does not exist" : error_text(errno));
     return nullptr;
   }
   FileStatus st;

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "platform/path.h"
+#include "base/ascii.h"
 #include "system/paths.h"
 
 namespace talven::tools {
@@ -17,6 +17,20 @@ std::string listed(const std::vector<std::string>& names) {
     out += names[i];
   }
   return out;
+}
+
+// The entries of the directory `dir` that are `name` without regard to
+// ASCII case, in the order the directory lists them; read through the
+// system, which takes and gives the tool's names.
+std::vector<std::string> entries_named(System& system, const std::string& dir,
+                                       const std::string& name) {
+  std::vector<std::string> all;
+  std::vector<std::string> found;
+  if (!system.names(dir, &all)) return found;
+  for (const std::string& entry : all) {
+    if (ascii_upper(entry) == ascii_upper(name)) found.push_back(entry);
+  }
+  return found;
 }
 
 // What a source must hold, for the messages.
@@ -85,7 +99,7 @@ bool NamedFiles::open_source(const std::string& path, const std::vector<std::str
 bool NamedFiles::find_in_directory(const std::string& path,
                                    const std::vector<std::string>& names, std::string* error) {
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::vector<std::string> found = entries_ignoring_case(path, names[i]);
+    const std::vector<std::string> found = entries_named(*system_, path, names[i]);
     if (found.empty()) {
       if (!all_needed_) continue;
       *error = missing(path, names[i], "directory", names);
@@ -107,7 +121,7 @@ bool NamedFiles::find_in_directory(const std::string& path,
 bool NamedFiles::find_in_zip(const std::string& path, const std::vector<std::string>& names,
                              std::string* error, Descriptor opened) {
   if (opened.is_open() ? !archive_.open_descriptor(std::move(opened), path, error)
-                       : !archive_.open(path, error)) {
+                       : !archive_.open(*system_, path, error)) {
     return false;
   }
   zip_ = true;

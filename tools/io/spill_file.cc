@@ -10,7 +10,7 @@ bool SpillFile::open(System& system, const std::string& dir, std::string* error)
   std::string where;
   fd_ = system.make_spill_file(dir, &where);
   if (!fd_.is_open()) {
-    *error = "cannot make a temporary file in " + where + ": " + std::strerror(errno);
+    *error = "cannot make a temporary file in " + where + ": " + error_text(errno);
     return false;
   }
   return true;
@@ -24,7 +24,7 @@ bool SpillFile::open_where_possible(System& system, const std::string& dir,
 
 bool SpillFile::append(const char* data, size_t size, std::string* error) {
   if (!system_->write_all(fd_.get(), std::string_view(data, size))) {
-    *error = std::string("cannot write a temporary file: ") + std::strerror(errno);
+    *error = std::string("cannot write a temporary file: ") + error_text(errno);
     return false;
   }
   return true;

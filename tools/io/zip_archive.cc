@@ -1,5 +1,6 @@
 #include "io/zip_archive.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "system/words.h"
@@ -70,11 +71,16 @@ class ZipEntrySource : public ByteSource {
 ZipArchive::ZipArchive() : impl_(std::make_unique<Impl>()) {}
 ZipArchive::~ZipArchive() = default;
 
-bool ZipArchive::open(const std::string& path, std::string* error) {
-  path_ = path;
-  int code = 0;
-  impl_->zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  return take_opened(code, error);
+bool ZipArchive::open(System& system, const std::string& path, std::string* error) {
+  // Through the system's open, which takes the tool's names as the system
+  // writes them (UTF-16 on Windows), never libzip's own of a byte string.
+  Descriptor fd = system.open_to_read(path, Follow::kYes);
+  if (!fd.is_open()) {
+    path_ = path;
+    *error = path + ": cannot be opened: " + error_text(errno);
+    return false;
+  }
+  return open_descriptor(std::move(fd), path, error);
 }
 
 bool ZipArchive::open_descriptor(Descriptor fd, const std::string& path, std::string* error) {
@@ -144,7 +150,7 @@ struct ZipArchive::Impl {};
 ZipArchive::ZipArchive() : impl_(std::make_unique<Impl>()) {}
 ZipArchive::~ZipArchive() = default;
 
-bool ZipArchive::open(const std::string& path, std::string* error) {
+bool ZipArchive::open(System&, const std::string& path, std::string* error) {
   path_ = path;
   *error = path + ": " + zip_support_hint();
   return false;

@@ -39,9 +39,10 @@ class ZipArchive {
   ZipArchive(const ZipArchive&) = delete;
   ZipArchive& operator=(const ZipArchive&) = delete;
 
-  // Opens `path` read-only, with the archive's consistency checks of its
-  // central directory.  Returns false with `error` set ("PATH: reason").
-  bool open(const std::string& path, std::string* error);
+  // Opens `path` read-only through `system` (the real one, as for
+  // open_descriptor), with the archive's consistency checks of its central
+  // directory.  Returns false with `error` set ("PATH: reason").
+  bool open(System& system, const std::string& path, std::string* error);
 
   // Opens the archive in the file open as `fd` (which it takes, and closes
   // with itself), named `path` in messages; otherwise as `open`.  The

@@ -29,7 +29,7 @@ TEST(ZipArchive, EntriesAreStreamedLineByLine) {
   EXPECT_FALSE(looks_like_zip(system, dir.path + "/HD.dat"));
   ZipArchive archive;
   std::string error;
-  ASSERT_TRUE(archive.open(zip, &error)) << error;
+  ASSERT_TRUE(archive.open(system, zip, &error)) << error;
   ASSERT_EQ(archive.names(), (std::vector<std::string>{"HD.dat", "EN.dat"}));
   std::unique_ptr<ByteSource> entry = archive.open_entry(0, &error);
   ASSERT_TRUE(entry) << error;
@@ -50,6 +50,7 @@ TEST(ZipArchive, EntriesAreStreamedLineByLine) {
 // that is no zip does not open.
 TEST(ZipArchive, DamageIsFound) {
   if (!zip_support()) GTEST_SKIP() << zip_support_hint();
+  RealSystem system;
   TempDir dir;
   write_file(dir.path + "/A.dat", std::string(2000, 'a'));
   const std::string zip = dir.path + "/a.zip";
@@ -61,16 +62,16 @@ TEST(ZipArchive, DamageIsFound) {
   write_file(zip, bytes);
   ZipArchive archive;
   std::string error;
-  ASSERT_TRUE(archive.open(zip, &error)) << error;
+  ASSERT_TRUE(archive.open(system, zip, &error)) << error;
   EXPECT_FALSE(archive.verify(&error));
   EXPECT_NE(error.find("A.dat"), std::string::npos) << error;
 
   write_file(dir.path + "/cut.zip", bytes.substr(0, bytes.size() / 2));
   ZipArchive cut;
-  EXPECT_FALSE(cut.open(dir.path + "/cut.zip", &error));
+  EXPECT_FALSE(cut.open(system, dir.path + "/cut.zip", &error));
   EXPECT_NE(error.find("cut.zip"), std::string::npos) << error;
   ZipArchive plain;
-  EXPECT_FALSE(plain.open(dir.path + "/A.dat", &error));
+  EXPECT_FALSE(plain.open(system, dir.path + "/A.dat", &error));
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "base/text.h"
 #include "commit/switch_plan.h"
 #include "platform/path.h"
-#include "platform/self_path.h"
 #include "platform/text_file.h"
 #include "settings/config.h"
 #include "settings/settings.h"
@@ -16,6 +15,7 @@
 #include "setup/shell_word.h"
 #include "system/owner.h"
 #include "system/paths.h"
+#include "system/program_names.h"
 
 namespace talven::tools {
 
@@ -43,18 +43,18 @@ std::string directory_of_value(const std::string& value) {
 // else "".
 std::string missing_directory(System& system, const std::string& value) {
   const std::string dir = directory_of_value(value);
-  if (dir.empty() || system.is_directory(map_path(dir))) return std::string();
+  if (dir.empty() || system.is_directory(tool_name(map_path(dir)))) return std::string();
   return dir;
 }
 
 void check_messages(System& system, const std::string& config_path, const std::string& path,
                     CheckResult& result) {
-  const std::string standard = default_message_file(program_path(nullptr));
+  const std::string standard = default_message_hint(system, tool_path());
   if (path.empty()) {
     result.add(config_path,
                "has no value 3, the message file, so every run ends on "
                "\"Cannot open \"; write the message file's path on the "
-               "third value line (the default one is " + standard + ")");
+               "third value line (" + standard + ")");
     return;
   }
   TextFile messages;
@@ -63,8 +63,8 @@ void check_messages(System& system, const std::string& config_path, const std::s
     result.add(path, "cannot be opened (value 3 of " + config_path +
                          "), so every run ends on \"Cannot open " + path + "\"; " +
                          (nowhere.empty()
-                              ? "put a message file there (the default one is " +
-                                    standard + ") or correct value 3"
+                              ? "put a message file there (" + standard +
+                                    ") or correct value 3"
                               : "there is no directory " + nowhere + ": correct value 3; " +
                                     moved_hint(system, config_path)));
     return;
@@ -74,7 +74,7 @@ void check_messages(System& system, const std::string& config_path, const std::s
   if (!problems.empty()) {
     result.messages.push_back(path + ": to mend it, give it the blocks and "
                               "lines the program prints, as the default "
-                              "message file " + standard + " has them");
+                              "message file has them (" + standard + ")");
   }
 }
 
@@ -142,8 +142,9 @@ ConfigCheck check_configuration(System& system, const std::string& config_path,
   settings.config_path = config_path;
   std::string message_path;
   {
+    // FILE as the tool was given it, in the bytes the program opens by.
     TextFile config;
-    if (!config.open(config_path)) {
+    if (!config.open(program_bytes(config_path).value_or(std::string()))) {
       result.add(config_path,
                  "cannot be opened; give the configuration file that the "
                  "program reads (its own name with .CFG, beside it or in "
@@ -178,7 +179,7 @@ ConfigCheck check_configuration(System& system, const std::string& config_path,
   if (station) values.push_back(settings.wp_home);
   std::vector<std::string> roots;
   for (const std::string& value : values) {
-    std::string dir = lexically_normal(map_path(value.empty() ? "." : value));
+    std::string dir = lexically_normal(tool_name(map_path(value.empty() ? "." : value)));
     while (dir.size() > 1 && is_host_separator(dir.back())) dir.pop_back();
     if (std::find(roots.begin(), roots.end(), dir) == roots.end()) roots.push_back(dir);
   }
@@ -215,10 +216,18 @@ ConfigCheck check_configuration(System& system, const std::string& config_path,
     files.wp_index.clear();
     files.wp_records.clear();
   }
+  // The files as the tool names them, for its own opens.
+  for (std::string* path : {&files.index, &files.wp_index, &files.wp_records}) {
+    if (!path->empty()) *path = tool_name(*path);
+  }
+  for (std::string& book : files.books) {
+    if (!book.empty()) book = tool_name(book);
+  }
   // The files are the book root's owner's (root reads nothing of anyone
   // else's on the way to them).
   CheckOptions reading = options;
-  reading.owner = installation_owner(system, map_path(settings.book_root.empty() ? "." : settings.book_root));
+  reading.owner =
+      installation_owner(system, tool_name(map_path(settings.book_root.empty() ? "." : settings.book_root)));
   result.append(check_files(system, files, reading));
   return check;
 }

@@ -15,6 +15,7 @@
 #include "book/wp_build.h"
 #include "format/call_key.h"
 #include "setup/init.h"
+#include "setup/shell_word.h"
 #include "setup/message_file.h"
 #include "testing/installation.h"
 #include "system/real_system.h"
@@ -62,7 +63,6 @@ struct Laid {
     request.own_call = "K3ABC";
     request.text_c = "Springfield";
     request.text_v = "Weekly data";
-    request.message_source = default_message_file(TALVEN_BUILD_DIR "/tools/talven-book");
     const InitResult init = init_installation(system, request);
     EXPECT_TRUE(init.ok()) << ::testing::PrintToString(init.failures);
     BookLines books;
@@ -217,8 +217,9 @@ TEST(CheckConfig, AMovedInstallationNamesTheValuesThatLeadNowhere) {
   fs::rename(laid.root, moved);
   const RunResult run = run_book_tool({"check", "--config", moved + "/talven.CFG"});
   EXPECT_EQ(run.status, 1);
-  const std::string repair = "was the installation moved? talven-book init '" + moved +
-                             "' --repair rewrites the configuration and station files";
+  const std::string repair = "was the installation moved? talven-book init " +
+                             shell_word(moved) +
+                             " --repair rewrites the configuration and station files";
   for (const std::string& line :
        {laid.root + "/MESSAGES.TXT: cannot be opened (value 3 of " + moved +
             "/talven.CFG), so every run ends on \"Cannot open " + laid.root +

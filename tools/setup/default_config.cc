@@ -1,8 +1,8 @@
 #include "setup/default_config.h"
 
-#include "platform/path.h"
 #include "setup/default_form.h"
 #include "system/paths.h"
+#include "system/program_names.h"
 #include "system/sync.h"
 
 namespace talven::tools {
@@ -13,7 +13,7 @@ DefaultConfig point_default_config(System& system, const std::string& default_pa
   result.copy = default_is_copy();
   if (default_path.empty() || wish == DefaultWish::kLeave) return result;
   // The name the program would find, in any case, as its directory lists it.
-  result.path = map_path(default_path);
+  result.path = host_name(default_path);
   DefaultFound found;
   if (!look_at_default(system, result.path, config, &found, &result.error)) {
     result.state = DefaultConfig::State::kFailed;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "commit/pending_files.h"
-#include "platform/path.h"
 #include "platform/text_file.h"
 #include "settings/config.h"
+#include "system/program_names.h"
 
 namespace talven::tools {
 
@@ -23,12 +23,13 @@ bool read_bytes(System& system, const std::string& path, std::string& bytes) {
 }
 
 // The station file that the configuration file `path` names (its value 1,
-// read as the program reads it); "" when there is none.
+// read as the program reads it, as the tool names it); "" when there is
+// none.
 std::string station_named_by(const std::string& path) {
   TextFile file;
   std::string station;
-  if (file.open(path)) read_config_value(file, station);
-  return station;
+  if (file.open(program_bytes(path).value_or(std::string()))) read_config_value(file, station);
+  return tool_name(station);
 }
 
 // Replaces the file at `path` with `bytes`, as every write of the tool
@@ -65,7 +66,7 @@ bool look_at_default(System& system, const std::string& path, const std::string&
   found->leads_somewhere = found->directory;
   if (readable) {
     const std::string station = station_named_by(path);
-    found->leads_somewhere = !station.empty() && is_regular_file(station);
+    found->leads_somewhere = !station.empty() && system.is_file(station);
     found->before = station.empty() ? path : station;
     if (!found->leads_somewhere) found->before += " (gone)";
   } else if (found->there) {

@@ -13,13 +13,16 @@
 #include "commit/new_file.h"
 #include "commit/pending_files.h"
 #include "platform/path.h"
-#include "settings/config.h"
 #include "platform/text_file.h"
+#include "settings/config.h"
 #include "settings/settings.h"
 #include "settings/station.h"
 #include "setup/message_file.h"
+#include "setup/shell_word.h"
 #include "system/owner.h"
 #include "system/paths.h"
+#include "system/program_names.h"
+#include "system/words.h"
 
 namespace talven::tools {
 
@@ -35,12 +38,29 @@ std::string absolute_root(System& system, const std::string& root) {
 // The name something is there by when the program opens `path` (names
 // matched without regard to case), or nullopt when nothing is.
 std::optional<std::string> existing(System& system, const std::string& path) {
-  const std::string found = map_path(path);
+  const std::string found = host_name(path);
   FileStatus st;
   if (!system.status(found, Follow::kNo, &st) && (errno == ENOENT || errno == ENOTDIR)) {
     return std::nullopt;
   }
   return found;
+}
+
+// `text` (ROOT or a station's text, as the tool keeps it) in the bytes
+// the program reads from its files; `text` itself, with a refusal that
+// names `what` and the character, where the program's code page lacks
+// one.
+std::string in_program_bytes(const char* what, const std::string& text,
+                             std::vector<std::string>& refusals) {
+  std::string lacking;
+  if (std::optional<std::string> bytes = program_bytes(text, &lacking)) return *bytes;
+  refusals.push_back(std::string(what) + " " + in_quotes(text) + " holds " +
+                     (lacking.empty() ? std::string("bytes that are no UTF-8")
+                                      : in_quotes(lacking)) +
+                     ", which " + program_code_page() +
+                     " lacks: the program reads the configuration and station files in that "
+                     "code page and could not read it back; choose one without it");
+  return text;
 }
 
 bool has_control_byte(std::string_view text) {
@@ -106,14 +126,14 @@ void check_root(const std::string& root, const std::vector<PathValue>& values,
   }
   if (too_long != nullptr) {
     refusals.push_back(
-        too_long->what + ", " + too_long->text + ", would be " +
+        too_long->what + ", " + tool_name(too_long->text) + ", would be " +
         std::to_string(too_long->text.size()) +
         " characters long, but the program reads it in pieces of " +
         std::to_string(too_long->longest) +
         " characters and could not name it.  Choose a ROOT of at most " +
         std::to_string(room) +
-        " characters: a shorter directory, or a link to this one (ln -s " +
-        root + " /srv/calls, then talven-book init /srv/calls ...)");
+        " characters: a shorter directory, or " +
+        with_root(system_words().shorter_root, tool_name(root)));
   }
   struct Forbidden {
     bool (*found)(std::string_view);
@@ -131,7 +151,7 @@ void check_root(const std::string& root, const std::vector<PathValue>& values,
   };
   for (const Forbidden& forbidden : kForbidden) {
     if (forbidden.found(root)) {
-      refusals.push_back("ROOT " + in_quotes(root) + " holds " +
+      refusals.push_back("ROOT " + in_quotes(tool_name(root)) + " holds " +
                          forbidden.why + "; choose a ROOT without it");
     }
   }
@@ -271,9 +291,12 @@ struct Layout {
 // Everything in the request that the program could not read, into
 // `refusals`; the message file to copy into `message_bytes`, and whether
 // its heading was changed for a station without a text of $c.
+// `written` is the layout as the configuration names it, in the program's
+// bytes (`root_bytes` its ROOT).
 void check_request(System& system, const InitRequest& request, const std::string& root,
-                   const Layout& layout, std::string& message_bytes,
-                   bool& heading_changed, std::vector<std::string>& refusals) {
+                   const Layout& layout, const std::string& root_bytes, const Layout& written,
+                   std::string& message_bytes, bool& heading_changed,
+                   std::vector<std::string>& refusals) {
   if (request.own_call) {
     check_call(*request.own_call, refusals);
   } else if (!existing(system, layout.station)) {
@@ -288,35 +311,39 @@ void check_request(System& system, const InitRequest& request, const std::string
   // station line may take one character fewer than its piece: the line
   // feed would otherwise be a counted line of its own.
   const std::string in_config = std::string(" of ") + kConfigFileName;
-  check_root(root,
-             {{"value 1" + in_config + ", the station file", layout.station,
+  check_root(root_bytes,
+             {{"value 1" + in_config + ", the station file", written.station,
                kFirstReadingPiece},
-              {"value 2" + in_config + ", the book root", layout.book_root,
+              {"value 2" + in_config + ", the book root", written.book_root,
                kFirstReadingPiece},
-              {"value 3" + in_config + ", the message file", layout.messages,
+              {"value 3" + in_config + ", the message file", written.messages,
                kSecondReadingPiece},
               {std::string("line 4 of ") + kStationFileName + ", the WP home",
-               root, kStationPiece - 1}},
+               root_bytes, kStationPiece - 1}},
              refusals);
   if (system.exists(root) && !system.is_directory(root)) {
     refusals.push_back(root + " is there and is not a directory; give the "
                        "directory to lay the installation out in");
   }
-  const bool regular = system.is_file(request.message_source);
-  std::optional<std::string> read;
-  if (regular) {
+  bool readable = request.message_source.empty();
+  if (readable) {
+    message_bytes = std::string(built_in_message_text());
+  } else if (system.is_file(request.message_source)) {
     const Descriptor in = system.open_to_read(request.message_source, Follow::kYes);
+    std::optional<std::string> read;
     if (in.is_open()) read = system.read_all(in.get());
+    if (read) message_bytes = std::move(*read);
+    readable = read.has_value();
   }
-  if (read) message_bytes = std::move(*read);
-  if (request.default_messages && request.text_c.value_or("").empty()) {
+  if (!readable) {
+    refusals.push_back("the message file " + request.message_source +
+                       " cannot be read; give a readable one with --messages FILE, or "
+                       "leave --messages out for the default one");
+  }
+  // Whatever the message file, a heading of "..., $c" would end in ", "
+  // for a station without a text of $c.
+  if (request.text_c.value_or("").empty()) {
     message_bytes = heading_without_text_c(message_bytes, heading_changed);
-  }
-  if (!regular || !read) {
-    refusals.push_back(
-        "the message file " + request.message_source +
-        " cannot be read; give one with --messages FILE (the default one is "
-        "installed with the tool under share/talven)");
   }
 }
 
@@ -363,7 +390,7 @@ Builds plan_builds(System& system, const InstallationFiles& files, InitResult& r
 // `expected`.
 bool names(System& system, const std::string& value, const std::string& expected) {
   if (value == expected) return true;
-  return !value.empty() && system.same_file(map_path(value), expected);
+  return !value.empty() && system.same_file(tool_name(map_path(value)), expected);
 }
 
 // True when the book root `value`, which is put directly in front of the
@@ -382,7 +409,7 @@ void check_readable(System& system, const std::string& path, const Owner& owner,
   std::string error;
   const Descriptor fd = open_installation_file(system, path, owner, &error);
   if (fd.is_open() && system.read_all(fd.get()).has_value()) return;
-  if (fd.is_open()) error = "cannot read " + path + ": " + std::strerror(errno);
+  if (fd.is_open()) error = "cannot read " + path + ": " + error_text(errno);
   result.failures.push_back(error + (repair ? "; --repair rewrites nothing it cannot read, so "
                                               "nothing was rewritten"
                                             : "; init reads what it keeps to see where it "
@@ -406,11 +433,11 @@ Kept find_elsewhere(System& system, const std::string& config, const std::string
   Kept kept;
   const auto note = [&](const std::string& path, const std::string& what,
                         const std::string& value, const std::string& expected) {
-    result.elsewhere.push_back(path + ": " + what + ", is " + in_quotes(value) +
+    result.elsewhere.push_back(path + ": " + what + ", is " + in_quotes(tool_name(value)) +
                                ", not " + expected);
   };
   TextFile file;
-  if (!config.empty() && file.open(config)) {
+  if (!config.empty() && file.open(program_bytes(config).value_or(std::string()))) {
     kept.config_read = true;
     kept.messages = read_configuration(file, kept.config);
     if (!names(system, kept.config.station_path, station)) {
@@ -418,7 +445,7 @@ Kept find_elsewhere(System& system, const std::string& config, const std::string
     }
     if (!names_book_root(system, kept.config.book_root, root)) {
       note(config, "value 2, the book root", kept.config.book_root, layout.book_root);
-      result.moved_from = host_form(kept.config.book_root);
+      result.moved_from = tool_name(host_form(kept.config.book_root));
       while (result.moved_from.size() > 1 && result.moved_from.back() == '/') {
         result.moved_from.pop_back();
       }
@@ -428,7 +455,8 @@ Kept find_elsewhere(System& system, const std::string& config, const std::string
       note(config, "value 3, the message file", kept.messages, layout.messages);
     }
   }
-  if (!station.empty() && load_station_file(station, kept.station)) {
+  if (!station.empty() &&
+      load_station_file(program_bytes(station).value_or(std::string()), kept.station)) {
     kept.station_read = true;
     if (!names(system, kept.station.wp_home, root)) {
       note(station, "line 4, the WP home", kept.station.wp_home, root);
@@ -438,8 +466,9 @@ Kept find_elsewhere(System& system, const std::string& config, const std::string
 }
 
 // True when the message file at `path` is the copy init makes of the
-// default message file `default_bytes` for a station without a text of $c:
-// the default with ", $c" left out of its heading, and nothing else changed.
+// message file `default_bytes` (the default one, or --messages) for a
+// station without a text of $c: that file with ", $c" left out of its
+// heading, and nothing else changed.
 bool is_copy_without_text_c(System& system, const std::string& path, const Owner& owner,
                             const std::string& default_bytes) {
   // Read as a write of it would reach it: no link but the owner's, no FIFO.
@@ -454,10 +483,13 @@ bool is_copy_without_text_c(System& system, const std::string& path, const Owner
 // Rewrites the station file (when it names another WP home, or a given
 // text differs from the kept one), the message file (when a text of $c is
 // written into a station whose message file init copied without ", $c":
-// the default one, `default_bytes`, takes its place, so the heading shows
-// the text) and the configuration file (when it names another place), in
+// the one it was copied from, `default_bytes`, takes its place, so the
+// heading shows the text) and the configuration file (when it names another place), in
 // that order, each switched in by one rename.
+// `written` and `root_bytes` are the layout and ROOT in the program's
+// bytes, as the files name them.
 void repair(System& system, const InitRequest& request, const Layout& layout,
+            const Layout& written, const std::string& root_bytes,
             const std::string& config, const std::string& station,
             const Kept& kept, const std::string& default_bytes, InitResult& result) {
   const auto is_station = [&](const std::string& line) {
@@ -476,17 +508,17 @@ void repair(System& system, const InitRequest& request, const Layout& layout,
                             values.text_v != kept.station.texts.text_v;
   std::vector<std::pair<std::string, std::string>> rewrites;
   if (kept.station_read && (station_elsewhere || texts_differ)) {
-    rewrites.emplace_back(station, station_text(values, result.root));
+    rewrites.emplace_back(station, station_text(values, root_bytes));
   }
   if (const std::optional<std::string> messages = existing(system, layout.messages);
-      messages && request.default_messages && !request.text_c.value_or("").empty() &&
+      messages && !request.text_c.value_or("").empty() &&
       is_copy_without_text_c(system, *messages, installation_owner(system, result.root),
                              default_bytes)) {
     rewrites.emplace_back(*messages, default_bytes);
   }
   if (kept.config_read && config_elsewhere) {
-    rewrites.emplace_back(config, config_text(layout.station, layout.book_root,
-                                              layout.messages));
+    rewrites.emplace_back(config, config_text(written.station, written.book_root,
+                                              written.messages));
   }
   if (rewrites.empty()) return;
   // Switched in together, through the plan a build's books take: a write
@@ -517,20 +549,30 @@ void repair(System& system, const InitRequest& request, const Layout& layout,
 
 }  // namespace
 
-InitResult init_installation(System& system, const InitRequest& request) {
+InitResult init_installation(System& system, const InitRequest& asked) {
   InitResult result;
-  result.root = absolute_root(system, request.root);
+  result.root = absolute_root(system, asked.root);
   const std::string& root = result.root;
   const Layout layout(root);
+  // ROOT and the station's texts as the configuration and station files
+  // hold them: in the bytes the program reads (on Windows the ANSI code
+  // page), so that it reads the same path and text back.
+  InitRequest request = asked;
+  const std::string root_bytes = in_program_bytes("ROOT", root, result.refusals);
+  for (auto [what, text] : {std::pair{"the text of $c", &request.text_c},
+                            std::pair{"the text of $V", &request.text_v}}) {
+    if (*text) **text = in_program_bytes(what, **text, result.refusals);
+  }
+  const Layout written(root_bytes);
   std::string message_bytes;
-  check_request(system, request, root, layout, message_bytes,
+  check_request(system, request, root, layout, root_bytes, written, message_bytes,
                 result.heading_without_text_c, result.refusals);
   Builds builds = plan_builds(system, files_below(root), result);
   if (!result.refusals.empty()) return result;
 
   if (!system.make_directory_tree(root)) {
     result.failures.push_back("cannot make the directory " + root + ": " +
-                              std::strerror(errno));
+                              error_text(errno));
     return result;
   }
   const BuildOptions options;
@@ -550,7 +592,7 @@ InitResult init_installation(System& system, const InitRequest& request) {
   write_new(system, layout.station,
             station_text({request.own_call.value_or(""), request.text_c.value_or(""),
                           request.text_v.value_or("")},
-                         root),
+                         root_bytes),
             owner, result);
   const std::string station = existing(system, layout.station).value_or("");
   result.config = config_there.value_or(layout.config);
@@ -571,15 +613,19 @@ InitResult init_installation(System& system, const InitRequest& request) {
                               "finds there; give --call CALL");
   }
   if (request.repair && result.failures.empty()) {
-    repair(system, request, layout, result.config, station, kept, message_bytes, result);
+    repair(system, request, layout, written, root_bytes, result.config, station, kept,
+           message_bytes, result);
   }
   // Last, and only when everything it names is in place.
   if (result.failures.empty() && !config_there) {
-    write_new(system, layout.config, config_text(layout.station, layout.book_root, layout.messages),
+    write_new(system, layout.config,
+              config_text(written.station, written.book_root, written.messages),
               owner, result);
   }
   Settings now;
-  if (load_station_file(station, now)) result.own_call = now.texts.own_call;
+  if (load_station_file(program_bytes(station).value_or(std::string()), now)) {
+    result.own_call = now.texts.own_call;
+  }
   if (result.ok()) {
     result.user_default =
         point_default_config(system, request.user_default, result.config,

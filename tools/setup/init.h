@@ -45,11 +45,11 @@ struct InitRequest {
   // empty when not given, or with `repair` the kept station file's.
   std::optional<std::string> text_c;
   std::optional<std::string> text_v;
-  std::string message_source;  // the message file copied into ROOT
-  // The source is the default message file installed with the tool, whose
-  // heading reads "... at $O, $c": without a text of $c, ", $c" is left
-  // out of the copy, so the heading does not end in ", ".
-  bool default_messages = false;
+  // The message file copied into ROOT; "" for the one built into the tool
+  // (setup/message_file.h).  Without a text of $c, ", $c" is left out of
+  // the copy's heading ("... at $O, $c" in the default one), so that the
+  // heading does not end in ", ".
+  std::string message_source;
   // Rewrite the configuration and station files where they name another
   // place than ROOT (an installation that was moved or copied), keeping
   // the station's call and texts unless others are given.
@@ -85,7 +85,8 @@ struct InitResult {
   // book and its index, the two WP files).  The configuration file is then
   // not written.
   std::vector<std::string> failures;
-  // Whether the message file's heading was copied without ", $c".
+  // Whether the message file's heading was copied without ", $c"
+  // (nothing of it was there, or it is kept).
   bool heading_without_text_c = false;
   DefaultConfig user_default;  // kLeft unless the installation is complete
   bool ok() const {

@@ -157,7 +157,8 @@ TEST(Init, LaysOutWhatIsMissingAndKeepsWhatIsThere) {
       EXPECT_EQ(found.settings.texts.own_call, "W1AW");
     }
     const std::string call = c.before.empty() ? "K3ABC" : "W1AW";
-    EXPECT_NE(run.out.find("cd " + root + " && talven - - - - " + call + "\n"),
+    EXPECT_NE(run.out.find((talven::testing::host_is_windows() ? "cd /d " : "cd ") + root +
+                           " && talven - - - - " + call + "\n"),
               std::string::npos);
   }
 }
@@ -206,6 +207,42 @@ TEST(Init, RefusesWhatTheProgramCouldNotRead) {
   }
   // A ROOT of exactly 68 characters is taken.
   EXPECT_EQ(run_book_tool({"init", long_root, "--call", "K3ABC"}).status, 0);
+}
+
+// A tool copied anywhere alone (C:\TOOLS\talven-book.exe) lays an
+// installation out with the message file it holds; a MESSAGES.TXT beside
+// it wins.  Whatever the message file, a station without a text of $c gets
+// a heading without ", $c".
+TEST(Init, MessageFileFromBesideTheToolOrBuiltIn) {
+  TempDir dir;
+  const std::string tools = dir.path + "/tools";
+  fs::create_directories(tools);
+  const std::string tool = tools + "/" + fs::path(TALVEN_BOOK_BINARY).filename().string();
+  fs::copy_file(TALVEN_BOOK_BINARY, tool);
+  const auto init = [&](const std::vector<std::string>& args) {
+    return run_process(tool, args, "/", talven::testing::tool_search_path(),
+                       talven::testing::hang_limit(60));
+  };
+  RunResult run = init({"init", dir.path + "/calls", "--call", "K3ABC", "--text-c",
+                        "Springfield", "--no-default"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir.path + "/calls/MESSAGES.TXT"), kSampleMessages);
+
+  write_file(tools + "/MESSAGES.TXT", talven::testing::kMarkerMessages);
+  run = init({"init", dir.path + "/beside", "--call", "K3ABC", "--no-default"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir.path + "/beside/MESSAGES.TXT"), talven::testing::kMarkerMessages);
+
+  write_file(dir.path + "/own.txt", kSampleMessages);
+  run = init({"init", dir.path + "/own", "--call", "K3ABC", "--messages", dir.path + "/own.txt",
+              "--no-default"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string copy = read_file(dir.path + "/own/MESSAGES.TXT");
+  EXPECT_EQ(copy.find("Callbook lookup at $O, $c"), std::string::npos);
+  EXPECT_NE(copy.find("\nCallbook lookup at $O$W$V\n"), std::string::npos);
+  EXPECT_NE(run.out.find("without --text-c, \", $c\" was left out of the heading"),
+            std::string::npos)
+      << run.out;
 }
 
 // The output of a lookup of the own call in a new installation: the
@@ -400,7 +437,8 @@ TEST(Init, PointsTheUsersDefaultAtTheInstallation) {
   EXPECT_NE(run.out.find("kept " + link + ", which points at " + named("a") +
                          ": talven started elsewhere than in this installation "
                          "finds that one (--default makes it point here)\n"
-                         "Look a call up with the installed program:  cd " + root("b") +
+                         "Look a call up with the installed program:  " +
+                         (talven::testing::host_is_windows() ? "cd /d " : "cd ") + root("b") +
                          " && talven - - - - K3ABC\n"),
             std::string::npos)
       << run.out;

@@ -64,13 +64,28 @@ std::map<int, std::string> lines_in_use() {
 
 }  // namespace
 
-std::string default_message_file(const std::string& tool_path) {
+std::vector<std::string> default_message_places(const std::string& tool_path) {
   size_t slash = tool_path.size();
   while (slash > 0 && !is_host_separator(tool_path[slash - 1])) --slash;
   const std::string dir = slash == 0 ? "." : tool_path.substr(0, slash - 1);
   // The tool's path comes with its links resolved, so "DIR/.." is DIR's
   // parent and may be shortened as text.
-  return lexically_normal(dir + "/../" TALVEN_DATA_DIR "/" + kMessageFileName);
+  return {joined(dir, kMessageFileName),
+          lexically_normal(dir + "/../" TALVEN_DATA_DIR "/" + kMessageFileName)};
+}
+
+std::string installed_message_file(System& system, const std::string& tool_path) {
+  for (const std::string& place : default_message_places(tool_path)) {
+    if (system.is_file(place)) return place;
+  }
+  return std::string();
+}
+
+std::string default_message_hint(System& system, const std::string& tool_path) {
+  const std::string installed = installed_message_file(system, tool_path);
+  if (!installed.empty()) return "the default one is " + installed;
+  return "talven-book init writes the default one, which it holds, into an installation "
+         "that has none";
 }
 
 std::vector<std::string> message_file_problems(TextFile& file) {

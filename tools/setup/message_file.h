@@ -11,17 +11,20 @@
 // block 1: a separator among them, or a line too few, gives every later
 // block another number).
 //
-// The default message file is installed with the tool: under
-// share/talven/ beside the directory the tool is in (PREFIX/bin and
-// PREFIX/share/talven; the build tree keeps a copy in the same place,
-// BUILD/share/talven for BUILD/tools).
+// The default message file is built into the tool, and installed beside
+// it as well, where an administrator may change it: the copy init makes
+// is the first file of the places below that is there, or else the tool's
+// own.  So a tool copied anywhere alone (C:\TOOLS\talven-book.exe) still
+// lays out a whole installation.
 #ifndef TALVEN_TOOLS_SETUP_MESSAGE_FILE_H_
 #define TALVEN_TOOLS_SETUP_MESSAGE_FILE_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/text_file.h"
+#include "system/system.h"
 
 namespace talven::tools {
 
@@ -29,10 +32,25 @@ namespace talven::tools {
 // share/talven.
 inline constexpr const char* kMessageFileName = "MESSAGES.TXT";
 
-// The default message file for the tool at `tool_path` (the tool's own
-// path, platform/self_path.h): DIR/../share/talven/MESSAGES.TXT for a tool
-// in DIR, whether or not it is there.
-std::string default_message_file(const std::string& tool_path);
+// The default message file built into the tool: the sample MESSAGES.TXT
+// of its sources, byte for byte.
+std::string_view built_in_message_text();
+
+// Where the default message file is looked for on the disk, for the tool
+// at `tool_path` (its own path) in DIR, in this order: DIR/MESSAGES.TXT
+// beside the tool, then DIR/../share/talven/MESSAGES.TXT (PREFIX/bin and
+// PREFIX/share/talven; the build tree keeps a copy in the same place,
+// BUILD/share/talven for BUILD/tools), whether or not they are there.
+std::vector<std::string> default_message_places(const std::string& tool_path);
+
+// The first of `default_message_places(tool_path)` that is a file; "" when
+// none is, and the built-in text stands in for it.
+std::string installed_message_file(System& system, const std::string& tool_path);
+
+// Where the default message file comes from, for a hint: "the default one
+// is PATH" for the installed one, else "talven-book init writes the
+// default one, which it holds, into an installation that has none".
+std::string default_message_hint(System& system, const std::string& tool_path);
 
 // Reads the open message file `file` from its start and returns one
 // message per problem, in the order of the numbers: "block N (what it

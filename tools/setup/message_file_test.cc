@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/text_file.h"
+#include "system/real_system.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
@@ -90,14 +91,30 @@ TEST(MessageFileProblems, NameEveryNumberInUseThatPrintsNothing) {
 
 // Paths as the system writes them: compared as paths, so that Windows'
 // backslashes match.
-TEST(DefaultMessageFile, IsUnderShareBesideTheToolsDirectory) {
+TEST(DefaultMessageFile, IsBesideTheToolThenUnderShareThenBuiltIn) {
   using std::filesystem::path;
-  EXPECT_EQ(path(default_message_file("/opt/radio/bin/talven-book")),
-            path("/opt/radio/share/talven/MESSAGES.TXT"));
-  // The build tree keeps the sample's message file there for its tool.
-  const std::string built = default_message_file(TALVEN_BUILD_DIR "/tools/talven-book");
-  EXPECT_EQ(path(built), path(TALVEN_BUILD_DIR "/share/talven/MESSAGES.TXT"));
-  EXPECT_EQ(read_file(built), read_file(TALVEN_SOURCE_DIR "/sample/MESSAGES.TXT"));
+  const std::vector<std::string> places = default_message_places("/opt/radio/bin/talven-book");
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(path(places[0]), path("/opt/radio/bin/MESSAGES.TXT"));
+  EXPECT_EQ(path(places[1]), path("/opt/radio/share/talven/MESSAGES.TXT"));
+  // The build tree keeps the sample's message file under share for its
+  // tool, and the tool holds the same bytes.
+  RealSystem system;
+  const std::string tool = TALVEN_BUILD_DIR "/tools/talven-book";
+  const std::string installed = installed_message_file(system, tool);
+  EXPECT_EQ(path(installed), path(TALVEN_BUILD_DIR "/share/talven/MESSAGES.TXT"));
+  EXPECT_EQ(default_message_hint(system, tool), "the default one is " + installed);
+  const std::string sample = read_file(TALVEN_SOURCE_DIR "/sample/MESSAGES.TXT");
+  EXPECT_EQ(read_file(installed), sample);
+  EXPECT_EQ(std::string(built_in_message_text()), sample);
+  // A tool copied alone has none on the disk; the one beside it wins.
+  TempDir dir;
+  EXPECT_EQ(installed_message_file(system, dir.path + "/talven-book"), "");
+  EXPECT_NE(default_message_hint(system, dir.path + "/talven-book").find("talven-book init"),
+            std::string::npos);
+  write_file(dir.path + "/MESSAGES.TXT", "mine\n");
+  EXPECT_EQ(path(installed_message_file(system, dir.path + "/talven-book")),
+            path(dir.path + "/MESSAGES.TXT"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "commit/pending_files.h"
 #include "commit/switch_plan.h"
+#include "setup/daily_task.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
 #include "system/words.h"
@@ -238,15 +239,7 @@ std::string unit_base_name(const std::string& root) {
   }
   std::string name = kUnitPrefix + escaped;
   if (name.size() + std::string_view(".service").size() < kUnitNameLimit) return name;
-  // FNV-1a over ROOT's bytes.
-  uint64_t hash = 14695981039346656037ull;
-  for (char c : root) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 1099511628211ull;
-  }
-  char hex[24];
-  std::snprintf(hex, sizeof hex, "%016" PRIx64, hash);
-  return kUnitPrefix + std::string(hex);
+  return kUnitPrefix + name_hash(root);
 }
 
 std::string service_unit(const ScheduleRequest& request) {
@@ -353,6 +346,7 @@ bool write_crontab(System& system, const std::string& crontab, const std::string
 }
 
 ScheduleResult schedule_updates(System& system, const ScheduleRequest& request) {
+  if (system.has_task_scheduler()) return schedule_task(system, request);
   ScheduleResult result;
   if (is_package_installation(system, request.root, request.package)) {
     result.way = ScheduleResult::Way::kPackage;
@@ -403,6 +397,7 @@ ScheduleResult schedule_updates(System& system, const ScheduleRequest& request) 
 }
 
 ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request) {
+  if (system.has_task_scheduler()) return unschedule_task(system, request);
   ScheduleResult result;
   if (is_package_installation(system, request.root, request.package)) {
     result.way = ScheduleResult::Way::kPackage;
@@ -428,7 +423,7 @@ ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request
     if (system.remove_entry(path)) {
       result.removed.push_back(path);
     } else if (errno != ENOENT) {
-      result.error = "cannot remove " + path + ": " + std::strerror(errno);
+      result.error = "cannot remove " + path + ": " + error_text(errno);
       return result;
     }
   }
@@ -452,6 +447,12 @@ ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request
 
 Scheduled scheduled_updates(System& system, const ScheduleRequest& request) {
   Scheduled scheduled;
+  if (system.has_task_scheduler()) {
+    const std::string name = task_name(request.root);
+    const std::optional<bool> there = system.task_registered(name, &scheduled.task_error);
+    if (there.value_or(false)) scheduled.task = name;
+    return scheduled;
+  }
   scheduled.package = is_package_installation(system, request.root, request.package);
   const UnitFiles units(request);
   if (!request.unit_dir.empty() && system.exists(units.timer)) scheduled.timer = units.timer_name;

@@ -131,6 +131,8 @@ struct ScheduleResult {
     kPackage,  // the package's installation: its timer does it; nothing done
     kNone,     // neither a user manager nor crontab: nothing was scheduled
     kOff,      // unscheduled: see `removed`, `stopped`, `cron_removed`
+    kTask,     // the system's scheduler holds the task named `timer`
+               // (setup/daily_task.h); off: see `removed`
     kFailed,   // see `error`; nothing of the old schedule was lost
   };
   Way way = Way::kFailed;
@@ -150,13 +152,16 @@ struct ScheduleResult {
 };
 
 // "" where this system runs the update every day as the tool sets it up
-// (systemd's user timers or cron: Linux and the other POSIX systems);
-// otherwise why not and what to do instead (Windows: it has neither, and
-// its Task Scheduler is not set up by the tool), naming the command that
-// the task would run.  schedule_updates and unschedule_updates fail with
-// it there, having done nothing.
+// (systemd's user timers or cron on POSIX systems, the Task Scheduler on
+// Windows); otherwise why not and what to do instead, naming the command
+// that a daily run is to run.  schedule_updates and unschedule_updates
+// fail with it there, having done nothing.
 std::string no_daily_runs_here(const ScheduleRequest& request);
 
+// Where the system has a scheduler of tasks (Windows), schedule_updates and
+// unschedule_updates register and delete a task there instead
+// (setup/daily_task.h), and write no unit and no crontab line.
+//
 // Schedules the daily update of `request.root`, the first way that is
 // there: the package's timer (kPackage: nothing to do); with `print`, the
 // crontab line alone (kPrinted); a user manager (`systemctl --user
@@ -184,7 +189,13 @@ struct Scheduled {
   std::string timer;                    // the user timer's name, where its unit is there
   std::vector<std::string> cron_lines;  // the crontab's lines of ROOT
   std::string cron_error;               // the crontab could not be read
-  bool any() const { return package || !timer.empty() || !cron_lines.empty(); }
+  // Where the system has a scheduler of tasks (Windows): the task's name,
+  // where it is registered, or why the scheduler could not be asked.
+  std::string task;
+  std::string task_error;
+  bool any() const {
+    return package || !timer.empty() || !cron_lines.empty() || !task.empty();
+  }
 };
 Scheduled scheduled_updates(System& system, const ScheduleRequest& request);
 

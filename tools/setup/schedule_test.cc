@@ -29,7 +29,7 @@ using test_site::expect_systemd_takes;
 TEST(Schedule, UnitNamesAreSystemdsEscapedPaths) {
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   const std::string roots[] = {"/home/me/calls", "/srv/my calls", "/a-b/.x/\xc3\xbc", "/",
                                "/srv/calls/", "/srv//calls", "/x/%y$z\\"};
@@ -92,7 +92,7 @@ TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
   RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   struct Case {
     const char* name;
@@ -159,7 +159,7 @@ TEST(Schedule, ASystemctlThatFailsIsNamedWithWhatItSaid) {
   RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   FakeSystemctl systemctl(0, 1);
@@ -177,7 +177,7 @@ TEST(Schedule, WithoutAUserManagerTheLineGoesIntoTheCrontabBesideTheOthers) {
   RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   const std::string root = dir.path + "/calls";
@@ -259,7 +259,7 @@ TEST(Schedule, ACrontabThatFailsIsNamedAndLeftAsItWas) {
   RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   FakeSystemctl systemctl(1, 0);
@@ -293,7 +293,7 @@ TEST(Schedule, TheCrontabLineRunsWithoutPathAndSpeaksOnlyOfAFailure) {
   RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   const std::string tool = dir.path + "/my tools 100%/talven-book";
@@ -337,7 +337,7 @@ TEST(Schedule, NothingToScheduleAndThePackagesInstallation) {
   RealSystem system;
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
-                    "(its Task Scheduler is not done)";
+                    "(there it registers a task: schedule_command_windows_test.cc)";
   }
   TempDir dir;
   const std::string root = dir.path + "/var/lib/talven";

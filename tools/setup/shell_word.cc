@@ -7,23 +7,39 @@
 
 namespace talven::tools {
 
-std::string shell_word(std::string_view text) {
-  // A separator of the system's paths ('\\' on Windows too, whose shells
-  // take it as it is) needs no quotes either.
-  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return is_ascii_alnum(c) || std::string_view("%+,-./:=@_").find(c) != std::string_view::npos ||
+std::string shell_word(std::string_view text, Quoting quoting) {
+  const bool posix = quoting == Quoting::kPosixShell;
+  // cmd expands "%NAME%" even in quotes; the POSIX shell takes '%' as it is.
+  const std::string_view plain_too = posix ? "%+,-./:=@_" : "+,-./:=@_\\";
+  // A separator of the system's paths needs no quotes either.
+  const bool plain = !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+    return is_ascii_alnum(c) || plain_too.find(c) != std::string_view::npos ||
            is_host_separator(c);
   });
   if (plain) return std::string(text);
-  std::string word = "'";
+  const char quote = posix ? '\'' : '"';
+  std::string word(1, quote);
   for (char c : text) {
-    if (c == '\'') {
-      word += "'\\''";
-    } else {
+    if (c != quote) {
       word += c;
+    } else {
+      word += posix ? "'\\''" : "\"\"";
     }
   }
-  return word + "'";
+  return word + quote;
+}
+
+std::string with_root(std::string_view words, std::string_view root) {
+  std::string text;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == '%' && i + 1 < words.size() && words[i + 1] == 'r') {
+      text += shell_word(root);
+      ++i;
+    } else {
+      text += words[i];
+    }
+  }
+  return text;
 }
 
 }  // namespace talven::tools

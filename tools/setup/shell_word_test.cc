@@ -15,13 +15,25 @@ TEST(ShellWord, EveryTextComesBackAsOneWord) {
   const std::string texts[] = {"/srv/calls", "/home/me/my calls", "it's", "",
                                "$HOME", "a\"b", "back\\slash", "*", "~/x", "line\nfeed",
                                "--call=K3ABC"};
-  EXPECT_EQ(shell_word("/srv/calls"), "/srv/calls");
-  EXPECT_EQ(shell_word("--call=K3ABC"), "--call=K3ABC");
-  EXPECT_EQ(shell_word("/home/me/my calls"), "'/home/me/my calls'");
-  EXPECT_EQ(shell_word("it's"), "'it'\\''s'");
-  // A Windows path's backslashes stand as they are there, where the words
-  // are for Windows' shells.
-  EXPECT_EQ(shell_word("C:\\calls"), testing::host_is_windows() ? "C:\\calls" : "'C:\\calls'");
+  const Quoting posix = Quoting::kPosixShell;
+  EXPECT_EQ(shell_word("/srv/calls", posix), "/srv/calls");
+  EXPECT_EQ(shell_word("--call=K3ABC", posix), "--call=K3ABC");
+  EXPECT_EQ(shell_word("/home/me/my calls", posix), "'/home/me/my calls'");
+  EXPECT_EQ(shell_word("it's", posix), "'it'\\''s'");
+  EXPECT_EQ(shell_word("100%", posix), "100%");
+  const std::pair<const char*, const char*> cases[] = {
+      {"a-b_c.d+e:f,g=h@i%j", "a-b_c.d+e:f,g=h@i%j"}, {"$HOME", "'$HOME'"}, {"", "''"}};
+  for (const auto& [word, quoted] : cases) EXPECT_EQ(shell_word(word, posix), quoted) << word;
+  // Windows' shells: double quotes, which cmd and PowerShell both take, and
+  // a '\\' as it is; cmd expands "%NAME%" unless quoted.
+  const Quoting windows = Quoting::kWindows;
+  EXPECT_EQ(shell_word("C:\\calls", windows), "C:\\calls");
+  EXPECT_EQ(shell_word("C:\\Ham Radio\\My Call Book", windows),
+            "\"C:\\Ham Radio\\My Call Book\"");
+  EXPECT_EQ(shell_word("it's", windows), "\"it's\"");
+  EXPECT_EQ(shell_word("a\"b", windows), "\"a\"\"b\"");
+  EXPECT_EQ(shell_word("100%", windows), "\"100%\"");
+  EXPECT_EQ(shell_word("", windows), "\"\"");
   if (testing::host_is_windows()) {
     GTEST_SKIP() << "the round trip goes through /bin/sh, which the Windows tests cannot start";
   }
@@ -30,7 +42,7 @@ TEST(ShellWord, EveryTextComesBackAsOneWord) {
   std::string script = "printf '[%s]'";
   std::string expected;
   for (const std::string& text : texts) {
-    script += " " + shell_word(text);
+    script += " " + shell_word(text, posix);
     expected += "[" + text + "]";
   }
   const testing::RunResult run =

@@ -36,7 +36,7 @@ using TempFile = std::unique_ptr<std::FILE, FileCloser>;
 // A file of its own that no name leads to, removed when it is closed.
 TempFile temp_file(std::string* error) {
   TempFile file(std::tmpfile());
-  if (!file) *error = std::string("cannot make a temporary file: ") + std::strerror(errno);
+  if (!file) *error = std::string("cannot make a temporary file: ") + error_text(errno);
   return file;
 }
 
@@ -66,7 +66,7 @@ ChildResult start_child(RealSystem& system, const std::vector<std::string>& argv
     if (!error_file) return result;
     if (std::fwrite(input->data(), 1, input->size(), input_file.get()) != input->size() ||
         std::fflush(input_file.get()) != 0 || std::fseek(input_file.get(), 0, SEEK_SET) != 0) {
-      result.output = std::string("cannot write a temporary file: ") + std::strerror(errno);
+      result.output = std::string("cannot write a temporary file: ") + error_text(errno);
       return result;
     }
   }
@@ -79,13 +79,13 @@ ChildResult start_child(RealSystem& system, const std::vector<std::string>& argv
   int output_ends[2];
   int failure_ends[2];
   if (pipe2(output_ends, O_CLOEXEC) != 0) {
-    result.output = std::string("cannot make a pipe: ") + std::strerror(errno);
+    result.output = std::string("cannot make a pipe: ") + error_text(errno);
     return result;
   }
   Descriptor output_read(system, output_ends[0]);
   Descriptor output_write(system, output_ends[1]);
   if (pipe2(failure_ends, O_CLOEXEC) != 0) {
-    result.output = std::string("cannot make a pipe: ") + std::strerror(errno);
+    result.output = std::string("cannot make a pipe: ") + error_text(errno);
     return result;
   }
   Descriptor failure_read(system, failure_ends[0]);
@@ -98,7 +98,7 @@ ChildResult start_child(RealSystem& system, const std::vector<std::string>& argv
   args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
-    result.output = "cannot start " + argv[0] + ": " + std::strerror(errno);
+    result.output = "cannot start " + argv[0] + ": " + error_text(errno);
     return result;
   }
   if (pid == 0) {
@@ -131,7 +131,7 @@ ChildResult start_child(RealSystem& system, const std::vector<std::string>& argv
   if (!result.started) {
     int error = 0;
     std::memcpy(&error, failure.data(), sizeof error);
-    result.output = "cannot start " + argv[0] + ": " + std::strerror(error);
+    result.output = "cannot start " + argv[0] + ": " + error_text(error);
     return result;
   }
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);

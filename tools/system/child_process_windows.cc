@@ -6,13 +6,14 @@
 
 #include "platform/windows_io.h"
 #include "system/real_system.h"
+#include "system/wide_names.h"
 
 namespace talven::tools {
 namespace {
 
 std::string system_error(const char* what) {
-  set_errno_from_system();
-  return std::string(what) + ": " + std::strerror(errno);
+  set_errno_from_windows();
+  return std::string(what) + ": " + error_text(errno);
 }
 
 // A file in the temporary directory that the child may inherit, removed
@@ -96,7 +97,7 @@ ChildResult start_child(const std::vector<std::string>& argv, const std::string_
   std::wstring command_line;
   for (const std::string& arg : argv) {
     if (!command_line.empty()) command_line += L' ';
-    command_line += quoted_argument(wide_path(arg));
+    command_line += quoted_argument(wide_name(arg));
   }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -109,12 +110,12 @@ ChildResult start_child(const std::vector<std::string>& argv, const std::string_
   // in the current directory, the system's directories and along PATH.
   const bool started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
                                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
-  if (!started) set_errno_from_system();
+  if (!started) set_errno_from_windows();
   CloseHandle(write_end);
   if (!started) {
     CloseHandle(read_end);
     close_files();
-    result.output = "cannot start " + argv[0] + ": " + std::strerror(errno);
+    result.output = "cannot start " + argv[0] + ": " + error_text(errno);
     return result;
   }
   result.started = true;
@@ -147,7 +148,7 @@ ChildResult RealSystem::run_child_fed(const std::vector<std::string>& argv,
 
 std::string RealSystem::find_program(const std::string& name) {
   if (name.empty()) return std::string();
-  const std::wstring wide = wide_path(name);
+  const std::wstring wide = wide_name(name);
   wchar_t found[MAX_PATH + 1];
   const DWORD n = SearchPathW(nullptr, wide.c_str(), L".exe", MAX_PATH + 1, found, nullptr);
   if (n == 0 || n > MAX_PATH) return std::string();
@@ -155,7 +156,7 @@ std::string RealSystem::find_program(const std::string& name) {
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return std::string();
   }
-  return narrow_path(std::wstring_view(found, n));
+  return utf8_name(std::wstring_view(found, n));
 }
 
 }  // namespace talven::tools

@@ -18,6 +18,7 @@
 
 #include "platform/windows_io.h"
 #include "system/paths.h"
+#include "system/wide_names.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -26,7 +27,7 @@ namespace {
 
 // True when `path` is a symbolic link or a junction (any reparse point).
 bool is_link(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+  const DWORD attributes = GetFileAttributesW(wide_name(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -81,7 +82,7 @@ Descriptor RealSystem::open_at(const DirectoryHandle& dir, std::string_view name
     errno = ELOOP;
     return Descriptor();
   }
-  return Descriptor(*this, _wopen(wide_path(path).c_str(), flags, _S_IREAD | _S_IWRITE));
+  return Descriptor(*this, _wopen(wide_name(path).c_str(), flags, _S_IREAD | _S_IWRITE));
 }
 
 DirectoryHandle RealSystem::open_directory_at(const DirectoryHandle& dir, std::string_view name) {
@@ -137,9 +138,9 @@ bool RealSystem::remove_directory_at(const DirectoryHandle& dir, std::string_vie
 bool RealSystem::remove_at(const DirectoryHandle& dir, std::string_view name) {
   if (!one_name(name)) return false;
   const std::string path = entry_of(dir, name);
-  if (DeleteFileW(wide_path(path).c_str())) return true;
+  if (delete_file_named(path)) return true;
   const DWORD why = GetLastError();
-  set_errno_from_system();
+  set_errno_from_windows();
   if (why == ERROR_PATH_NOT_FOUND) errno = ENOENT;
   return false;
 }

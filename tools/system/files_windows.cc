@@ -1,6 +1,6 @@
 // The Windows system's names, files and owners (system/real_system.h).
-// Names are the tool's bytes, converted to UTF-16 here (wide_path) and
-// nowhere else; files are opened shared for reading, writing and deleting,
+// Names are the tool's UTF-8, converted to UTF-16 here (wide_name,
+// system/wide_names.h) and nowhere else; files are opened shared for reading, writing and deleting,
 // so that one can be renamed into place while the write still has it open.
 #include <fcntl.h>
 #include <io.h>
@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/windows_io.h"
+#include "system/wide_names.h"
 #include "system/paths.h"
 #include "system/real_system.h"
 
@@ -48,22 +49,27 @@ std::string make_from(const std::string& pattern, Make make) {
     const DWORD why = GetLastError();
     if (why != ERROR_FILE_EXISTS && why != ERROR_ALREADY_EXISTS) break;
   }
-  set_errno_from_system();
+  set_errno_from_windows();
   return std::string();
 }
 
 bool move_file(const std::string& from, const std::string& to, DWORD flags) {
-  if (MoveFileExW(wide_path(from).c_str(), wide_path(to).c_str(),
+  if (MoveFileExW(wide_name(from).c_str(), wide_name(to).c_str(),
                   flags | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
-  set_errno_from_system();
+  // Held open by another program: the file moved, or the one it replaces.
+  tell_sharing_violation(from);
+  if (GetLastError() == ERROR_ACCESS_DENIED && (flags & MOVEFILE_REPLACE_EXISTING) != 0) {
+    tell_sharing_violation(to);
+  }
+  set_errno_from_windows();
   return false;
 }
 
 // True when `path` is a symbolic link or a junction (any reparse point).
 bool is_link(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide_path(path).c_str());
+  const DWORD attributes = GetFileAttributesW(wide_name(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
@@ -107,7 +113,7 @@ bool RealSystem::status(const std::string& path, Follow follow, FileStatus* out)
   if (follow == Follow::kNo && is_link(path)) {
     out->type = FileStatus::Type::kLink;
     const NativeHandle handle =
-        open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+        open_existing_name(path, 0, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
     if (handle != kNoHandle) {
       identify(reinterpret_cast<HANDLE>(handle), out);
       close_handle(handle);
@@ -124,9 +130,9 @@ bool RealSystem::status(const std::string& path, Follow follow, FileStatus* out)
     asked.pop_back();
   }
   struct _stat64 st;
-  if (_wstat64(wide_path(asked).c_str(), &st) != 0) return false;
+  if (_wstat64(wide_name(asked).c_str(), &st) != 0) return false;
   fill(st, out);
-  const NativeHandle handle = open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS);
+  const NativeHandle handle = open_existing_name(path, 0, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle != kNoHandle) {
     identify(reinterpret_cast<HANDLE>(handle), out);
     close_handle(handle);
@@ -165,44 +171,56 @@ bool RealSystem::status_at(const DirectoryHandle& dir, std::string_view name, Fi
 
 std::optional<std::string> RealSystem::link_target(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+  const std::filesystem::path target = std::filesystem::read_symlink(wide_name(path), ec);
   if (ec) {
     errno = ec.value();
     return std::nullopt;
   }
-  return target.string();
+  return utf8_name(target.wstring());
 }
 
+// std::filesystem's calls by the UTF-16 name: its own conversion of a
+// byte string is neither the tool's UTF-8 nor the ANSI code page.
 std::optional<std::string> RealSystem::canonical(const std::string& path) {
-  return canonical_path(path);
+  std::error_code ec;
+  const std::filesystem::path found = std::filesystem::canonical(wide_name(path), ec);
+  if (ec) {
+    errno = ec.value();
+    return std::nullopt;
+  }
+  return utf8_name(found.wstring());
 }
 
-std::string RealSystem::absolute(const std::string& path) { return absolute_path(path); }
+std::string RealSystem::absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(wide_name(path), ec);
+  return ec ? path : utf8_name(full.wstring());
+}
 
 bool RealSystem::names(const std::string& dir, std::vector<std::string>* names) {
   names->clear();
   std::error_code ec;
-  std::filesystem::directory_iterator it(dir, ec);
+  std::filesystem::directory_iterator it(wide_name(dir), ec);
   if (ec) {
     errno = ENOENT;
     return false;
   }
   for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    names->push_back(narrow_path(it->path().filename().wstring()));
+    names->push_back(utf8_name(it->path().filename().wstring()));
   }
   return true;
 }
 
 bool RealSystem::make_directory(const std::string& dir) {
-  if (CreateDirectoryW(wide_path(dir).c_str(), nullptr)) return true;
-  set_errno_from_system();
+  if (CreateDirectoryW(wide_name(dir).c_str(), nullptr)) return true;
+  set_errno_from_windows();
   return false;
 }
 
 Descriptor RealSystem::make_temporary_file(std::string& pattern) {
   HANDLE file = INVALID_HANDLE_VALUE;
   const std::string name = make_from(pattern, [&](const std::string& candidate) {
-    file = CreateFileW(wide_path(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
+    file = CreateFileW(wide_name(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll,
                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     return file != INVALID_HANDLE_VALUE;
   });
@@ -210,7 +228,7 @@ Descriptor RealSystem::make_temporary_file(std::string& pattern) {
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
   if (fd < 0) {
     CloseHandle(file);
-    DeleteFileW(wide_path(name).c_str());
+    DeleteFileW(wide_name(name).c_str());
     return Descriptor();
   }
   pattern = name;
@@ -219,7 +237,7 @@ Descriptor RealSystem::make_temporary_file(std::string& pattern) {
 
 bool RealSystem::make_temporary_directory(std::string& pattern) {
   const std::string name = make_from(pattern, [](const std::string& candidate) {
-    return CreateDirectoryW(wide_path(candidate).c_str(), nullptr) != 0;
+    return CreateDirectoryW(wide_name(candidate).c_str(), nullptr) != 0;
   });
   if (name.empty()) return false;
   pattern = name;
@@ -227,7 +245,7 @@ bool RealSystem::make_temporary_directory(std::string& pattern) {
 }
 
 Descriptor RealSystem::create_new(const std::string& path) {
-  return Descriptor(*this, _wopen(wide_path(path).c_str(),
+  return Descriptor(*this, _wopen(wide_name(path).c_str(),
                                   _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                                   _S_IREAD | _S_IWRITE));
 }
@@ -244,16 +262,16 @@ bool RealSystem::name_unnamed_file(const Descriptor&, const std::string&) {
 
 bool RealSystem::make_symbolic_link(const std::string& target, const std::string& path) {
   const DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-  if (CreateSymbolicLinkW(wide_path(path).c_str(), wide_path(target).c_str(), flags)) {
+  if (CreateSymbolicLinkW(wide_name(path).c_str(), wide_name(target).c_str(), flags)) {
     return true;
   }
-  set_errno_from_system();
+  set_errno_from_windows();
   return false;
 }
 
 bool RealSystem::hard_link(const std::string& from, const std::string& to) {
-  if (CreateHardLinkW(wide_path(to).c_str(), wide_path(from).c_str(), nullptr)) return true;
-  set_errno_from_system();
+  if (CreateHardLinkW(wide_name(to).c_str(), wide_name(from).c_str(), nullptr)) return true;
+  set_errno_from_windows();
   return false;
 }
 
@@ -267,13 +285,13 @@ Descriptor RealSystem::open_to_read(const std::string& path, Follow follow) {
     return Descriptor();
   }
   if (follow == Follow::kNo) {
-    return Descriptor(*this, _wopen(wide_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
+    return Descriptor(*this, _wopen(wide_name(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT));
   }
   // A directory opens too (FILE_FLAG_BACKUP_SEMANTICS), as it does on
   // POSIX systems, so the caller can say that it is one.
-  const NativeHandle handle = open_existing(path, GENERIC_READ, FILE_FLAG_BACKUP_SEMANTICS);
+  const NativeHandle handle = open_existing_name(path, GENERIC_READ, FILE_FLAG_BACKUP_SEMANTICS);
   if (handle == kNoHandle) {
-    set_errno_from_system();
+    set_errno_from_windows();
     return Descriptor();
   }
   const int fd = _open_osfhandle(handle, _O_RDONLY | _O_BINARY);
@@ -296,14 +314,14 @@ bool RealSystem::exchange(const std::string&, const std::string&) {
 }
 
 bool RealSystem::remove_file(const std::string& path) {
-  if (DeleteFileW(wide_path(path).c_str())) return true;
-  set_errno_from_system();
+  if (delete_file_named(path)) return true;
+  set_errno_from_windows();
   return false;
 }
 
 bool RealSystem::remove_directory(const std::string& path) {
-  if (RemoveDirectoryW(wide_path(path).c_str())) return true;
-  set_errno_from_system();
+  if (RemoveDirectoryW(wide_name(path).c_str())) return true;
+  set_errno_from_windows();
   return false;
 }
 
@@ -321,7 +339,7 @@ int64_t RealSystem::read_at(int fd, uint64_t offset, char* buffer, size_t count)
   const DWORD wanted = count > MAXDWORD ? MAXDWORD : static_cast<DWORD>(count);
   if (!ReadFile(file, buffer, wanted, &got, &at)) {
     if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-    set_errno_from_system();
+    set_errno_from_windows();
     return -1;
   }
   return got;

@@ -22,7 +22,7 @@ DirectoryHandle walk_as_root(System& system, const std::string& path, int depth,
                              const std::string& given, std::string* error) {
   if (depth > 40) {
     errno = ELOOP;
-    *error = "cannot open the directory " + given + ": " + std::strerror(errno);
+    *error = "cannot open the directory " + given + ": " + error_text(errno);
     return DirectoryHandle();
   }
   DirectoryHandle held = system.open_directory("/", Follow::kNo);
@@ -43,7 +43,7 @@ DirectoryHandle walk_as_root(System& system, const std::string& path, int depth,
     FileStatus link;
     const std::optional<std::string> target = system.link_target_at(held, name);
     if (!system.status_at(held, name, &link) || !link.is_link() || !target) {
-      *error = "cannot open the directory " + given + ": " + std::strerror(errno);
+      *error = "cannot open the directory " + given + ": " + error_text(errno);
       return DirectoryHandle();
     }
     // Through the link: its target, then the names after it.
@@ -65,7 +65,7 @@ DirectoryHandle walk_as_root(System& system, const std::string& path, int depth,
     return reached;
   }
   if (!held.is_open()) {
-    *error = "cannot open the directory " + given + ": " + std::strerror(errno);
+    *error = "cannot open the directory " + given + ": " + error_text(errno);
     return held;
   }
   held.path = given;
@@ -77,7 +77,7 @@ DirectoryHandle walk_as_root(System& system, const std::string& path, int depth,
 DirectoryHandle open_directory_path(System& system, const std::string& path, std::string* error) {
   if (!system.is_root()) {
     DirectoryHandle dir = system.open_directory(path, Follow::kYes);
-    if (!dir.is_open()) *error = "cannot open the directory " + path + ": " + std::strerror(errno);
+    if (!dir.is_open()) *error = "cannot open the directory " + path + ": " + error_text(errno);
     return dir;
   }
   std::string full = lexically_normal(system.absolute(path));
@@ -94,7 +94,7 @@ std::string directory_refusal(System& system, const DirectoryHandle& dir, const 
                               Trust trust, uint32_t anchor_mode) {
   FileStatus st;
   if (!system.status_of(dir.fd.get(), &st)) {
-    return "cannot tell whose the directory " + dir.path + " is: " + std::strerror(errno);
+    return "cannot tell whose the directory " + dir.path + " is: " + error_text(errno);
   }
   const uint32_t expected = owner.known ? owner.user : system.user();
   const bool owners = st.user == expected ||
@@ -127,21 +127,21 @@ DirectoryHandle open_below(System& system, const DirectoryHandle& from,
   DirectoryHandle held = system.open_directory_at(from, ".");
   held.path = from.path;
   if (!held.is_open()) {
-    *error = "cannot open the directory " + from.path + ": " + std::strerror(errno);
+    *error = "cannot open the directory " + from.path + ": " + error_text(errno);
     return DirectoryHandle();
   }
   for (const std::string& name : *names) {
     DirectoryHandle next = system.open_directory_at(held, name);
     if (!next.is_open() && errno == ENOENT && make) {
       if (!system.make_directory_at(held, name) && errno != EEXIST) {
-        *error = "cannot make the directory " + next.path + ": " + std::strerror(errno);
+        *error = "cannot make the directory " + next.path + ": " + error_text(errno);
         return DirectoryHandle();
       }
       next = system.open_directory_at(held, name);
       if (next.is_open()) {
         give_to_owner(system, next.fd.get(), owner);
         if (!system.sync_held(held)) {
-          *error = "cannot sync the directory " + held.path + ": " + std::strerror(errno);
+          *error = "cannot sync the directory " + held.path + ": " + error_text(errno);
           return DirectoryHandle();
         }
       }
@@ -155,7 +155,7 @@ DirectoryHandle open_below(System& system, const DirectoryHandle& from,
           *error = next.path + " is not a directory";
         }
       } else {
-        *error = "cannot open the directory " + next.path + ": " + std::strerror(errno);
+        *error = "cannot open the directory " + next.path + ": " + error_text(errno);
       }
       return DirectoryHandle();
     }

@@ -24,11 +24,11 @@ Lock::Taken Lock::taken(System& system, LockTaken result, intptr_t handle,
       return Taken::kHeld;
     case LockTaken::kBusy: return Taken::kBusy;
     case LockTaken::kCannotOpen:
-      *error = cannot_open + path + ": " + std::strerror(errno);
+      *error = cannot_open + path + ": " + error_text(errno);
       return Taken::kFailed;
     case LockTaken::kCannotLock: break;
   }
-  *error = "cannot lock " + path + ": " + std::strerror(errno);
+  *error = "cannot lock " + path + ": " + error_text(errno);
   return Taken::kFailed;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/windows_io.h"
 #include "system/paths.h"
+#include "system/wide_names.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -22,7 +23,7 @@ namespace {
 LockTaken take(NativeHandle file, intptr_t* held) {
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &info);
-  if (!known) set_errno_from_system();
+  if (!known) set_errno_from_windows();
   close_handle(file);
   if (!known) return LockTaken::kCannotLock;
   // One name for the file in every process and session.
@@ -31,7 +32,7 @@ LockTaken take(NativeHandle file, intptr_t* held) {
                 info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
   const HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, name);
   if (semaphore == nullptr) {
-    set_errno_from_system();
+    set_errno_from_windows();
     return LockTaken::kCannotLock;
   }
   switch (WaitForSingleObject(semaphore, 0)) {
@@ -42,7 +43,7 @@ LockTaken take(NativeHandle file, intptr_t* held) {
       CloseHandle(semaphore);
       return LockTaken::kBusy;
     default:
-      set_errno_from_system();
+      set_errno_from_windows();
       CloseHandle(semaphore);
       return LockTaken::kCannotLock;
   }
@@ -50,8 +51,8 @@ LockTaken take(NativeHandle file, intptr_t* held) {
 
 // Opens `path` for nothing but its identity (errno set when it cannot).
 NativeHandle open_for_identity(const std::string& path, DWORD flags) {
-  const NativeHandle file = open_existing(path, 0, FILE_FLAG_BACKUP_SEMANTICS | flags);
-  if (file == kNoHandle) set_errno_from_system();
+  const NativeHandle file = open_existing_name(path, 0, FILE_FLAG_BACKUP_SEMANTICS | flags);
+  if (file == kNoHandle) set_errno_from_windows();
   return file;
 }
 
@@ -74,7 +75,7 @@ LockTaken RealSystem::lock_open_file(Descriptor fd, intptr_t* held) {
   HANDLE own = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(_get_osfhandle(fd.get())),
                        GetCurrentProcess(), &own, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    set_errno_from_system();
+    set_errno_from_windows();
     return LockTaken::kCannotLock;
   }
   return take(reinterpret_cast<NativeHandle>(own), held);

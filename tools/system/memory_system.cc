@@ -909,6 +909,35 @@ std::string MemorySystem::signal_name(int signal_number) {
 
 void MemorySystem::kill_this_process() { std::abort(); }
 
+bool MemorySystem::register_task(const std::string& name, const std::string& definition,
+                                 std::string* error) {
+  if (!task_scheduler) {
+    *error = "no task scheduler";
+    return false;
+  }
+  tasks[name] = definition;
+  step("register task " + name);
+  return true;
+}
+
+std::optional<bool> MemorySystem::task_registered(const std::string& name, std::string* error) {
+  if (!task_scheduler) {
+    *error = "no task scheduler";
+    return std::nullopt;
+  }
+  return tasks.count(name) != 0;
+}
+
+bool MemorySystem::delete_task(const std::string& name, bool* deleted, std::string* error) {
+  if (!task_scheduler) {
+    *error = "no task scheduler";
+    return false;
+  }
+  *deleted = tasks.erase(name) != 0;
+  if (*deleted) step("delete task " + name);
+  return true;
+}
+
 ChildResult MemorySystem::run_child(const std::vector<std::string>& argv) {
   ChildResult result;
   result.output = "cannot start " + (argv.empty() ? std::string("a program") : argv[0]) +

@@ -69,6 +69,10 @@ class MemorySystem final : public System {
   const std::vector<std::string>& steps() const { return steps_; }
   // The seconds after 1970 that `now` gives.
   int64_t clock = 1700000000;
+  // Whether it has a scheduler of tasks, as Windows has, and the tasks
+  // registered there, by name, with their definitions.
+  bool task_scheduler = false;
+  std::map<std::string, std::string> tasks;
 
   // ---------------------------------------------------------- the System
   bool status(const std::string& path, Follow follow, FileStatus* status) override;
@@ -152,6 +156,11 @@ class MemorySystem final : public System {
   ChildResult run_child_fed(const std::vector<std::string>& argv,
                             std::string_view input) override;
   std::string find_program(const std::string& name) override;
+  bool has_task_scheduler() override { return task_scheduler; }
+  bool register_task(const std::string& name, const std::string& definition,
+                     std::string* error) override;
+  std::optional<bool> task_registered(const std::string& name, std::string* error) override;
+  bool delete_task(const std::string& name, bool* deleted, std::string* error) override;
 
   int64_t now() override { return clock; }
   double monotonic_seconds() override { return 0; }

@@ -109,7 +109,7 @@ std::optional<std::string> read_installation_file(System& system, const std::str
   errno = 0;
   std::optional<std::string> text = system.read_all(fd.get(), most);
   if (!text) {
-    *error = path + ": " + (errno == 0 ? std::string("larger than it may be") : std::strerror(errno));
+    *error = path + ": " + (errno == 0 ? std::string("larger than it may be") : error_text(errno));
     errno = EIO;
   }
   return text;
@@ -150,7 +150,7 @@ std::optional<std::string> write_target(System& system, const std::string& path,
   // the owner's.
   const std::optional<std::string> named = system.link_target(path);
   if (!named) {
-    *error = path + ": cannot read the symbolic link: " + std::strerror(errno);
+    *error = path + ": cannot read the symbolic link: " + error_text(errno);
     return std::nullopt;
   }
   const std::string place = is_absolute_path(*named) ? *named : joined(parent_of(path), *named);

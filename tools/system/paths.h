@@ -33,6 +33,10 @@ std::string joined(const std::string& dir, const std::string& name);
 // made one (on Windows in backslashes), as lexically_normal does.
 std::string lexically_normal(const std::string& path);
 
+// Sixteen hex digits of a hash of `name` (FNV-1a over its bytes), for a
+// short name that stands for a long one.
+std::string name_hash(std::string_view name);
+
 // True when `path` is absolute (on Windows: with its drive or a share).
 bool is_absolute_path(const std::string& path);
 

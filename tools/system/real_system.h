@@ -4,7 +4,8 @@
 // One implementation per system, in files of their own by what they
 // cover: files_*.cc (names, making, opening, renaming, owners), sync_*.cc,
 // directory_*.cc (calls relative to a held directory), lock_*.cc,
-// spill_*.cc, child_process_*.cc, clock_*.cc, and interrupts (the
+// spill_*.cc, child_process_*.cc, clock_*.cc, tasks_*.cc (the Task
+// Scheduler on Windows, through its COM interface), and interrupts (the
 // process's signal handlers, system/interrupts.h), each as _posix.cc for
 // Linux and the other POSIX systems and _windows.cc for Windows.  The
 // command line makes one RealSystem (cli/main.cc) and passes it down; it
@@ -112,6 +113,12 @@ class RealSystem final : public System {
   ChildResult run_child_fed(const std::vector<std::string>& argv,
                             std::string_view input) override;
   std::string find_program(const std::string& name) override;
+
+  bool has_task_scheduler() override;
+  bool register_task(const std::string& name, const std::string& definition,
+                     std::string* error) override;
+  std::optional<bool> task_registered(const std::string& name, std::string* error) override;
+  bool delete_task(const std::string& name, bool* deleted, std::string* error) override;
 
   int64_t now() override;
   double monotonic_seconds() override;

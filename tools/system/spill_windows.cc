@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/windows_io.h"
+#include "system/wide_names.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -25,7 +26,7 @@ std::string temp_directory() {
   if (n == 0 || n > MAX_PATH) return ".";
   std::wstring dir(buffer, n);
   if (dir.size() > 1 && dir.back() == L'\\') dir.pop_back();
-  return narrow_path(dir);
+  return utf8_name(dir);
 }
 
 }  // namespace
@@ -33,8 +34,8 @@ std::string temp_directory() {
 Descriptor RealSystem::make_spill_file(const std::string& directory, std::string* where) {
   std::string dir = directory;
   if (dir.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    dir = tmp != nullptr && *tmp != '\0' ? tmp : temp_directory();
+    const wchar_t* tmp = _wgetenv(L"TMPDIR");
+    dir = tmp != nullptr && *tmp != L'\0' ? utf8_name(tmp) : temp_directory();
   }
   *where = dir;
   std::random_device seed;
@@ -43,14 +44,14 @@ Descriptor RealSystem::make_spill_file(const std::string& directory, std::string
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     const std::string name =
         dir + "\\.talven-book-spill-" + std::to_string(random() % 1000000000);
-    file = CreateFileW(wide_path(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+    file = CreateFileW(wide_name(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                        CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
                        nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) {
-    set_errno_from_system();
+    set_errno_from_windows();
     return Descriptor();
   }
   FILE_DISPOSITION_INFO_EX gone = {};

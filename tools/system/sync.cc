@@ -10,7 +10,7 @@ namespace talven::tools {
 namespace {
 
 std::string failed(const std::string& what, const std::string& path) {
-  return "cannot " + what + " " + path + ": " + std::strerror(errno);
+  return "cannot " + what + " " + path + ": " + error_text(errno);
 }
 
 }  // namespace

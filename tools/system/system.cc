@@ -6,6 +6,7 @@
 #include <random>
 
 #include "system/paths.h"
+#include "system/words.h"
 
 namespace talven::tools {
 
@@ -13,6 +14,11 @@ std::string entry_path(const DirectoryHandle& dir, std::string_view name) {
   if (name == ".") return dir.path;
   const bool ends = !dir.path.empty() && (dir.path.back() == '/' || dir.path.back() == '\\');
   return dir.path + (ends ? "" : "/") + std::string(name);
+}
+
+std::string error_text(int error) {
+  if (error == kErrorInUse && *system_words().in_use != '\0') return system_words().in_use;
+  return std::strerror(error);
 }
 
 bool System::write_all(int fd, std::string_view bytes) {
@@ -145,7 +151,7 @@ Descriptor System::open_regular_file(const std::string& path, Follow follow,
                                      std::string* error) {
   Descriptor fd = open_without_waiting(path, follow);
   if (!fd.is_open()) {
-    *error = path + ": " + (errno == ENOENT ? "does not exist" : std::strerror(errno));
+    *error = path + ": " + (errno == ENOENT ? "does not exist" : error_text(errno));
     return fd;
   }
   FileStatus st;

@@ -34,6 +34,7 @@
 #ifndef TALVEN_TOOLS_SYSTEM_SYSTEM_H_
 #define TALVEN_TOOLS_SYSTEM_SYSTEM_H_
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -332,6 +333,24 @@ class System {
   // is such a file there; "" when there is none.
   virtual std::string find_program(const std::string& name) = 0;
 
+  // ----------------------------------------------------------- daily tasks
+  // The system's own scheduler of the running user's tasks (Windows' Task
+  // Scheduler): none on POSIX systems, where the daily update is a systemd
+  // timer or a crontab line (setup/schedule.h), and these calls fail.
+  virtual bool has_task_scheduler() = 0;
+  // Registers the task `name` (in the scheduler's top folder) from the task
+  // definition `definition` (the scheduler's XML, as UTF-8), replacing one
+  // of that name, to run as the running user while logged on.  False with
+  // `*error` set to the scheduler's own words when it refuses.
+  virtual bool register_task(const std::string& name, const std::string& definition,
+                             std::string* error) = 0;
+  // Whether the task `name` is registered; nullopt with `*error` set when
+  // the scheduler cannot be asked.
+  virtual std::optional<bool> task_registered(const std::string& name, std::string* error) = 0;
+  // Deletes the task `name`.  True when it is gone, with `*deleted` saying
+  // whether it was there; false with `*error` set.
+  virtual bool delete_task(const std::string& name, bool* deleted, std::string* error) = 0;
+
   // ----------------------------------------------------------------- clock
   // Seconds after 1970, now.
   virtual int64_t now() = 0;
@@ -399,6 +418,15 @@ class System {
 
 // `seconds` after 1970 as a UTC date and time, "2024-01-08 10:31:02 UTC".
 std::string utc_time_text(int64_t seconds);
+
+// The errno a call leaves when another program holds the file open so that
+// it cannot be replaced or removed (on Windows a sharing violation, which
+// the C library would call "Permission denied").
+inline constexpr int kErrorInUse = EBUSY;
+
+// The words for the errno `error`, for a message: strerror's, but for
+// kErrorInUse where the system has its own (system/words.h).
+std::string error_text(int error);
 
 }  // namespace talven::tools
 

@@ -9,6 +9,7 @@
 #include "records/record_fields.h"
 #include "records/text_encoding.h"
 #include "format/record_date.h"
+#include "system/paths.h"
 
 namespace talven::tools {
 
@@ -205,9 +206,11 @@ DumpKind DumpCounts::kind() const {
 }
 
 DumpKind dump_kind_of_name(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  const size_t slash = path.rfind('/');
-  std::string name = ascii_upper(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  // The name after the last separator of the system ('\' too on
+  // Windows), a directory's given with separators after it.
+  std::string given(path);
+  while (given.size() > 1 && file_name(given).empty()) given.pop_back();
+  std::string name = ascii_upper(file_name(given));
   if (name.ends_with(".ZIP")) name.resize(name.size() - 4);
   if (name == "L_AMAT") return DumpKind::kFull;
   for (const char* day : {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"}) {

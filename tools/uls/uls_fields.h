@@ -97,7 +97,8 @@ size_t other_entity_index(std::string_view type);
 // daily file (l_am_mon.zip ... l_am_sun.zip).
 enum class DumpKind { kUnknown, kFull, kDaily };
 
-// The kind a source's name gives: the last part of its path, without
+// The kind a source's name gives: the last part of its path (after the last
+// separator of the system: on Windows '\' as well as '/'), without
 // ".zip" and without regard to ASCII case, "l_amat" for the full dump or
 // "l_am_" and a day's first three letters (sun ... sat) for a daily file;
 // kUnknown for any other name.

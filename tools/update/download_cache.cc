@@ -95,7 +95,7 @@ std::string resume_validator(const FileStamp& stamp) {
   return stamp.last_modified;
 }
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() { return error_text(errno); }
 
 }  // namespace
 
