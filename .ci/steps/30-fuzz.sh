@@ -1,52 +1,52 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one: first once over
-# its committed corpus (the regression cases), then for FUZZ_SECONDS
-# (default 30) of fresh fuzzing.  Any crash, sanitizer report, leak or slow
-# input fails the step; the input that did it is kept in
-# build-ci-fuzz/findings/ and printed as hex.
+# Runs each libFuzzer target of build-ci-clang/ (20-clang.sh, which also
+# ran each once over its committed corpus) for FUZZ_SECONDS (default 30)
+# of fresh fuzzing, as many side by side as there are cores.  Any crash,
+# sanitizer report, leak or slow input fails the step; the input that did
+# it is kept in build-ci-clang/findings/ and printed as hex.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${FUZZ_SECONDS:-30}"
-
-need_packages=()
-command -v clang++ >/dev/null 2>&1 || need_packages+=(clang)
-# libFuzzer and the sanitizer runtimes for clang.
-dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need_packages+=(libclang-rt-14-dev)
-if [ "${#need_packages[@]}" -gt 0 ]; then
-  echo "installing ${need_packages[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y "${need_packages[@]}"
-fi
-
-dir=build-ci-fuzz
-rm -rf "$dir"
-cmake -S . -B "$dir" -DCMAKE_CXX_COMPILER=clang++ -DTALVEN_FUZZ=ON \
-  -DTALVEN_SANITIZE=ON -DTALVEN_TESTS=OFF -DTALVEN_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$dir" -j 8
-
-export ASAN_OPTIONS=detect_leaks=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-
-# The committed corpora, each input run once.
-ctest --test-dir "$dir/fuzz" -L fuzz --output-on-failure -j 4
-
+jobs="${TALVEN_CI_JOBS:-$(nproc)}"
+dir=build-ci-clang
 findings="$PWD/$dir/findings"
+rm -rf "$findings"
 mkdir -p "$findings"
-failed=0
-passed=0
+
+fuzzers=()
 for fuzzer in "$dir"/fuzz/talven_fuzz_*; do
-  [ -x "$fuzzer" ] || continue
-  name="${fuzzer##*/talven_fuzz_}"
+  [ -x "$fuzzer" ] && fuzzers+=("$fuzzer")
+done
+[ "${#fuzzers[@]}" -gt 0 ] || { echo "30-fuzz: no fuzz targets in $dir/fuzz (run 20-clang.sh first)" >&2; exit 1; }
+
+# One target: fuzzes it in a scratch corpus seeded with the committed one,
+# and leaves its log and, on a failure, the file NAME.failed.
+fuzz_one() {
+  local fuzzer=$1 seconds=$2 findings=$3
+  local name="${fuzzer##*/talven_fuzz_}"
+  local scratch
   scratch="$(mktemp -d)"
-  echo "=== fuzzing $name for ${seconds}s"
-  if ! "$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      "$fuzzer" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$findings/$name-" \
       "$scratch" "fuzz/corpus/$name" >"$findings/$name.log" 2>&1; then
+    touch "$findings/$name.failed"
+  fi
+  rm -rf "$scratch"
+}
+export -f fuzz_one
+echo "fuzzing ${#fuzzers[@]} targets for ${seconds} s each, $jobs at a time"
+printf '%s\n' "${fuzzers[@]}" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$@"' _ {} "$seconds" "$findings"
+
+failed=0
+passed=0
+for fuzzer in "${fuzzers[@]}"; do
+  name="${fuzzer##*/talven_fuzz_}"
+  if [ -e "$findings/$name.failed" ] || [ ! -s "$findings/$name.log" ]; then
     failed=$((failed + 1))
     echo "--- $name FAILED"
-    tail -n 60 "$findings/$name.log"
+    tail -n 60 "$findings/$name.log" 2>/dev/null || true
     for artifact in "$findings/$name"-*; do
       [ -f "$artifact" ] || continue
       echo "--- input $artifact"
@@ -54,9 +54,8 @@ for fuzzer in "$dir"/fuzz/talven_fuzz_*; do
     done
   else
     passed=$((passed + 1))
-    grep -E '^stat::number_of_executed_units|^Done' "$findings/$name.log" || true
+    echo "--- $name: $(grep -E '^stat::number_of_executed_units' "$findings/$name.log" || echo "no stats")"
   fi
-  rm -rf "$scratch"
 done
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]

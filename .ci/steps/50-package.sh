@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package, as a system installation: built from a Release build
-# with cpack, checked with lintian, then installed with apt on this machine
-# (which runs no systemd: the maintainer scripts must cope), where it must
+# The Debian package, as a system installation: built with cpack from
+# build/ (the Release build .ci/run tested), checked with lintian, then
+# installed with apt on this machine (which runs no systemd: the
+# maintainer scripts must cope), where it must
 # have made the system user talven, the installation in /var/lib/talven with
 # the call, the mirror and Canada's list debconf was given (the last two in
 # its update.conf), /etc/talven/talven.CFG pointing at it and the enabled
@@ -19,12 +20,14 @@ fail() { echo "50-package: $*" >&2; exit 1; }
 [ "$(id -u)" = 0 ] || fail "installs the package, so it runs as root"
 export DEBIAN_FRONTEND=noninteractive
 
-dir=build-ci-package
-rm -rf "$dir"
-# -g: the debugging symbols package gets the debugging information too.
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DTALVEN_TESTS=OFF \
-  -DTALVEN_WERROR=ON >/dev/null
-cmake --build "$dir" -j "${TALVEN_CI_JOBS:-8}"
+# From build/, the Release build with -g that .ci/run made and tested (-g:
+# the debugging symbols package gets the debugging information too).
+dir=build
+grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$dir/CMakeCache.txt" ||
+  fail "$dir is not the Release build .ci/run configures"
+grep -q '^CMAKE_CXX_FLAGS:STRING=-g$' "$dir/CMakeCache.txt" || fail "$dir is not built with -g"
+rm -f "$dir"/talven_*.deb "$dir"/talven-dbgsym_*.ddeb
+cmake --build "$dir" -j "${TALVEN_CI_JOBS:-$(nproc)}"
 cmake --build "$dir" --target deb
 deb=$(ls "$dir"/talven_*.deb)
 ddeb=$(ls "$dir"/talven-dbgsym_*.ddeb)

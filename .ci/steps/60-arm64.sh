@@ -10,7 +10,7 @@ dir=build-ci-arm64
 rm -rf "$dir"
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTALVEN_WERROR=ON >/dev/null
-cmake --build "$dir" -j 8
+cmake --build "$dir" -j "${TALVEN_CI_JOBS:-$(nproc)}"
 # The ELF machine field (offset 18, little-endian) of an arm64 program is
 # 0xb7: a build that fell back to the host compiler would test nothing new.
 for program in "$dir/talven" "$dir/tools/talven-book" "$dir/talven_tests"; do
@@ -18,3 +18,6 @@ for program in "$dir/talven" "$dir/tools/talven-book" "$dir/talven_tests"; do
   [ "$machine" = b700 ] || { echo "60-arm64: $program is not an arm64 program ($machine)" >&2; exit 1; }
 done
 ctest --test-dir "$dir" --output-on-failure -j 8
+# The zip and download tests skip here (no libzip or libcurl for arm64),
+# and so do the strace and pasted-shell ones: .ci/allowed-skips names them.
+python3 .ci/check-skips arm64 "$dir"

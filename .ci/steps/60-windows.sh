@@ -18,7 +18,7 @@ dir=build-ci-windows
 rm -rf "$dir"
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DTALVEN_WERROR=ON >/dev/null
-cmake --build "$dir" -j 8
+cmake --build "$dir" -j "${TALVEN_CI_JOBS:-$(nproc)}"
 
 # Only the system's DLLs: a program that needs the compiler's runtime
 # (libstdc++, libgcc, libwinpthread) does not run on a bare Windows.
@@ -34,4 +34,7 @@ for program in "$dir"/*.exe "$dir"/tools/talven-book.exe; do
 done
 
 ctest --test-dir "$dir" --output-on-failure -j 8 --timeout 300
+# The tests of what Windows has not (fork, signals, /bin/sh, modes, systemd)
+# skip here: .ci/allowed-skips names them.
+python3 .ci/check-skips windows "$dir"
 echo "60-windows: $((SECONDS - started)) s"

@@ -131,7 +131,19 @@ TEST(SafeUpdate, ReadersSeeTheOldSetOrTheNewNeverAMix) {
   auto elapsed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   };
+  // The readers are stopped and joined however the writer's loop ends (a
+  // failed assertion returns from the test at once).
   std::vector<std::thread> readers;
+  struct JoinReaders {
+    std::atomic<bool>& stop;
+    std::vector<std::thread>& readers;
+    ~JoinReaders() {
+      stop = true;
+      for (std::thread& t : readers) {
+        if (t.joinable()) t.join();
+      }
+    }
+  } join_readers{stop, readers};
   for (int r = 0; r < 4; ++r) {
     readers.emplace_back([&, r] {
       std::mt19937 random(static_cast<unsigned>(r));
@@ -170,7 +182,8 @@ TEST(SafeUpdate, ReadersSeeTheOldSetOrTheNewNeverAMix) {
   while ((lookups < enough || switches < 100) && elapsed() < limit) {
     version = 1 - version;
     const RunResult built = build(install, v, version);
-    ASSERT_EQ(built.status, 0) << built.err;
+    ASSERT_EQ(built.status, 0) << "switch " << switches << " to version " << version << ":\n"
+                               << built.out << built.err;
     if ((built.out + built.err).find("switched by two renames") != std::string::npos) {
       two_renames = true;
     }

@@ -23,6 +23,7 @@
 
 #include "fixtures/test_site.h"
 #include "fixtures/test_user.h"
+#include "io/zip_archive.h"
 #include "testing/installation.h"
 #include "update/download_cache.h"
 
@@ -130,10 +131,12 @@ struct Scene {
   }
 };
 
+// The scene's cache holds zips, which the imports read with libzip.
 #define SKIP_WITHOUT_USERS()                                              \
   if (const std::string why = test_user::why_not(); !why.empty()) {      \
     GTEST_SKIP() << why;                                                  \
-  }
+  }                                                                       \
+  if (!zip_support()) GTEST_SKIP() << zip_support_hint()
 
 // A link, a hard link or a FIFO planted at each name the writers read or
 // write, and each command of root's run over it: nothing outside changes

@@ -2,7 +2,6 @@
 // 127.0.0.1: what each book was made from, and how the last run ended, in
 // the exit status too.
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,7 +21,13 @@ using talven::testing::run_book_tool;
 constexpr int64_t kSunday = 1704585600;  // 2024-01-07 00:00:00 UTC
 constexpr int64_t kDay = 86400;
 
-int64_t now() { return static_cast<int64_t>(time(nullptr)); }
+// The clock the tool reads: time() may lag it by a clock tick, so a time
+// the tool wrote could be a second past the test's.
+int64_t now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 // "2024-01-08 10:31:02 UTC" for `seconds` since 1970.
 std::string utc_text(int64_t seconds) {

@@ -559,6 +559,29 @@ TEST(UpdateCommand, AHostileServerIsGivenUpOnSoon) {
   }
 }
 
+// An update whose every book is in place but whose run cannot be recorded
+// (cache/last-update, which talven-book status reads, cannot be
+// replaced: a directory has its name) does not end as a success.
+TEST(UpdateCommand, ARunThatCannotBeRecordedIsAFailure) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 5), kSunday);
+  const RunResult first = run_book_tool(w.update());
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string record = w.root + "/cache/last-update";
+  std::filesystem::remove(record);
+  testing::write_file(record + "/in the way", "");
+  const RunResult run = run_book_tool(w.update());
+  EXPECT_NE(run.out.find("US callbook: nothing new; in place"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("talven-book update: the run could not be recorded for talven-book "
+                         "status: "),
+            std::string::npos)
+      << run.err;
+}
+
 TEST(UpdateCommand, ServerGoneIsOneClearFailure) {
   if (!http_support()) GTEST_SKIP() << http_support_hint();
   testing::TempDir dir;

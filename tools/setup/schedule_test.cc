@@ -26,6 +26,68 @@ using test_site::FakeCrontab;
 using test_site::FakeSystemctl;
 using test_site::expect_systemd_takes;
 
+// A crontab line as cron reads it: five time fields, then the command,
+// which runs in /bin/sh up to its first '%' that no backslash escapes;
+// the rest of the line is the command's standard input, each further bare
+// '%' a line feed.  A backslash before a '%' is dropped, any other stays.
+struct CronEntry {
+  std::string fields;   // the five time fields, each followed by one space
+  std::string command;  // what the shell runs
+  std::string input;    // what it gets on standard input
+};
+
+CronEntry read_cron_line(std::string line) {
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  CronEntry entry;
+  size_t at = 0;
+  for (int field = 0; field < 5; ++field) {
+    const size_t end = line.find(' ', at);
+    if (end == std::string::npos) return entry;
+    at = end + 1;
+  }
+  entry.fields = line.substr(0, at);
+  bool escaped = false;
+  std::string* out = &entry.command;
+  for (; at < line.size(); ++at) {
+    const char c = line[at];
+    if (escaped) {
+      escaped = false;
+      if (c != '%') *out += '\\';
+      *out += c;
+    } else if (c == '\\') {
+      escaped = true;
+    } else if (c == '%') {
+      if (out == &entry.input) {
+        *out += '\n';
+      } else {
+        out = &entry.input;
+      }
+    } else {
+      *out += c;
+    }
+  }
+  if (escaped) *out += '\\';
+  return entry;
+}
+
+TEST(ReadCronLine, ReadsTheLineAsCronDoes) {
+  const struct {
+    const char* line;
+    const char* command;
+    const char* input;
+  } cases[] = {
+      {"5 6 * * * echo a\\b\n", "echo a\\b", ""},
+      {"5 6 * * * echo 100\\%\n", "echo 100%", ""},
+      {"5 6 * * * cat 100%one%two\\%\n", "cat 100", "one\ntwo%"},
+  };
+  for (const auto& c : cases) {
+    const CronEntry entry = read_cron_line(c.line);
+    EXPECT_EQ(entry.fields, "5 6 * * * ");
+    EXPECT_EQ(entry.command, c.command) << c.line;
+    EXPECT_EQ(entry.input, c.input) << c.line;
+  }
+}
+
 TEST(Schedule, UnitNamesAreSystemdsEscapedPaths) {
   if (talven::testing::host_is_windows()) {
     GTEST_SKIP() << "schedule makes systemd units or a crontab line, which Windows has not "
@@ -62,30 +124,6 @@ ScheduleRequest request_for(const std::string& root, const std::string& unit_dir
   request.unit_dir = unit_dir;
   request.systemctl = {systemctl.script};
   return request;
-}
-
-// The command of a crontab line as cron hands it to the shell: what
-// follows the five time fields, each "\%" as "%", up to a bare '%' (the
-// rest is the command's standard input).
-std::string cron_command(const std::string& line) {
-  size_t at = 0;
-  for (int field = 0; field < 5; ++field) {
-    at = line.find(' ', at);
-    if (at == std::string::npos) return "";
-    while (line[at] == ' ') ++at;
-  }
-  std::string command;
-  for (; at < line.size() && line[at] != '\n'; ++at) {
-    if (line[at] == '\\' && at + 1 < line.size() && line[at + 1] == '%') {
-      command += '%';
-      ++at;
-    } else if (line[at] == '%') {
-      break;
-    } else {
-      command += line[at];
-    }
-  }
-  return command;
 }
 
 TEST(Schedule, WritesUnitsSystemdTakesAndEnablesTheTimer) {
@@ -313,7 +351,10 @@ TEST(Schedule, TheCrontabLineRunsWithoutPathAndSpeaksOnlyOfAFailure) {
   const ScheduleResult result = schedule_updates(system, request);
   ASSERT_EQ(result.way, ScheduleResult::Way::kPrinted);
   EXPECT_EQ(systemctl.calls(), "");
-  const std::string command = cron_command(result.cron_line);
+  // What cron hands the shell: all of the command, nothing on its input.
+  const CronEntry cron = read_cron_line(result.cron_line);
+  EXPECT_EQ(cron.input, "");
+  const std::string command = cron.command;
   RunResult run = run_process("/usr/bin/env", {"-i", "/bin/sh", "-c", command}, "/",
                               "/nonexistent");
   EXPECT_EQ(run.status, 0) << run.err;

@@ -53,18 +53,39 @@ std::string make_from(const std::string& pattern, Make make) {
   return std::string();
 }
 
+// How long a rename waits for the lookups that hold its names.
+constexpr DWORD kHeldNameWaitMs = 5000;
+
+// A name that a lookup has open cannot be replaced, nor a directory with a
+// file open in it renamed, until the lookup lets go (Windows refuses it
+// with access denied or a sharing violation, even where every handle
+// shares deleting); a lookup holds its files for a moment only, so the
+// rename is tried again for up to kHeldNameWaitMs before it fails.
 bool move_file(const std::string& from, const std::string& to, DWORD flags) {
-  if (MoveFileExW(wide_name(from).c_str(), wide_name(to).c_str(),
-                  flags | MOVEFILE_WRITE_THROUGH)) {
-    return true;
+  const std::wstring wide_from = wide_name(from);
+  const std::wstring wide_to = wide_name(to);
+  const ULONGLONG started = GetTickCount64();
+  DWORD pause = 1;
+  for (;;) {
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD why = GetLastError();
+    if ((why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) ||
+        GetTickCount64() - started >= kHeldNameWaitMs) {
+      // Held open by another program: the file moved, or the one it
+      // replaces.
+      SetLastError(why);
+      tell_sharing_violation(from);
+      if (GetLastError() == ERROR_ACCESS_DENIED && (flags & MOVEFILE_REPLACE_EXISTING) != 0) {
+        tell_sharing_violation(to);
+      }
+      set_errno_from_windows();
+      return false;
+    }
+    Sleep(pause);
+    pause = pause < 32 ? pause * 2 : 32;
   }
-  // Held open by another program: the file moved, or the one it replaces.
-  tell_sharing_violation(from);
-  if (GetLastError() == ERROR_ACCESS_DENIED && (flags & MOVEFILE_REPLACE_EXISTING) != 0) {
-    tell_sharing_violation(to);
-  }
-  set_errno_from_windows();
-  return false;
 }
 
 // True when `path` is a symbolic link or a junction (any reparse point).

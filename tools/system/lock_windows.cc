@@ -1,13 +1,20 @@
 // The Windows system's locks (system/real_system.h).  Windows has no lock
 // on a directory, so a lock is a semaphore of one that every process names
-// by the file's identity (its volume's serial number and its file index):
-// held by one process at a time, a second take from the same process
-// included, and gone with the last process that has it open.
+// by the file's identity (its volume's serial number and its file index)
+// and its place (a hash of the path the system gives the open file): held
+// by one process at a time, a second take from the same process included,
+// and gone with the last process that has it open.  The place is part of
+// the name because a file index is given again to the next file made once
+// a file is deleted (at once, under wine), while a process may still hold
+// the deleted file's lock: by its identity alone, a new file elsewhere
+// would then seem locked, and its own writer's lock could not be taken.
 #include <io.h>
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/windows_io.h"
 #include "system/paths.h"
@@ -24,12 +31,33 @@ LockTaken take(NativeHandle file, intptr_t* held) {
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(reinterpret_cast<HANDLE>(file), &info);
   if (!known) set_errno_from_windows();
+  // 64-bit FNV-1a over the path the system names the open file by (its
+  // letters as the directory holds them, so every spelling of one name
+  // gives the same); 0 where the system cannot give it.
+  uint64_t place = 0;
+  std::wstring path(1024, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(file), path.data(),
+                                           static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+  if (length >= path.size()) {
+    path.resize(length + 1);
+    length = GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(file), path.data(),
+                                       static_cast<DWORD>(path.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_NT);
+  }
+  if (length > 0 && length < path.size()) {
+    place = 0xcbf29ce484222325u;
+    for (DWORD i = 0; i < length; ++i) {
+      place = (place ^ static_cast<uint16_t>(path[i])) * 0x100000001b3u;
+    }
+  }
   close_handle(file);
   if (!known) return LockTaken::kCannotLock;
   // One name for the file in every process and session.
-  wchar_t name[80];
-  std::swprintf(name, sizeof name / sizeof name[0], L"Global\\talven-book-lock-%08lx-%08lx%08lx",
-                info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
+  wchar_t name[96];
+  std::swprintf(name, sizeof name / sizeof name[0],
+                L"Global\\talven-book-lock-%08lx-%08lx%08lx-%016llx", info.dwVolumeSerialNumber,
+                info.nFileIndexHigh, info.nFileIndexLow, static_cast<unsigned long long>(place));
   const HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 1, name);
   if (semaphore == nullptr) {
     set_errno_from_windows();

@@ -21,8 +21,13 @@
 // two directories cannot be exchanged in one step (ENOSYS), so a set is
 // switched by two renames (commit/pending_files.h); files take the access
 // list of their directory, so there are no modes, owners or groups to
-// keep; a lock is a semaphore named by the file's identity; a directory's
-// entries are flushed with FlushFileBuffers on its handle.
+// keep; a lock is a semaphore named by the file's identity; a rename waits
+// a few seconds for a lookup that holds the name it replaces, or a file in
+// the directory it moves, to let go; a directory's entries are flushed
+// with FlushFileBuffers on its handle where it can be opened for writing,
+// and left to the renames' write-through where another program holds it
+// without sharing writes (wine holds every running lookup's current
+// directory so) or its file system flushes no directory.
 #ifndef TALVEN_TOOLS_SYSTEM_REAL_SYSTEM_H_
 #define TALVEN_TOOLS_SYSTEM_REAL_SYSTEM_H_
 

@@ -46,10 +46,19 @@ TEST(Temporaries, StaleOnesAreThoseOfDeadWriters) {
   for (const char* name : other_forms) {
     EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + name)) << name;
   }
-  // The pattern of this process's own temporaries has the form.
+  // The pattern of this process's own temporaries has the form, and one of
+  // them is never a leftover, its lock held or not.
   std::string own = temporary_pattern(system, dir.path, "UK.CBK");
   own = own.substr(own.rfind('/') + 1);
   EXPECT_TRUE(is_temporary_name(own)) << own;
+  EXPECT_EQ(temporary_writer(own), static_cast<uint64_t>(system.process_id()));
+  own.replace(own.size() - 6, 6, "abcdef");
+  write_file(dir.path + "/" + own, "unlocked");
+  for (const StaleTemporary& t : stale_temporaries(system, dir.path)) {
+    EXPECT_NE(t.path, dir.path + "/" + own);
+  }
+  remove_stale_temporaries(system, dir.path);
+  EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + own));
 }
 
 }  // namespace

@@ -377,6 +377,43 @@ TEST(Update, TableOfCases) {
   }
 }
 
+// A daily file the server answers 404 Not Found or 410 Gone for is absent:
+// the update goes on without it.  Any other refusal of a daily file, and
+// an absent weekly file, is an error that keeps the book as it was.
+TEST(Update, ADailyFileNotFoundOrGoneIsLeftOut) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  const struct {
+    const char* path;
+    const char* status;
+    bool ok;
+    const char* error;
+  } cases[] = {
+      {"daily/l_am_tue.zip", "404", true, ""},
+      {"daily/l_am_tue.zip", "410", true, ""},
+      {"daily/l_am_tue.zip", "403", false, "daily/l_am_tue.zip: the server answered 403"},
+      {"daily/l_am_tue.zip", "500", false, "daily/l_am_tue.zip: the server answered 500"},
+      {"complete/l_amat.zip", "410", false,
+       "the server has no complete/l_amat.zip ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " answered " + c.status);
+    World w;
+    ASSERT_TRUE(w.site.running());
+    w.site.fault(c.path, c.status);
+    const World::Run run = w.update();
+    EXPECT_EQ(run.ok, c.ok) << run.error;
+    EXPECT_NE(run.error.find(c.error), std::string::npos) << run.error;
+    if (c.ok) {
+      EXPECT_EQ(run.gets, (Strings{"complete/l_amat.zip 200", "daily/l_am_mon.zip 200",
+                                   "canada/amateur_delim.zip 200"}));
+      EXPECT_EQ(w.imports, (Strings{"us: l_amat.zip l_am_mon.zip", kCanada}));
+    } else {
+      EXPECT_EQ(testing::read_file(w.root + "/CALLBK/CALLBKC.DAT"), "the book before\n");
+    }
+  }
+}
+
 // A book written since the last update (a build, an import by hand, a
 // copy) is imported again from the cache, without a download, and the
 // report says which file differs and how; a book as it was switched in is
