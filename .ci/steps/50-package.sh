@@ -72,12 +72,8 @@ mkdir -p "$scratch/dump" "$scratch/site/complete" "$scratch/site/canada" "$scrat
 (cd "$scratch/dump" && zip -q -X "$scratch/site/complete/l_amat.zip" HD.dat EN.dat AM.dat)
 "$dir/tools/talven-book" import-ised --write-synthetic-list "$scratch/list/amateur_delim.txt" 50
 (cd "$scratch/list" && zip -q -X "$scratch/site/canada/amateur_delim.zip" amateur_delim.txt)
-python3 tools/fixtures/test_server.py --root "$scratch/site" --port-file "$scratch/port" \
-  --log "$scratch/requests" --faults "$scratch/faults" --lifetime 300 &
-server=$!
-for _ in $(seq 50); do [ -s "$scratch/port" ] && break; sleep 0.1; done
-[ -s "$scratch/port" ] || fail "the download site did not start"
-mirror="http://127.0.0.1:$(cat "$scratch/port")/"
+source .ci/download-site.sh
+start_download_site "$scratch" 300
 
 echo "=== apt install, the call, the mirror and Canada's list given by debconf"
 printf '%s\n' "talven talven/call string k3abc" "talven talven/source string $mirror" \

@@ -263,6 +263,12 @@ int schedule_and_say(System& system, const char* subcommand, const DailyJob& job
                   root.c_str(), when_text(request.time).c_str(), request.root.c_str());
       break;
     case Way::kPrinted:
+      if (system.has_task_scheduler()) {
+        std::printf("register this task with schtasks /Create /TN %s /XML FILE, the definition "
+                    "saved as FILE (nothing was registered):\n%s",
+                    result.timer.c_str(), result.cron_line.c_str());
+        break;
+      }
       std::printf("add this line with crontab -e (nothing was installed):\n%s",
                   result.cron_line.c_str());
       break;

@@ -141,6 +141,12 @@ std::string task_definition(const ScheduleRequest& request) {
 ScheduleResult schedule_task(System& system, const ScheduleRequest& request) {
   ScheduleResult result;
   result.timer = task_name(request.root);
+  if (request.print) {
+    // The definition to register by hand; nothing is registered.
+    result.way = ScheduleResult::Way::kPrinted;
+    result.cron_line = task_definition(request);
+    return result;
+  }
   if (system.register_task(result.timer, task_definition(request), &result.error)) {
     result.way = ScheduleResult::Way::kTask;
     result.error.clear();

@@ -38,7 +38,8 @@ std::string task_definition(const ScheduleRequest& request);
 
 // Registers the task of `request.root`, replacing the one there
 // (ScheduleResult::Way::kTask, `timer` the task's name), or kFailed with
-// the scheduler's words.
+// the scheduler's words.  With `request.print` it registers nothing and
+// gives the task's definition in `cron_line` (kPrinted).
 ScheduleResult schedule_task(System& system, const ScheduleRequest& request);
 
 // Deletes the task of `request.root` (kTask, `removed` holding its name

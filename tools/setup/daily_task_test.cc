@@ -94,6 +94,15 @@ TEST(DailyTask, ScheduleRegistersAndOffDeletesTheTask) {
   result = unschedule_updates(system, request);
   ASSERT_EQ(result.way, ScheduleResult::Way::kTask);
   EXPECT_TRUE(result.removed.empty());
+
+  // --print gives the definition and registers nothing.
+  ScheduleRequest print = request;
+  print.print = true;
+  result = schedule_updates(system, print);
+  ASSERT_EQ(result.way, ScheduleResult::Way::kPrinted) << result.error;
+  EXPECT_EQ(result.timer, "talven-update-C-CALLS");
+  EXPECT_EQ(result.cron_line, task_definition(request));
+  EXPECT_TRUE(system.tasks.empty());
 }
 
 }  // namespace

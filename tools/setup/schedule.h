@@ -127,7 +127,9 @@ struct ScheduleResult {
   enum class Way {
     kSystemd,  // the units are written and enabled
     kCron,     // the crontab line is installed (or was there already)
-    kPrinted,  // print: `cron_line` is to be added; nothing was installed
+    kPrinted,  // print: `cron_line` is to be added (where the system has a task
+               // scheduler: the task's definition, named `timer`); nothing was
+               // installed
     kPackage,  // the package's installation: its timer does it; nothing done
     kNone,     // neither a user manager nor crontab: nothing was scheduled
     kOff,      // unscheduled: see `removed`, `stopped`, `cron_removed`
