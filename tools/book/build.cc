@@ -185,7 +185,9 @@ void plan_book(System& system, BookKind kind, const std::string& root, const Boo
                const BuildOptions& options, Outcome& result) {
   const std::string path = book_host_path(root, book_file_name(kind));
   std::string error;
-  const std::optional<int64_t> old_records = records_in_book(system, path, &error);
+  const std::optional<int64_t> old_records =
+      records_in_book(system, path, options.owner.value_or(installation_owner(system, root)),
+                      &error);
   if (!old_records) {
     // Its size unknown, the book would lose the floor that keeps it from
     // being replaced by a much smaller one.
@@ -302,7 +304,8 @@ void build_taken(System& system, const std::string& root,
   }
   if (!result.ok()) return;
 
-  PendingFiles pending(system, options.faults, installation_owner(system, root));
+  PendingFiles pending(system, options.faults,
+                       options.owner.value_or(installation_owner(system, root)));
   pending.plan_in(root);
   Progress progress;
   progress.enabled = options.progress;

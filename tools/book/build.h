@@ -44,6 +44,11 @@ struct BuildOptions {
   bool progress = false;
   // Test hooks that stop a write at one of its file operations.
   FaultPlan faults;
+  // The installation's owner as the command found it when it began (the
+  // user and group of ROOT); none: found from ROOT when the write begins.
+  // A ROOT that belongs to another user by the time the write holds it (a
+  // name swapped meanwhile) is refused.
+  std::optional<Owner> owner;
 };
 
 // The books of an installation, by book_index(kind).  A book left empty

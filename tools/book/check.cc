@@ -1,6 +1,7 @@
 #include "book/check.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -601,8 +602,25 @@ std::vector<std::string> stale_warnings(System& system, const InstallationFiles&
 
 }  // namespace
 
-CheckResult check_files(System& system, const InstallationFiles& files,
+CheckResult check_files(System& system, const InstallationFiles& given,
                         const CheckOptions& options) {
+  // Root reads no file another user could have put on the way: each is
+  // opened first as a write of it would reach it.
+  CheckResult refused;
+  InstallationFiles files = given;
+  if (system.is_root() && options.owner.known) {
+    std::vector<std::string*> paths = {&files.index, &files.wp_index, &files.wp_records};
+    for (std::string& book : files.books) paths.push_back(&book);
+    for (std::string* path : paths) {
+      if (path->empty()) continue;
+      std::string why;
+      const Descriptor fd = open_installation_file(system, map_path(*path), options.owner, &why);
+      if (!fd.is_open() && errno != ENOENT && errno != ENOTDIR) {
+        refused.add(*path, why + "; it was not read");
+        path->clear();
+      }
+    }
+  }
   Report report(options.max_per_file);
   Progress progress;
   progress.enabled = options.progress;
@@ -619,8 +637,9 @@ CheckResult check_files(System& system, const InstallationFiles& files,
   if (!files.wp_index.empty()) {
     check_wp(files.wp_index, files.wp_records, report);
   }
-  CheckResult result = report.finish();
-  result.warnings = stale_warnings(system, files);
+  CheckResult result = std::move(refused);
+  result.append(report.finish());
+  result.warnings = stale_warnings(system, given);
   return result;
 }
 

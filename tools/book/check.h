@@ -18,12 +18,21 @@
 
 #include "format/call_key.h"
 #include "records/text_encoding.h"
+#include "system/owner.h"
 #include "system/system.h"
 
 namespace talven::tools {
 
 struct CheckOptions {
   bool progress = false;  // report the books read on standard error
+  // Put back a write stopped among its switches (check --repair); without
+  // it such a write is a problem the check reports, and nothing changes.
+  bool repair = false;
+  // The installation's owner: when root checks, a file is read only as a
+  // write of it would reach it (system/owner.h open_installation_file: no
+  // link but the owner's, nothing of another user's); one that is not is
+  // a problem, and not read.
+  Owner owner = {};
   // The encoding the books' text is meant to be in: a line that is not
   // valid text of it is reported (utf-8: invalid UTF-8; ascii: a byte
   // from 0x80 on; windows-1252: the five bytes it leaves undefined; cp437

@@ -1,5 +1,6 @@
 #include "book/floors.h"
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -31,10 +32,13 @@ void tally_refusals(const std::vector<FileTally>& files, std::vector<Refusal>& r
 }
 
 std::optional<int64_t> records_in_book(System& system, const std::string& path,
-                                       std::string* error) {
-  if (!system.exists(path, Follow::kNo)) return 0;
-  std::unique_ptr<ByteSource> book = open_file_source(system, path, error);
-  if (!book) return std::nullopt;
+                                       const Owner& owner, std::string* error) {
+  Descriptor fd = open_installation_file(system, path, owner, error);
+  if (!fd.is_open()) {
+    if (errno == ENOENT) return 0;
+    return std::nullopt;
+  }
+  std::unique_ptr<ByteSource> book = descriptor_source(system, std::move(fd), path);
   std::vector<char> buffer(1 << 20);
   int64_t records = 0;
   char last = '\n';

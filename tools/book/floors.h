@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "book/outcome.h"
+#include "system/owner.h"
 #include "system/system.h"
 
 namespace talven::tools {
@@ -40,11 +41,14 @@ struct FileTally {
 // below a floor.
 void tally_refusals(const std::vector<FileTally>& files, std::vector<Refusal>& refusals);
 
-// The records (lines that are not empty) of the book at `path`: 0 when
-// nothing is there by that name; nullopt with `error` set ("PATH: reason")
-// when something is but cannot be read, so that a book whose size is not
+// The records (lines that are not empty) of the book at `path` of the
+// installation of `owner`, read as system/owner.h open_installation_file
+// opens it (no link but the owner's, no FIFO): 0 when nothing is there by
+// that name; nullopt with `error` set ("PATH: reason") when something is
+// but cannot be read or is refused, so that a book whose size is not
 // known is never taken for an empty one (which no floor protects).
 std::optional<int64_t> records_in_book(System& system, const std::string& path,
+                                       const Owner& owner,
                                        std::string* error);
 
 // The refusal (kShrink, overridden by kAllowShrink) for a book at `path`

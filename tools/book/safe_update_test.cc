@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixtures/traced_run.h"
 #include "testing/installation.h"
 
 namespace talven::tools {
@@ -221,8 +222,8 @@ TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
     ++kills;
     // Where directories cannot be exchanged (Windows), a set is switched
     // by two renames, and a write killed between them leaves it missing
-    // until the next command rolls the write back: then every lookup is
-    // whole again.
+    // until a command rolls the write back (check --repair here): then
+    // every lookup is whole again.
     const bool two_renames = talven::testing::host_is_windows();
     bool missing = false;
     const auto look_up = [&](bool may_be_missing) {
@@ -236,7 +237,7 @@ TEST(SafeUpdate, AKilledBuildLeavesAWholeInstallation) {
       }
     };
     look_up(two_renames);
-    const RunResult checked = run_book_tool({"check", install.root});
+    const RunResult checked = run_book_tool({"check", install.root, "--repair"});
     EXPECT_EQ(checked.status, 0) << checked.out;
     if (missing) look_up(false);
     warned += checked.out.find("warning: ") != std::string::npos &&
@@ -347,35 +348,21 @@ std::string versions_held(const Installation& install) {
 }
 
 // A build of version 1 of the three books under strace, which injects
-// `inject` ("rename:signal=TERM:when=3", ...) into the system calls
+// `inject` ("renameat:signal=TERM:when=3", ...) into the system calls
 // `traced`.  Sets `skip` when strace cannot trace here.
 RunResult build_under_strace(const Installation& install, const ThreeBooks& books,
                              const std::string& traced, const std::string& inject,
                              std::string* skip) {
-  if (!talven::testing::emulator_command().empty()) {
-    // strace would see and count the emulator's own system calls.
-    *skip = "strace cannot trace a tool run under an emulator";
-    return {};
-  }
-  std::vector<std::string> args = {"-f", "-o", "/dev/null", "-e", "trace=" + traced, "-e",
-                                   "inject=" + inject, TALVEN_BOOK_BINARY};
-  for (const std::string& arg : build_three_args(install, books, 1)) args.push_back(arg);
-  // The leak sanitizer does not run under a tracer; the rest of the
-  // sanitizers do.
-  RunResult run = talven::testing::run_process("/usr/bin/strace", args, "/", "/usr/bin:/bin",
-                                               talven::testing::hang_limit(120),
-                                               {"ASAN_OPTIONS=detect_leaks=0"});
-  if (run.err.find("PTRACE") != std::string::npos || run.err.find("ptrace") != std::string::npos) {
-    *skip = "strace cannot trace here: " + run.err;
-  }
-  return run;
+  *skip = test_site::why_no_strace();
+  if (!skip->empty()) return {};
+  return test_site::run_traced({"-e", "trace=" + traced, "-e", "inject=" + inject},
+                               build_three_args(install, books, 1), skip);
 }
 
 // A signal among the switches of a build of three books (strace sends it
-// at the Nth rename, for every N): the books are all old or all new, never
+// at the Nth rename, renameat, for every N): the books are all old or all new, never
 // a mix, and the tool says which.
 TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
   TempDir dir;
   const ThreeBooks books = make_three_books(dir.path);
   Installation install;
@@ -385,7 +372,7 @@ TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
     SCOPED_TRACE(when);
     std::string skip;
     const RunResult run = build_under_strace(
-        install, books, "rename", "rename:signal=TERM:when=" + std::to_string(when), &skip);
+        install, books, "renameat", "renameat:signal=TERM:when=" + std::to_string(when), &skip);
     if (!skip.empty()) GTEST_SKIP() << skip;
     ASSERT_FALSE(run.timed_out);
     const std::string held = versions_held(install);
@@ -418,9 +405,10 @@ TEST(SafeUpdate, ASignalAmongTheSwitchesLeavesAllBooksOldOrAllNew) {
 }
 
 // A build of three books killed at its Nth file operation, for every N:
-// the next command (the check, or the status, by turns) puts back what the
-// killed build had switched in and says so, and afterwards the books are
-// all old or all new.
+// status and check say that a write was stopped, change nothing and name
+// the command that puts it back; check --repair puts back what the killed
+// build had switched in and says so, and afterwards the books are all old
+// or all new.
 TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
   TempDir dir;
   const ThreeBooks books = make_three_books(dir.path);
@@ -437,12 +425,19 @@ TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
     }
     ASSERT_TRUE(killed.killed) << killed.status << killed.err;  // killed, not refused
     ++kills;
-    const bool by_status = step % 2 == 0;
-    const RunResult checked = run_book_tool({by_status ? "status" : "check", install.root});
-    // No update is recorded here, so the status is 1 whatever it rolled back.
-    if (!by_status) {
-      EXPECT_EQ(checked.status, 0) << checked.out;
+    const std::string before = versions_held(install);
+    const RunResult status = run_book_tool({"status", install.root});
+    const RunResult looked = run_book_tool({"check", install.root});
+    EXPECT_EQ(versions_held(install), before);
+    const bool stopped = status.err.find("left this plan") != std::string::npos;
+    EXPECT_EQ(looked.out.find("left this plan") != std::string::npos, stopped) << looked.out;
+    EXPECT_EQ(looked.status, stopped ? 1 : 0) << looked.out;
+    if (stopped) {
+      EXPECT_NE(status.err.find("talven-book check " + install.root + " --repair"),
+                std::string::npos) << status.err;
     }
+    const RunResult checked = run_book_tool({"check", install.root, "--repair"});
+    EXPECT_EQ(checked.status, 0) << checked.out;
     const std::string held = versions_held(install);
     EXPECT_TRUE(held == "AAA" || held == "BBB") << held << "\n" << checked.err;
     if (checked.err.find("was rolled back") != std::string::npos) {
@@ -472,7 +467,6 @@ TEST(SafeUpdate, AKilledBuildOfThreeBooksIsRolledBackByTheNextCommand) {
 // and its messages say so, and what the failed syncs mean, even where the
 // syncs of the putting back fail too; none claims a new book stayed.
 TEST(SafeUpdate, FailedSyncsInARollbackAreToldAsWhatTheyAre) {
-  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/strace";
   TempDir dir;
   const ThreeBooks books = make_three_books(dir.path);
   Installation install;

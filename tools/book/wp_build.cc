@@ -138,7 +138,8 @@ void write_wp(System& system, const std::string& root, WpIntake& intake, Outcome
   intake.count_unlisted();
   if (!result.ok()) return;
 
-  PendingFiles pending(system, options.faults, installation_owner(system, root));
+  PendingFiles pending(system, options.faults,
+                       options.owner.value_or(installation_owner(system, root)));
   pending.plan_in(root);
   std::string error;
   const std::string index_path = wp_index_host_path(root);

@@ -8,6 +8,7 @@
 #include "book/build.h"
 #include "book/wp_build.h"
 #include "cli/command.h"
+#include "system/owner.h"
 #include "cli/report.h"
 #include "format/call_key.h"
 
@@ -110,6 +111,7 @@ int run_build(System& system, const Args& args) {
     return usage_error(command, "no record file given (--us, --uk, --italy, --canada)");
   }
   finish_stopped_writes(system, command.name, request.root);
+  request.options.owner = installation_owner(system, request.root);
   const Outcome outcome = build_from_record_files(system, request);
   print_outcome(outcome, {.subcommand = command.name});
   return outcome_status(outcome);
@@ -130,6 +132,7 @@ int run_wp(System& system, const Args& args) {
   request.root = *root;
   if (request.from.empty()) return usage_error(command, "no --from FILE given");
   finish_stopped_writes(system, command.name, request.root);
+  request.options.owner = installation_owner(system, request.root);
   const Outcome outcome = build_wp_from_file(system, request);
   print_outcome(outcome, {.subcommand = command.name});
   return outcome_status(outcome);

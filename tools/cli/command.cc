@@ -10,6 +10,7 @@
 #include "commit/switch_plan.h"
 #include "format/block_index.h"
 #include "io/progress.h"
+#include "setup/shell_word.h"
 
 namespace talven::tools {
 
@@ -242,10 +243,30 @@ int failure(const char* subcommand, const std::string& message) {
 
 bool progress_wanted(System& system) { return system.is_terminal(2); }
 
-void finish_stopped_writes(System& system, const char* subcommand, const std::string& root) {
-  for (const std::string& message : roll_back_stopped_writes(system, root)) {
-    std::fprintf(stderr, "talven-book %s: %s\n", subcommand, message.c_str());
+namespace {
+
+void say_stopped_writes(System& system, const char* subcommand, const std::string& root,
+                        StoppedWrites what) {
+  for (const StoppedWrite& found : stopped_writes(system, root, what, repair_command(root))) {
+    const std::string line =
+        found.kind == StoppedWrite::Kind::kStopped ? found.plan + ": " + found.message
+                                                   : found.message;
+    std::fprintf(stderr, "talven-book %s: %s\n", subcommand, line.c_str());
   }
+}
+
+}  // namespace
+
+void finish_stopped_writes(System& system, const char* subcommand, const std::string& root) {
+  say_stopped_writes(system, subcommand, root, StoppedWrites::kRollBack);
+}
+
+std::string repair_command(const std::string& root) {
+  return "talven-book check " + shell_word(root) + " --repair";
+}
+
+void report_stopped_writes(System& system, const char* subcommand, const std::string& root) {
+  say_stopped_writes(system, subcommand, root, StoppedWrites::kReport);
 }
 
 BuildOptions command_build_options(System& system) {

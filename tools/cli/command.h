@@ -111,9 +111,20 @@ bool progress_wanted(System& system);
 
 // Rolls back every write stopped among its switches whose plan is left in
 // the installation `root` (commit/switch_plan.h) and says so on standard
-// error, "talven-book SUB: ...", one line per write.  Every command that
-// reads or writes an installation calls it before it does anything else.
+// error, "talven-book SUB: ...", one line per write (and per plan left
+// alone).  Every command that writes in an installation calls it before it
+// does anything else.
 void finish_stopped_writes(System& system, const char* subcommand, const std::string& root);
+
+// The words of the command that puts back the writes stopped in `root`
+// without writing anything else: "talven-book check ROOT --repair", ROOT
+// quoted for the shell.
+std::string repair_command(const std::string& root);
+
+// Says on standard error, as finish_stopped_writes does, every write
+// stopped among its switches in `root` and the command that puts it back,
+// changing nothing: for the commands that only read (status, a dry run).
+void report_stopped_writes(System& system, const char* subcommand, const std::string& root);
 
 // Options for a build as every command starts them: progress when
 // standard error is a terminal, and the test hooks of the environment.

@@ -7,6 +7,7 @@
 #include "book/build.h"
 #include "book/wp_build.h"
 #include "cli/command.h"
+#include "system/owner.h"
 #include "cli/report.h"
 #include "format/call_key.h"
 #include "synth/synth.h"
@@ -17,8 +18,6 @@ namespace talven::tools {
 
 namespace {
 
-// The most licences a synthetic dump holds.
-constexpr int64_t kMaxSyntheticLicences = 10000000;
 // synth's records and seed when none are given, and the most records.
 constexpr int64_t kDefaultSynthRecords = 10000;
 constexpr int64_t kMaxSynthRecords = 14000000;
@@ -122,11 +121,13 @@ int run_import_uls(System& system, const Args& args) {
        allow_shrink_option(options.allow_shrink, "licences"),
        book_text_option(text, default_text_encoding_text()),
        text_option("write-synthetic-dump", "DIR",
-                   "writes a deterministic dump of COUNT active licences (1 to " +
-                       std::to_string(kMaxSyntheticLicences) +
+                   "writes a deterministic dump of COUNT active licences of distinct calls (1 "
+                   "to " + std::to_string(kMaxSyntheticLicences) +
                        ", with inactive, expired, superseded and malformed lines and the quirks "
-                       "of the real files) and its counts member in the public layout to DIR, "
-                       "for measuring the import",
+                       "of the real files; the largest names " +
+                       std::to_string(kMaxLicences) +
+                       " active licences with the earlier grants, the most an import takes) and "
+                       "its counts member in the public layout to DIR, for measuring the import",
                    dump_dir)},
       "",
       kImportExit};
@@ -141,6 +142,7 @@ int run_import_uls(System& system, const Args& args) {
   const std::string root = places->back();
   places->pop_back();
   finish_stopped_writes(system, command.name, root);
+  options.owner = installation_owner(system, root);
   UlsRequest request{*places, root, options};
   request.today = system.local_date();
   request.text_encoding = text.value_or(default_text_encoding());
@@ -192,6 +194,7 @@ int run_synth(System& system, const Args& args) {
 
   BuildOptions options = command_build_options(system);
   options.progress = options.progress && !quiet;
+  options.owner = installation_owner(system, root);
   const Outcome books = build_books(system, root, data.books, options);
   if (!books.ok()) {
     print_outcome(books, {.subcommand = command.name});

@@ -5,6 +5,7 @@
 
 #include "book/build.h"
 #include "cli/command.h"
+#include "system/owner.h"
 #include "cli/report.h"
 #include "format/call_key.h"
 #include "ised/import_ised.h"
@@ -87,6 +88,7 @@ int run_import_ised(System& system, const Args& args) {
   }
   if (places->size() != 2) return usage_error(command, "needs SOURCE and ROOT");
   finish_stopped_writes(system, command.name, (*places)[1]);
+  options.owner = installation_owner(system, (*places)[1]);
   const Outcome outcome =
       import_ised(system, IsedRequest{(*places)[0], (*places)[1], options,
                                       text.value_or(default_text_encoding())});

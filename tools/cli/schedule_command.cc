@@ -192,6 +192,7 @@ int schedule_and_say(System& system, const char* subcommand, const DailyJob& job
   const ScheduleRequest& request = job.request;
   const ScheduleResult result =
       off ? unschedule_updates(system, request) : schedule_updates(system, request);
+  for (const std::string& message : result.rolled_back) failure(subcommand, message);
   const std::string root = shell_word(request.root);
   using Way = ScheduleResult::Way;
   switch (result.way) {

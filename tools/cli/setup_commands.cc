@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "book/check.h"
+#include "commit/switch_plan.h"
 #include "cli/command.h"
 #include "cli/default_root.h"
 #include "cli/schedule_command.h"
@@ -15,6 +16,7 @@
 #include "setup/message_file.h"
 #include "setup/programs_on_path.h"
 #include "setup/shell_word.h"
+#include "system/owner.h"
 #include "system/words.h"
 #include "system/program_names.h"
 #include "update/update.h"
@@ -93,8 +95,12 @@ constexpr const char* kCheckDescription =
     "number of the others; for each file with problems one line says what\n"
     "mends them, and the last line counts every problem found.  The hidden\n"
     "files of a write that was killed are listed as warnings.  It changes no\n"
-    "file, but first puts back a write stopped among its switches, as every\n"
-    "command does, and says so.\n"
+    "file: a write stopped among its switches (its plan left in ROOT, or in\n"
+    "the book root or the WP home) is a problem, and --repair puts it back\n"
+    "first, as every command that writes in an installation does, and says\n"
+    "so.  A plan that is not talven-book's own to act on (another user's,\n"
+    "one others may write, a copy's of another installation's) is named and\n"
+    "left alone.\n"
     "\n"
     "check ROOT looks at the books below the directory ROOT and at the WP\n"
     "files in ROOT/wp.  check alone does what check --config does with the\n"
@@ -414,7 +420,8 @@ int run_check(System& system, const Args& args) {
   std::optional<std::string> config;
   std::optional<TextEncoding> text_encoding;
   const Command command{"check",
-                        {"[ROOT] [--text-encoding]", "--config [--text-encoding]"},
+                        {"[ROOT] [--text-encoding] [--repair]",
+                         "--config [--text-encoding] [--repair]"},
                         kCheckDescription,
                         {{"config", "FILE",
                           "the configuration file to check the installation through, as the "
@@ -428,7 +435,11 @@ int run_check(System& system, const Args& args) {
                              "by default the text-encoding of ROOT/update.conf, else the "
                              "system's (" +
                                  std::string(text_encoding_name(default_text_encoding())) +
-                                 " here), as the imports write it")},
+                                 " here), as the imports write it"),
+                         flag_option("repair",
+                                     "put back a write stopped among its switches before the "
+                                     "check; nothing else is changed",
+                                     options.repair)},
                         "",
                         kCheckExit};
   int status;
@@ -468,9 +479,23 @@ int run_check(System& system, const Args& args) {
                                 "; give the directory that holds CALLBK/, "
                                 "DXBOOKS/ and wp/ (or check --config FILE)");
   }
-  finish_stopped_writes(system, "check", mapped);
+  CheckResult result;
+  if (options.repair) {
+    finish_stopped_writes(system, "check", mapped);
+  } else {
+    for (StoppedWrite& found :
+         stopped_writes(system, mapped, StoppedWrites::kReport, repair_command(root))) {
+      if (found.kind == StoppedWrite::Kind::kStopped) {
+        result.add(found.plan, found.message);
+      } else {
+        failure("check", found.message);
+      }
+    }
+  }
   options.text_encoding = text_encoding.value_or(books_text_encoding(system, mapped));
-  return print_check(root, check_files(system, files_below(root), options));
+  options.owner = installation_owner(system, mapped);
+  result.append(check_files(system, files_below(root), options));
+  return print_check(root, result);
 }
 
 }  // namespace talven::tools

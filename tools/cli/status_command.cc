@@ -41,8 +41,9 @@ constexpr const char* kStatusDescription =
     "source), when it runs and what runs it (a systemd user timer, a line of\n"
     "the user's crontab, the package's timer, or nothing).  Times are in UTC,\n"
     "but for the time of day, as update.conf keeps it.\n"
-    "Nothing is written, but a write stopped among its switches is first put\n"
-    "back, as every command does, and said so.\n";
+    "Nothing is written: a write stopped among its switches is said on\n"
+    "standard error, with the command that puts it back (talven-book check\n"
+    "ROOT --repair, or any command that writes in ROOT).\n";
 
 constexpr const char* kStatusExit =
     "Exit status: 0 when the last update succeeded; 1 when it failed or\n"
@@ -127,9 +128,8 @@ int run_status(System& system, const Args& args) {
     root = operands->front();
   }
   if (!system.is_directory(root)) return failure(kName, root + " is not a directory");
-  // A write stopped among its switches is put back first, so the status
-  // tells of the books a finished write leaves.
-  finish_stopped_writes(system, kName, root);
+  // A write stopped among its switches is told of, and left as it is.
+  report_stopped_writes(system, kName, root);
   const InstallationStatus status = installation_status(system, root);
   if (!status.settings_error.empty()) failure(kName, status.settings_error);
   for (const BookStatus& book : status.books) print_book(book, root);

@@ -9,6 +9,7 @@
 
 #include "base/text.h"
 #include "cli/command.h"
+#include "system/owner.h"
 #include "cli/report.h"
 #include "setup/shell_word.h"
 #include "update/book_record.h"
@@ -120,6 +121,10 @@ void print_file(const UpdateFile& file, bool force) {
       return;
   }
   if (!file.left_out.empty()) what += "; " + file.left_out;
+  // Every host the file came from (or was asked at) is named.
+  for (size_t i = 0; i < file.redirected.size(); ++i) {
+    what += (i == 0 ? "; redirected to " : ", then ") + file.redirected[i];
+  }
   std::printf("%s: %s\n", file.path.c_str(), what.c_str());
 }
 
@@ -155,13 +160,14 @@ std::string import_text(const FetchReport& report, const BookFiles& book) {
 // that choose what is fetched and imported, each as the shell takes it.
 std::string command_text(const std::string& root, const std::optional<std::string>& source,
                          bool canada, const std::optional<std::string>& timeout, bool force,
-                         const std::optional<TextEncoding>& text_encoding) {
+                         const std::optional<TextEncoding>& text_encoding, bool other_hosts) {
   std::string text = "talven-book update " + shell_word(root);
   if (source) text += " --source " + shell_word(*source);
   if (canada) text += " --canada";
   if (text_encoding) text += std::string(" --text-encoding ") + text_encoding_name(*text_encoding);
   if (timeout) text += " --timeout " + shell_word(*timeout);
   if (force) text += " --force";
+  if (other_hosts) text += " --follow-other-hosts";
   return text;
 }
 
@@ -277,7 +283,7 @@ const std::vector<LimitOption>& limit_options() {
          c.timeout = given;
        }},
       {"time-limit", "SECONDS", "seconds", kMaxTimeLimitSeconds,
-       "give up when all downloads of the run take longer (1 to " +
+       "give up when the whole run, its downloads and imports, takes longer (1 to " +
            std::to_string(kMaxTimeLimitSeconds) + "; default " +
            std::to_string(kDefaultTimeLimitSeconds) + ")",
        [](UpdateChoices& c, int64_t seconds, const std::string&) {
@@ -325,7 +331,12 @@ Command update_command(UpdateChoices& choices) {
                   choices.settings.dry_run),
       flag_option("force",
                   "ask no server: import every book again from the files held in ROOT/cache",
-                  choices.settings.force)};
+                  choices.settings.force),
+      flag_option("follow-other-hosts",
+                  "follow a server's redirect to another host (by default a redirect stays on "
+                  "the host asked, and never goes from https to http); every host a file "
+                  "came from is named",
+                  choices.settings.limits.follow_other_hosts)};
   for (const LimitOption& limit : limit_options()) {
     options.push_back({limit.name, limit.value, limit.help,
                        [&choices, &limit](const std::string& value) {
@@ -346,8 +357,8 @@ Command update_command(UpdateChoices& choices) {
                                 choices.allow_shrink));
   return Command{kName,
                  {"ROOT [--source] [--canada] [--text-encoding] [--dry-run] [--force] "
-                  "[--timeout] [--time-limit] [--max-download] [--size-factor] "
-                  "[--allow-shrink]"},
+                  "[--follow-other-hosts] [--timeout] [--time-limit] [--max-download] "
+                  "[--size-factor] [--allow-shrink]"},
                  kUpdateDescription,
                  std::move(options),
                  kUpdateAfter,
@@ -445,7 +456,12 @@ int run_update(System& system, const Args& args) {
                               " is not a directory; make the installation first "
                               "(talven-book init ROOT --call CALL)");
   }
-  finish_stopped_writes(system, kName, settings.root);
+  // A dry run writes nothing: a stopped write is told of, not put back.
+  if (settings.dry_run) {
+    report_stopped_writes(system, kName, settings.root);
+  } else {
+    finish_stopped_writes(system, kName, settings.root);
+  }
   RunEnd end;
   // A dry run writes nothing, not even the record of the run.
   const auto finish = [&](Updater& updater) {
@@ -468,10 +484,14 @@ int run_update(System& system, const Args& args) {
   settings.progress = progress_wanted(system);
   settings.now = system.now();
   settings.imports = command_build_options(system);
+  // Found once: a ROOT whose name leads to another user's directory by
+  // the time the cache or a book is written is refused.
+  settings.imports.owner = installation_owner(system, settings.root);
   settings.imports.allow_shrink = choices.allow_shrink;
   // The way past a refusal: this update as it was asked for.
   const std::string asked = command_text(settings.root, choices.source, choices.canada,
-                                         choices.timeout, settings.force, choices.text_encoding);
+                                         choices.timeout, settings.force, choices.text_encoding,
+                                         settings.limits.follow_other_hosts);
 
   Updater updater(system, settings);
   if (!settings.force && !http_support()) {
@@ -492,7 +512,9 @@ int run_update(System& system, const Args& args) {
     return finish(updater);
   }
   ImportPrinter printer(asked);
-  const ApplyReport applied = updater.apply(fetched, import_appliers(system, settings), &printer);
+  const ApplyReport applied = updater.apply(
+      fetched, import_appliers(system, settings, updater.cache_opener(), updater.deadline()),
+      &printer);
   print_applied(settings, fetched, applied, asked, end);
   if (canada_once && !settings.dry_run) {
     std::printf("%s: %s/%s does not take Canada's list, so the daily update does not refresh "

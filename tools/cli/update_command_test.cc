@@ -138,6 +138,30 @@ TEST(UpdateCommand, DryRunSaysWhatItWouldDo) {
   }
 }
 
+// A server that sends the weekly file on to another host: not followed,
+// the failure naming the other host; with --follow-other-hosts followed,
+// and the output names the host the file came from.
+TEST(UpdateCommand, ARedirectToAnotherHostIsFollowedOnlyWhenLetAndNamed) {
+  if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
+  if (!http_support()) GTEST_SKIP() << http_support_hint();
+  test_site::SiteAndInstallation w;
+  ASSERT_TRUE(w.ready);
+  w.site.put("complete/l_amat.zip", test_site::uls_zip(w.dir.path, 'W', 30), kSunday);
+  w.site.fault("complete/l_amat.zip", "elsewhere");
+  const std::string port = w.site.base().substr(w.site.base().rfind(':') + 1);
+  const std::string elsewhere =
+      "http://localhost:" + port.substr(0, port.size() - 1) + "/moved/complete/l_amat.zip";
+  const RunResult refused = run_book_tool(w.update());
+  EXPECT_EQ(refused.status, 1) << refused.err;
+  EXPECT_NE(refused.err.find("redirected to " + elsewhere + ", on another host than 127.0.0.1"),
+            std::string::npos)
+      << refused.err;
+  const RunResult let = run_book_tool(w.update({"--follow-other-hosts"}));
+  EXPECT_EQ(let.status, 0) << let.err;
+  EXPECT_NE(let.out.find("complete/l_amat.zip: fetched, "), std::string::npos) << let.out;
+  EXPECT_NE(let.out.find("; redirected to " + elsewhere + "\n"), std::string::npos) << let.out;
+}
+
 // The walk a timer makes: a new installation brought up to date from the
 // site, through the real imports, then looked up with the program as it is
 // installed (a lone copy run from the installation's directory).  The

@@ -9,6 +9,7 @@
 
 #include "base/decimal.h"
 #include "commit/switch_plan.h"
+#include "system/guarded_directory.h"
 #include "system/owner.h"
 #include "system/paths.h"
 #include "system/sync.h"
@@ -36,11 +37,6 @@ std::string absolute(System& system, const std::string& path) {
   return lexically_normal(system.absolute(path));
 }
 
-// Where the entry `name` of the directory `dir` is, as the directory's
-// listing names it.
-std::string entry_path(const std::string& dir, const std::string& name) {
-  return joined(dir, name);
-}
 
 }  // namespace
 
@@ -59,10 +55,29 @@ FaultPlan fault_plan_from_environment() {
 
 // ---------------------------------------------------------------------------
 
-// A set being made: the directory it replaces and the one made beside it.
+// A directory the write goes into: held from the moment it is first named,
+// checked, and locked against other writers.
+struct PendingFiles::Place {
+  std::string path;       // as messages name it
+  DirectoryHandle dir;
+  FileInode inode;
+  // Below the plan's directory: the names on the way ("" for that one).
+  bool below = false;
+  std::string relative;
+  Lock lock;
+};
+
+// A set being made: the directory it replaces and the one made beside it,
+// both in `place`.
 struct PendingFiles::Set {
   std::string final_dir;  // where the set goes (a link's target for links)
   std::string temp_dir;   // where it is made meanwhile
+  Place* place = nullptr;
+  std::string through;    // the owner's link it was reached by, for the plan
+  std::string name;       // of final_dir in the place
+  std::string temp_name;  // of temp_dir in the place
+  DirectoryHandle temp;   // temp_dir, held
+  DirectoryHandle current;  // the set it replaces, held (closed when none)
   std::vector<std::unique_ptr<PendingFile>> files;
 };
 
@@ -70,9 +85,12 @@ struct PendingFiles::Set {
 struct PendingFiles::Step {
   enum Kind { kExchanged, kRenamedAway, kNewSet, kReplacedFile, kNewFile } kind;
   bool done = false;       // the switch itself happened
-  std::string final_path;
-  std::string other_path;  // the old set or file, under a hidden name ("" when
+  Place* place = nullptr;
+  std::string name;        // of the new set or file in the place
+  std::string other_name;  // the old set or file, under a hidden name ("" when
                            // it could not be kept)
+  std::string final_path;  // for messages
+  std::string other_path;
 };
 
 PendingFiles::PendingFiles(System& system, FaultPlan faults, std::optional<Owner> owner)
@@ -80,11 +98,13 @@ PendingFiles::PendingFiles(System& system, FaultPlan faults, std::optional<Owner
   system_.install_interrupt_handlers();
 }
 
-// Gives `fd` the mode and group of the file or directory at `like`, or,
-// when there is none, `fallback_mode` less the umask; and the owner.
-void PendingFiles::adopt(int fd, const std::string& like, unsigned fallback_mode) const {
+// Gives `fd` the mode and group of the entry `like` of `dir` (never
+// followed), or, when there is none, `fallback_mode` less the umask; and
+// the owner.
+void PendingFiles::adopt(int fd, const DirectoryHandle& dir, const std::string& like,
+                         unsigned fallback_mode) const {
   FileStatus st;
-  if (system_.status(like, Follow::kYes, &st)) {
+  if (dir.is_open() && system_.status_at(dir, like, &st) && !st.is_link()) {
     // Keeping the group can fail for a user who is not in it; the file is
     // then the user's own, as any new file would be.
     give_to_owner(system_, fd, owner_, static_cast<int64_t>(st.group));
@@ -97,21 +117,86 @@ void PendingFiles::adopt(int fd, const std::string& like, unsigned fallback_mode
 
 PendingFiles::~PendingFiles() { discard(); }
 
-bool PendingFiles::lock_directory(const std::string& dir, std::string* error) {
-  for (const std::string& locked : locked_dirs_) {
-    if (locked == dir) return true;
+// The place `dir` (a link's target when `linked`), held, checked and
+// locked; the same place for a directory named again by another path.
+PendingFiles::Place* PendingFiles::place_of(const std::string& dir, bool linked,
+                                            std::string* error) {
+  for (const auto& place : places_) {
+    if (place->path == dir) return place.get();
   }
-  Lock lock;
-  switch (lock.lock_directory(system_, dir, error)) {
+  auto place = std::make_unique<Place>();
+  place->path = dir;
+  std::optional<std::string> relative;
+  if (!plan_dir_.empty()) {
+    if (!anchor_.is_open()) {
+      // Made when missing, as any directory of the write's.
+      if (!make_directories(system_, plan_dir_, error, owner_)) return nullptr;
+      anchor_ = open_directory_path(system_, plan_dir_, error);
+      if (!anchor_.is_open()) return nullptr;
+      // The installation held is the owner's: one whose name was given to
+      // another user's directory meanwhile is refused.
+      if (owner_.known) {
+        if (std::string why = directory_refusal(system_, anchor_, owner_, Trust::kByPath,
+                                                mode_of(system_, anchor_));
+            !why.empty()) {
+          anchor_ = DirectoryHandle();
+          *error = why;
+          return nullptr;
+        }
+      }
+    }
+    relative = relative_below(absolute(system_, plan_dir_), absolute(system_, dir));
+  }
+  if (relative) {
+    // Reached from the installation one name at a time, never through a
+    // link; a directory missing is made.
+    place->dir = open_below(system_, anchor_, *relative, owner_, true, error);
+    if (!place->dir.is_open()) return nullptr;
+    place->dir.path = dir;
+    place->below = true;
+    place->relative = *relative;
+  } else {
+    // Opened by its path: what an owner's link leads to must be the
+    // owner's; another directory (no plan: a unit directory, a dump's) the
+    // owner's, the running user's or root's.
+    if (!linked && !make_directories(system_, dir, error, owner_)) return nullptr;
+    place->dir = system_.open_directory(dir, linked ? Follow::kNo : Follow::kYes);
+    if (!place->dir.is_open()) {
+      *error = errno == ELOOP ? refused_link(system_, dir) : describe("open the directory", dir);
+      return nullptr;
+    }
+    const std::string why = directory_refusal(system_, place->dir, owner_,
+                                              linked ? Trust::kByPath : Trust::kReached,
+                                              anchor_.is_open() ? mode_of(system_, anchor_) : 0);
+    if (!why.empty()) {
+      *error = why;
+      return nullptr;
+    }
+  }
+  place->inode = inode_at(system_, place->dir, ".");
+  // One directory named by two paths is one place, locked once.
+  for (const auto& held : places_) {
+    if (held->inode == place->inode) return held.get();
+  }
+  switch (place->lock.lock_at(system_, place->dir, ".", error)) {
     case Lock::Taken::kHeld: break;
     case Lock::Taken::kBusy:
       *error = "another talven-book is writing in " + dir + "; try again when it is done";
-      return false;
-    case Lock::Taken::kFailed: return false;
+      return nullptr;
+    case Lock::Taken::kFailed: return nullptr;
   }
-  dir_locks_.push_back(std::move(lock));
-  locked_dirs_.push_back(dir);
-  return true;
+  remove_stale_temporaries_at(system_, place->dir);
+  places_.push_back(std::move(place));
+  return places_.back().get();
+}
+
+// The path below the plan's directory of the owner's link `given` that
+// led to `target` in `place`, for a place not below that directory; ""
+// otherwise.
+std::string PendingFiles::through_link(const Place& place, const std::string& target,
+                                       const std::string& given) const {
+  if (place.below || target == given || plan_dir_.empty()) return "";
+  return relative_below(absolute(system_, plan_dir_), absolute(system_, given)).value_or("");
 }
 
 bool PendingFiles::operation(std::string* error) {
@@ -126,16 +211,21 @@ bool PendingFiles::operation(std::string* error) {
   return true;
 }
 
-// Opens a temporary from `pattern` (made anew: a name that is taken, by a
-// link too, is never opened), takes its lock, gives it the mode, group and
-// owner of `final_path` (`adopt`), and returns the file.
-std::unique_ptr<PendingFile> PendingFiles::open_temporary(std::string pattern,
+// Opens a temporary `stem` + six characters in `dir` (made anew: a name
+// that is taken, by a link too, is never opened), takes its lock, gives it
+// the mode, group and owner of `like` in `like_dir` (`adopt`), and returns
+// the file.
+std::unique_ptr<PendingFile> PendingFiles::open_temporary(const DirectoryHandle& dir,
+                                                          const std::string& stem,
+                                                          const DirectoryHandle& like_dir,
+                                                          const std::string& name,
                                                           const std::string& final_path,
                                                           std::string* error) {
   auto file = std::make_unique<PendingFile>();
   file->final_path = final_path;
+  file->name = name;
   file->system = &system_;
-  file->fd = system_.make_temporary_file(pattern);
+  file->fd = system_.make_temporary_file_at(dir, stem, &file->temp_name);
   if (!file->fd.is_open()) {
     *error = describe("write a temporary file beside", final_path);
     return nullptr;
@@ -143,11 +233,11 @@ std::unique_ptr<PendingFile> PendingFiles::open_temporary(std::string pattern,
   // The lock stays after the file is closed, until the write is over.
   Lock lock;
   std::string unused;
-  if (lock.lock_existing(system_, pattern, &unused) == Lock::Taken::kHeld) {
+  if (lock.lock_at(system_, dir, file->temp_name, &unused) == Lock::Taken::kHeld) {
     locks_.push_back(std::move(lock));
   }
-  adopt(file->fd.get(), final_path, 0666);
-  file->temp_path = pattern;
+  adopt(file->fd.get(), like_dir, name, 0666);
+  file->temp_path = entry_path(dir, file->temp_name);
   system_.track_temporary(file->temp_path, Temporary::kFile);
   file->buffer.reserve(kBuffer);
   return file;
@@ -160,15 +250,14 @@ PendingFile* PendingFiles::open(const std::string& final_path, std::string* erro
       write_target(system_, final_path, links, owner_, error);
   if (!followed) return nullptr;
   const std::string target = *followed;
-  const std::string dir = parent_of(target);
-  if (!make_directories(system_, dir, error, owner_) || !lock_directory(dir, error)) {
-    return nullptr;
-  }
-  remove_stale_temporaries(system_, dir);
+  Place* place = place_of(parent_of(target), target != final_path, error);
+  if (place == nullptr) return nullptr;
+  const std::string name = name_of(target);
   std::unique_ptr<PendingFile> file =
-      open_temporary(temporary_pattern(system_, dir, name_of(target)), target, error);
+      open_temporary(place->dir, temporary_stem(system_, name), place->dir, name, target, error);
   if (!file) return nullptr;
   files_.push_back(std::move(file));
+  file_places_.emplace_back(place, through_link(*place, target, final_path));
   return files_.back().get();
 }
 
@@ -185,37 +274,54 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
   }
   if (set == nullptr) {
     if (!operation(error)) return nullptr;
-    const std::string parent = parent_of(target_dir);
-    if (!make_directories(system_, parent, error, owner_) || !lock_directory(parent, error)) {
-      return nullptr;
+    Place* place = place_of(parent_of(target_dir), target_dir != set_dir, error);
+    if (place == nullptr) return nullptr;
+    auto fresh = std::make_unique<Set>();
+    fresh->final_dir = target_dir;
+    fresh->place = place;
+    fresh->through = through_link(*place, target_dir, set_dir);
+    fresh->name = name_of(target_dir);
+    FileStatus there;
+    if (system_.status_at(place->dir, fresh->name, &there)) {
+      if (!there.is_directory()) {
+        *error = target_dir + " is not a directory; the files of a set live in one";
+        return nullptr;
+      }
+      fresh->current = system_.open_directory_at(place->dir, fresh->name);
+      if (!fresh->current.is_open()) {
+        *error = errno == ELOOP ? refused_link(system_, target_dir)
+                                : describe("open the directory", target_dir);
+        return nullptr;
+      }
     }
-    remove_stale_temporaries(system_, parent);
-    if (system_.exists(target_dir) && !system_.is_directory(target_dir)) {
-      *error = target_dir + " is not a directory; the files of a set live in one";
-      return nullptr;
-    }
-    std::string made = temporary_pattern(system_, parent, name_of(target_dir));
-    if (!system_.make_temporary_directory(made)) {
+    if (!system_.make_temporary_directory_at(place->dir, temporary_stem(system_, fresh->name),
+                                             &fresh->temp_name)) {
       *error = describe("make a directory beside", target_dir);
       return nullptr;
     }
-    auto fresh = std::make_unique<Set>();
-    fresh->final_dir = target_dir;
-    fresh->temp_dir = made;
+    fresh->temp_dir = entry_path(place->dir, fresh->temp_name);
     system_.track_temporary(fresh->temp_dir, Temporary::kDirectory);
+    fresh->temp = system_.open_directory_at(place->dir, fresh->temp_name);
+    if (!fresh->temp.is_open()) {
+      *error = describe("open the directory", fresh->temp_dir);
+      system_.remove_directory_at(place->dir, fresh->temp_name);
+      system_.untrack_temporary(fresh->temp_dir);
+      return nullptr;
+    }
     Lock lock;
     std::string unused;
-    if (lock.lock_existing(system_, fresh->temp_dir, &unused) == Lock::Taken::kHeld) {
+    if (lock.lock_at(system_, place->dir, fresh->temp_name, &unused) == Lock::Taken::kHeld) {
       locks_.push_back(std::move(lock));
     }
-    give_directory_to_owner(system_, fresh->temp_dir, owner_);
-    take_mode_and_group(system_, fresh->temp_dir, target_dir, 0777);
+    // The new set's directory takes the old one's mode and group.
+    adopt(fresh->temp.fd.get(), place->dir, fresh->name, 0777);
     sets_.push_back(std::move(fresh));
     set = sets_.back().get();
   }
   const std::string current = set->final_dir + "/" + name;
   FileStatus there;
-  if (system_.status(current, Follow::kNo, &there) && there.is_link()) {
+  if (set->current.is_open() && system_.status_at(set->current, name, &there) &&
+      there.is_link()) {
     *error = current + " is a symbolic link; " + name +
              " is switched in with the other files of " + set->final_dir +
              " as one directory, so make " + set->final_dir +
@@ -224,7 +330,7 @@ PendingFile* PendingFiles::open_in_set(const std::string& set_dir,
   }
   if (!operation(error)) return nullptr;
   std::unique_ptr<PendingFile> file =
-      open_temporary(set->temp_dir + "/" + name + ".XXXXXX", current, error);
+      open_temporary(set->temp, name + ".", set->current, name, current, error);
   if (!file) return nullptr;
   set->files.push_back(std::move(file));
   return set->files.back().get();
@@ -286,35 +392,35 @@ bool PendingFiles::sync_and_close(std::vector<std::string>& errors) {
   // to the other files of the directory it replaces, so they stay.
   for (auto& set : sets_) {
     for (auto& file : set->files) {
-      const std::string placed = set->temp_dir + "/" + name_of(file->final_path);
+      const std::string placed = set->temp_dir + "/" + file->name;
       std::string error;
       if (!operation(&error) ||
-          !system_.rename(file->temp_path, placed, System::Replace::kYes)) {
+          !system_.rename_at(set->temp, file->temp_name, file->name, System::Replace::kYes)) {
         errors.push_back(error.empty() ? describe("rename", file->temp_path) : error);
         return false;
       }
       system_.untrack_temporary(file->temp_path);
       file->temp_path = placed;
+      file->temp_name = file->name;
       system_.track_temporary(placed, Temporary::kFile);
     }
     std::vector<std::string> entries;
-    system_.names(set->final_dir, &entries);
+    if (set->current.is_open()) system_.names_at(set->current, &entries);
     for (const std::string& entry_name : entries) {
-      const std::string entry = entry_path(set->final_dir, entry_name);
-      const std::string kept = set->temp_dir + "/" + entry_name;
-      if (system_.exists(kept)) continue;
+      const std::string entry = joined(set->final_dir, entry_name);
       FileStatus st;
-      system_.status(entry, Follow::kNo, &st);
+      if (system_.status_at(set->temp, entry_name, &st)) continue;
+      system_.status_at(set->current, entry_name, &st);
       bool linked = false;
       if (st.is_link()) {
-        const std::optional<std::string> target = system_.link_target(entry);
-        linked = target && system_.make_symbolic_link(*target, kept);
+        const std::optional<std::string> target = system_.link_target_at(set->current, entry_name);
+        linked = target && system_.symbolic_link_at(*target, set->temp, entry_name);
       } else if (st.is_file()) {
-        linked = system_.hard_link(entry, kept);
+        linked = system_.link_at(set->current, entry_name, set->temp, entry_name);
       } else {
         notes_.push_back(entry + " is not a file; the new " + set->final_dir +
                          " does not hold it (it stays in " +
-                         previous_name(parent_of(set->final_dir), name_of(set->final_dir)) + ")");
+                         previous_name(parent_of(set->final_dir), set->name) + ")");
         continue;
       }
       if (!linked) {
@@ -324,49 +430,65 @@ bool PendingFiles::sync_and_close(std::vector<std::string>& errors) {
       }
     }
     std::string error;
-    if (!operation(&error) || !sync_directory(system_, set->temp_dir, &error)) {
+    if (!operation(&error)) {
       errors.push_back(error);
+      return false;
+    }
+    if (!system_.sync_held(set->temp)) {
+      errors.push_back(describe("sync the directory", set->temp_dir));
       return false;
     }
   }
   return true;
 }
 
+namespace {
+
+// The hidden name of the previous generation of the entry `name`.
+std::string previous_entry(const std::string& name) { return "." + name + ".previous"; }
+
+}  // namespace
+
 bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
-  const std::string parent = parent_of(set.final_dir);
-  const std::string previous = previous_name(parent, name_of(set.final_dir));
+  Place& place = *set.place;
+  const std::string previous = previous_entry(set.name);
+  step.place = &place;
+  step.name = set.name;
   step.final_path = set.final_dir;
-  if (!system_.exists(set.final_dir)) {
-    if (!operation(error) || !system_.rename(set.temp_dir, set.final_dir, System::Replace::kNo)) {
+  FileStatus there;
+  if (!system_.status_at(place.dir, set.name, &there)) {
+    if (!operation(error) ||
+        !system_.rename_at(place.dir, set.temp_name, set.name, System::Replace::kNo)) {
       if (error->empty()) *error = describe("rename into place", set.final_dir);
       return false;
     }
     step.kind = Step::kNewSet;
     step.done = true;
-    step.other_path.clear();
+    step.other_name.clear();
   } else {
     if (!operation(error)) return false;
     const bool exchanged = faults_.no_exchange
                                ? (errno = EINVAL, false)
-                               : system_.exchange(set.temp_dir, set.final_dir);
+                               : system_.exchange_at(place.dir, set.temp_name, set.name);
     if (exchanged) {
       step.kind = Step::kExchanged;
       step.done = true;
-      step.other_path = set.temp_dir;  // holds the old set now
+      step.other_name = set.temp_name;  // holds the old set now
+      step.other_path = set.temp_dir;
     } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
       // No exchange here: the old set is renamed away first, so a reader in
       // between finds no directory rather than a mix.
-      system_.remove_tree(previous);
-      if (!system_.rename(set.final_dir, previous, System::Replace::kYes)) {
+      system_.remove_tree_at(place.dir, previous);
+      if (!system_.rename_at(place.dir, set.name, previous, System::Replace::kYes)) {
         *error = describe("rename away", set.final_dir);
         return false;
       }
       // A write stopped here leaves no set in place; its plan has the next
       // command rename the old one back.
       if (!operation(error) ||
-          !system_.rename(set.temp_dir, set.final_dir, System::Replace::kYes)) {
+          !system_.rename_at(place.dir, set.temp_name, set.name, System::Replace::kYes)) {
         if (error->empty()) *error = describe("rename into place", set.final_dir);
-        system_.rename(previous, set.final_dir, System::Replace::kYes);
+        system_.rename_at(place.dir, previous, set.name, System::Replace::kYes);
         return false;
       }
       notes_.push_back(set.final_dir + " was switched by two renames: this file system "
@@ -374,7 +496,8 @@ bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
                        "between could have found no files (never a mix of old and new)");
       step.kind = Step::kRenamedAway;
       step.done = true;
-      step.other_path = previous;
+      step.other_name = previous;
+      step.other_path = previous_name(parent_of(set.final_dir), set.name);
     } else {
       *error = describe("switch in", set.final_dir);
       return false;
@@ -386,36 +509,47 @@ bool PendingFiles::switch_set(Set& set, Step& step, std::string* error) {
     system_.untrack_temporary(file->temp_path);
     file->temp_path.clear();
   }
-  if (!operation(error) || !sync_directory(system_, parent, error)) return false;
+  if (!operation(error)) return false;
+  if (!system_.sync_held(place.dir)) {
+    *error = describe("sync the directory", place.path);
+    return false;
+  }
   return true;
 }
 
-bool PendingFiles::switch_file(PendingFile& file, Step& step, std::string* error) {
-  const std::string dir = parent_of(file.final_path);
-  const std::string previous = previous_name(dir, name_of(file.final_path));
+bool PendingFiles::switch_file(PendingFile& file, Place& place, Step& step, std::string* error) {
+  const std::string previous = previous_entry(file.name);
+  step.place = &place;
+  step.name = file.name;
   step.final_path = file.final_path;
-  const bool replaces = system_.exists(file.final_path, Follow::kNo);
+  FileStatus there;
+  const bool replaces = system_.status_at(place.dir, file.name, &there);
   bool kept = false;
   if (replaces) {
     // The old file stays reachable under a hidden name while the commit
     // runs, so a later failure can put it back (where the file system has
     // no hard links, it cannot be, and the commit says so if it must).
-    system_.remove_entry(previous);
+    system_.remove_tree_at(place.dir, previous);
     if (!operation(error)) return false;
-    kept = system_.hard_link(file.final_path, previous);
+    kept = system_.link_at(place.dir, file.name, place.dir, previous);
   }
   if (!operation(error) ||
-      !system_.rename(file.temp_path, file.final_path, System::Replace::kYes)) {
+      !system_.rename_at(place.dir, file.temp_name, file.name, System::Replace::kYes)) {
     if (error->empty()) *error = describe("rename into place", file.final_path);
-    if (kept) system_.remove_entry(previous);
+    if (kept) system_.remove_at(place.dir, previous);
     return false;
   }
   system_.untrack_temporary(file.temp_path);
   file.temp_path.clear();
   step.kind = replaces ? Step::kReplacedFile : Step::kNewFile;
   step.done = true;
-  step.other_path = kept ? previous : "";
-  if (!operation(error) || !sync_directory(system_, dir, error)) return false;
+  step.other_name = kept ? previous : "";
+  step.other_path = kept ? previous_name(parent_of(file.final_path), file.name) : "";
+  if (!operation(error)) return false;
+  if (!system_.sync_held(place.dir)) {
+    *error = describe("sync the directory", place.path);
+    return false;
+  }
   return true;
 }
 
@@ -428,9 +562,10 @@ struct PendingFiles::Undone {
 PendingFiles::Undone PendingFiles::undo(Step& step) {
   Undone result;
   const auto reason = [] { return std::string(error_text(errno)); };
+  const DirectoryHandle& dir = step.place->dir;
   switch (step.kind) {
     case Step::kExchanged:
-      result.put_back = system_.exchange(step.other_path, step.final_path);
+      result.put_back = system_.exchange_at(dir, step.other_name, step.name);
       if (!result.put_back) {
         result.why = "the new " + step.final_path + " stays in place: the old one, in " +
                      step.other_path + ", cannot be exchanged back: " + reason();
@@ -438,17 +573,17 @@ PendingFiles::Undone PendingFiles::undo(Step& step) {
       break;
     case Step::kRenamedAway:
     case Step::kNewSet: {
-      std::string away =
-          temporary_pattern(system_, parent_of(step.final_path), name_of(step.final_path));
-      if (!system_.make_temporary_directory(away) || !system_.remove_directory(away) ||
-          !system_.rename(step.final_path, away, System::Replace::kYes)) {
+      std::string away;
+      if (!system_.make_temporary_directory_at(dir, temporary_stem(system_, step.name), &away) ||
+          !system_.remove_directory_at(dir, away) ||
+          !system_.rename_at(dir, step.name, away, System::Replace::kYes)) {
         result.why = "the new " + step.final_path + " stays in place: it cannot be renamed "
                      "away: " + reason();
         break;
       }
-      system_.remove_tree(away);
+      system_.remove_tree_at(dir, away);
       if (step.kind == Step::kRenamedAway &&
-          !system_.rename(step.other_path, step.final_path, System::Replace::kYes)) {
+          !system_.rename_at(dir, step.other_name, step.name, System::Replace::kYes)) {
         result.why = step.final_path + " is missing: the old one stays in " + step.other_path +
                      " and cannot be renamed back: " + reason();
         break;
@@ -457,10 +592,10 @@ PendingFiles::Undone PendingFiles::undo(Step& step) {
       break;
     }
     case Step::kReplacedFile:
-      if (step.other_path.empty()) {
+      if (step.other_name.empty()) {
         result.why = "the new " + step.final_path + " stays in place: this file system kept no "
                      "second name of the old one to put it back by";
-      } else if (!system_.rename(step.other_path, step.final_path, System::Replace::kYes)) {
+      } else if (!system_.rename_at(dir, step.other_name, step.name, System::Replace::kYes)) {
         result.why = "the new " + step.final_path + " stays in place: the old one, in " +
                      step.other_path + ", cannot be renamed back: " + reason();
       } else {
@@ -468,15 +603,14 @@ PendingFiles::Undone PendingFiles::undo(Step& step) {
       }
       break;
     case Step::kNewFile:
-      result.put_back = system_.remove_entry(step.final_path);
+      result.put_back = system_.remove_at(dir, step.name);
       if (!result.put_back) {
         result.why = "the new " + step.final_path + " stays: it cannot be removed: " + reason();
       }
       break;
   }
-  if (result.put_back) {
-    std::string why;
-    if (!sync_directory(system_, parent_of(step.final_path), &why)) result.unsynced = why;
+  if (result.put_back && !system_.sync_held(dir)) {
+    result.unsynced = describe("sync the directory", step.place->path);
   }
   return result;
 }
@@ -486,19 +620,42 @@ bool PendingFiles::write_plan(std::string* error) {
   // renames where directories cannot be exchanged.
   if (plan_dir_.empty() || (sets_.empty() && files_.size() <= 1)) return true;
   std::vector<PlannedSwitch> planned;
+  // Where a switch is made, as the plan names it: below the installation,
+  // or through the owner's link below it.
+  const auto place_in_plan = [&](const Place& place, const std::string& through,
+                                 PlannedSwitch& s) {
+    if (place.below) {
+      s.dir = place.relative;
+      return true;
+    }
+    if (through.empty()) return false;
+    s.through = through;
+    s.dir_inode = place.inode;
+    return true;
+  };
   for (const auto& set : sets_) {
-    planned.push_back({true, absolute(system_, set->final_dir), absolute(system_, set->temp_dir),
-                       absolute(system_, previous_name(parent_of(set->final_dir),
-                                                       name_of(set->final_dir))),
-                       inode_of(system_, set->temp_dir), inode_of(system_, set->final_dir)});
+    PlannedSwitch s{true, "", "", {}, set->name, set->temp_name, previous_entry(set->name),
+                    inode_at(system_, set->place->dir, set->temp_name),
+                    inode_at(system_, set->place->dir, set->name)};
+    if (!place_in_plan(*set->place, set->through, s)) {
+      *error = set->final_dir + " is outside " + plan_dir_ + ", so its switch cannot be planned";
+      return false;
+    }
+    planned.push_back(s);
   }
-  for (const auto& file : files_) {
-    planned.push_back(
-        {false, absolute(system_, file->final_path), absolute(system_, file->temp_path),
-         absolute(system_, previous_name(parent_of(file->final_path), name_of(file->final_path))),
-         inode_of(system_, file->temp_path), inode_of(system_, file->final_path)});
+  for (size_t i = 0; i < files_.size(); ++i) {
+    const PendingFile& file = *files_[i];
+    const Place& place = *file_places_[i].first;
+    PlannedSwitch s{false, "", "", {}, file.name, file.temp_name, previous_entry(file.name),
+                    inode_at(system_, place.dir, file.temp_name),
+                    inode_at(system_, place.dir, file.name)};
+    if (!place_in_plan(place, file_places_[i].second, s)) {
+      *error = file.final_path + " is outside " + plan_dir_ + ", so its switch cannot be planned";
+      return false;
+    }
+    planned.push_back(s);
   }
-  return operation(error) && plan_.write(system_, plan_dir_, planned, error);
+  return operation(error) && plan_.write(system_, anchor_, owner_, planned, error);
 }
 
 namespace {
@@ -576,7 +733,7 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
   }
   for (size_t i = 0; ok && i < files_.size(); ++i) {
     Step step{};
-    ok = switch_file(*files_[i], step, &error);
+    ok = switch_file(*files_[i], *file_places_[i].first, step, &error);
     if (step.done) steps.push_back(step);
     interrupted();
   }
@@ -613,13 +770,13 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
   // switch; the one before it goes now.  A replaced single file is gone
   // from view already.
   for (Step& step : steps) {
+    const DirectoryHandle& dir = step.place->dir;
     if (step.kind == Step::kExchanged) {
-      const std::string previous =
-          previous_name(parent_of(step.final_path), name_of(step.final_path));
-      system_.remove_tree(previous);
-      system_.rename(step.other_path, previous, System::Replace::kYes);
-    } else if (step.kind == Step::kReplacedFile && !step.other_path.empty()) {
-      system_.remove_entry(step.other_path);
+      const std::string previous = previous_entry(step.name);
+      system_.remove_tree_at(dir, previous);
+      system_.rename_at(dir, step.other_name, previous, System::Replace::kYes);
+    } else if (step.kind == Step::kReplacedFile && !step.other_name.empty()) {
+      system_.remove_at(dir, step.other_name);
     }
   }
   discard();
@@ -628,27 +785,33 @@ bool PendingFiles::commit(std::vector<std::string>& errors) {
 }
 
 void PendingFiles::discard() {
-  auto drop = [&](PendingFile& file) {
+  auto drop = [&](PendingFile& file, const DirectoryHandle& dir) {
     file.fd.reset();
     if (!file.temp_path.empty()) {
-      system_.remove_entry(file.temp_path);
+      system_.remove_at(dir, file.temp_name);
       system_.untrack_temporary(file.temp_path);
       file.temp_path.clear();
     }
   };
   for (auto& set : sets_) {
-    for (auto& file : set->files) drop(*file);
-    if (system_.exists(set->temp_dir) && set->temp_dir != set->final_dir) {
-      system_.remove_tree(set->temp_dir);
-    }
+    for (auto& file : set->files) drop(*file, set->temp);
+    // The new set's directory, where it is still under its hidden name (a
+    // set not switched in, or put back); never what an exchange left
+    // there in its place.
+    const bool waiting = set->temp.is_open() &&
+                         inode_at(system_, set->place->dir, set->temp_name) ==
+                             inode_at(system_, set->temp, ".");
+    set->temp = DirectoryHandle();
+    set->current = DirectoryHandle();
+    if (waiting) system_.remove_tree_at(set->place->dir, set->temp_name);
     system_.untrack_temporary(set->temp_dir);
   }
-  for (auto& file : files_) drop(*file);
+  for (size_t i = 0; i < files_.size(); ++i) drop(*files_[i], file_places_[i].first->dir);
   sets_.clear();
   files_.clear();
+  file_places_.clear();
   locks_.clear();
-  dir_locks_.clear();
-  locked_dirs_.clear();
+  places_.clear();
 }
 
 }  // namespace talven::tools

@@ -35,6 +35,16 @@
 // carry its process number and stay locked while it runs, so the next
 // write removes those whose writer is gone, and `check` can list them.
 //
+// Every directory a write goes into is held open from the moment it is
+// first named, and every file made, renamed, linked or removed there is
+// named relative to it (system/guarded_directory.h): a directory below
+// the one given to `plan_in` (ROOT) is reached from ROOT one name at a
+// time, never through a link, so one swapped for a link while the write
+// runs is refused, never followed; the directory an owner's link leads to
+// is opened by its path and must be the owner's.  Each is checked for its
+// owner and mode before anything is written in it.  Ownership is given
+// only to what the write made.
+//
 // Calling sequence, one PendingFiles for one write:
 //   PendingFiles pending(system, faults, owner);
 //   pending.plan_in(ROOT);               optional; before the first open
@@ -102,6 +112,9 @@ struct PendingFile {
   bool failed = false;     // a write failed; `error` says why
   std::string error;
   System* system = nullptr;
+  // The names of final_path and temp_path in the directory the write holds.
+  std::string name;
+  std::string temp_name;
 };
 
 // A write of files that are switched in together.
@@ -119,13 +132,16 @@ class PendingFiles {
   ~PendingFiles();
 
   // The directory the plan of the switches is written in (the
-  // installation's); without one no plan is written.
+  // installation's), from which every directory below it is reached;
+  // without one no plan is written, and each directory is opened by its
+  // path.  Before the first open.
   void plan_in(std::string dir) { plan_dir_ = std::move(dir); }
 
   // A single file that replaces `final_path` by one rename.  Makes the
   // parent directory when missing and removes the stale temporaries there.
   // Returns the file, or nullptr with `error` set (also when `final_path`
-  // is a symbolic link that `links` does not let the write follow).
+  // is a symbolic link that `links` does not let the write follow, or a
+  // directory on the way is a link, or not the owner's; see above).
   PendingFile* open(const std::string& final_path, std::string* error,
                     Links links = Links::kRefuse);
 
@@ -159,18 +175,25 @@ class PendingFiles {
   bool left_changes() const { return left_changes_; }
 
  private:
+  struct Place;
   struct Set;
   struct Step;
   struct Undone;
   bool operation(std::string* error);
-  bool lock_directory(const std::string& dir, std::string* error);
-  void adopt(int fd, const std::string& like, unsigned fallback_mode) const;
-  std::unique_ptr<PendingFile> open_temporary(std::string pattern, const std::string& final_path,
-                                              std::string* error);
+  Place* place_of(const std::string& dir, bool linked, std::string* error);
+  std::string through_link(const Place& place, const std::string& target,
+                           const std::string& given) const;
+  void adopt(int fd, const DirectoryHandle& dir, const std::string& like,
+             unsigned fallback_mode) const;
+  std::unique_ptr<PendingFile> open_temporary(const DirectoryHandle& dir,
+                                              const std::string& stem,
+                                              const DirectoryHandle& like_dir,
+                                              const std::string& name,
+                                              const std::string& final_path, std::string* error);
   bool sync_and_close(std::vector<std::string>& errors);
   bool write_plan(std::string* error);
   bool switch_set(Set& set, Step& step, std::string* error);
-  bool switch_file(PendingFile& file, Step& step, std::string* error);
+  bool switch_file(PendingFile& file, Place& place, Step& step, std::string* error);
   Undone undo(Step& step);
   void discard();
 
@@ -178,14 +201,16 @@ class PendingFiles {
   FaultPlan faults_;
   Owner owner_;
   std::string plan_dir_;
+  DirectoryHandle anchor_;  // plan_dir_, held once it is first used
   SwitchPlan plan_;
   bool left_changes_ = false;
   int64_t operations_ = 0;
+  std::vector<std::unique_ptr<Place>> places_;  // the directories written in, locked
   std::vector<std::unique_ptr<Set>> sets_;
   std::vector<std::unique_ptr<PendingFile>> files_;  // single files
+  // The place of each of files_, and the owner's link it was reached by.
+  std::vector<std::pair<Place*, std::string>> file_places_;
   std::vector<Lock> locks_;  // held on the temporaries
-  std::vector<Lock> dir_locks_;  // of the directories written in
-  std::vector<std::string> locked_dirs_;  // directories no other write may use
   std::vector<std::string> notes_;
 };
 

@@ -34,49 +34,63 @@ using talven::testing::write_file;
 // A write killed at any step leaves each set and file whole, old or new;
 // the rollback of the next command makes them all old, or finds the write
 // done and all new, and the next write removes what the killed one left.
+// The same where the single file is the owner's link to a file outside
+// ROOT: its switch is planned through the link, and put back there.
 TEST(PendingFiles, AKillAtAnyStepLeavesOneGenerationAndTheNextWriteCleansUp) {
   RealSystem system;
   // With an exchange of directories, and where there is none: a set
   // switched by two renames is missing between them until the rollback.
   for (const bool no_exchange : {false, true}) {
-    SCOPED_TRACE(no_exchange ? "two renames" : "exchange");
-    TempDir dir;
-    ASSERT_TRUE(write_version(dir.path, "1"));
-    int64_t step = 1;
-    int rolled_back = 0;
-    for (;; ++step) {
-      SCOPED_TRACE(step);
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        write_version(dir.path, "2", {.kill_at = step, .no_exchange = no_exchange});
-        _exit(0);
+    for (const bool linked : {false, true}) {
+      SCOPED_TRACE(std::string(no_exchange ? "two renames" : "exchange") +
+                   (linked ? ", DX/ONE a link out of ROOT" : ""));
+      TempDir dir;
+      const std::string root = dir.path + "/root";
+      if (linked) {
+        write_file(dir.path + "/elsewhere/ONE", "ONE-1");
+        fs::create_directories(root + "/DX");
+        fs::create_symlink(dir.path + "/elsewhere/ONE", root + "/DX/ONE");
       }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      if (WIFEXITED(status)) break;  // the write ran through
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      const std::string a = read_file(dir.path + "/SET/A");
-      const std::string b = read_file(dir.path + "/SET/B");
-      const std::string one = read_file(dir.path + "/DX/ONE");
-      if (!no_exchange) {
-        EXPECT_TRUE((a == "A-1" && b == "B-1") || (a == "A-2" && b == "B-2")) << a << " " << b;
-        EXPECT_TRUE(one == "ONE-1" || one == "ONE-2") << one;
+      ASSERT_TRUE(write_version(root, "1"));
+      int64_t step = 1;
+      int rolled_back = 0;
+      for (;; ++step) {
+        SCOPED_TRACE(step);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          write_version(root, "2", {.kill_at = step, .no_exchange = no_exchange});
+          _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status)) break;  // the write ran through
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const std::string a = read_file(root + "/SET/A");
+        const std::string b = read_file(root + "/SET/B");
+        const std::string one = read_file(root + "/DX/ONE");
+        if (!no_exchange) {
+          EXPECT_TRUE((a == "A-1" && b == "B-1") || (a == "A-2" && b == "B-2")) << a << " " << b;
+          EXPECT_TRUE(one == "ONE-1" || one == "ONE-2") << one;
+        }
+        const std::vector<std::string> rolled = roll_back_stopped_writes(system, root);
+        const std::string all = read_file(root + "/SET/A") + read_file(root + "/SET/B") +
+                                read_file(root + "/DX/ONE");
+        EXPECT_TRUE(all == "A-1B-1ONE-1" || all == "A-2B-2ONE-2") << all;
+        if (!rolled.empty() && rolled[0].find("was rolled back") != std::string::npos) {
+          ++rolled_back;
+          EXPECT_EQ(all, "A-1B-1ONE-1") << rolled[0];
+        }
+        if (linked) {
+          EXPECT_TRUE(fs::is_symlink(root + "/DX/ONE"));
+        }
+        EXPECT_TRUE(roll_back_stopped_writes(system, root).empty());
+        ASSERT_TRUE(write_version(root, "1"));
+        EXPECT_TRUE(temporaries(dir.path).empty());
       }
-      const std::vector<std::string> rolled = roll_back_stopped_writes(system, dir.path);
-      const std::string all = read_file(dir.path + "/SET/A") + read_file(dir.path + "/SET/B") +
-                              read_file(dir.path + "/DX/ONE");
-      EXPECT_TRUE(all == "A-1B-1ONE-1" || all == "A-2B-2ONE-2") << all;
-      if (!rolled.empty() && rolled[0].find("was rolled back") != std::string::npos) {
-        ++rolled_back;
-        EXPECT_EQ(all, "A-1B-1ONE-1") << rolled[0];
-      }
-      EXPECT_TRUE(roll_back_stopped_writes(system, dir.path).empty());
-      ASSERT_TRUE(write_version(dir.path, "1"));
-      EXPECT_TRUE(temporaries(dir.path).empty());
+      EXPECT_GT(step, 10);
+      EXPECT_GE(rolled_back, 2);
     }
-    EXPECT_GT(step, 10);
-    EXPECT_GE(rolled_back, 2);
   }
 }
 

@@ -63,6 +63,13 @@ std::unique_ptr<ByteSource> open_file_source(System& system, const std::string& 
     *error = path + ": a directory, not a file";
     return nullptr;
   }
+  return descriptor_source(system, std::move(fd), path);
+}
+
+std::unique_ptr<ByteSource> descriptor_source(System& system, Descriptor fd,
+                                              const std::string& path) {
+  FileStatus st;
+  system.status_of(fd.get(), &st);
   // A device or a pipe is read like a file (/dev/null is an empty one); its
   // size is not known beforehand.
   const int64_t size = st.is_file() ? st.size : 0;

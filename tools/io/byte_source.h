@@ -33,6 +33,12 @@ class ByteSource {
 std::unique_ptr<ByteSource> open_file_source(System& system, const std::string& path,
                                              std::string* error);
 
+// A stream of the file open as `fd` (which it takes), read from where it
+// stands, named `path` in its errors; its size is the file's when it is a
+// regular file, else 0.
+std::unique_ptr<ByteSource> descriptor_source(System& system, Descriptor fd,
+                                              const std::string& path);
+
 // A stream of the bytes of `text`, which it keeps; its reads never fail.
 std::unique_ptr<ByteSource> text_source(std::string text);
 

@@ -71,6 +71,15 @@ bool NamedFiles::open_source(const std::string& path, const std::vector<std::str
                              std::string* error) {
   files_.assign(names.size(), File{});
   zip_ = false;
+  if (opener_) {
+    Descriptor fd = opener_(path, error);
+    if (!fd.is_open()) return false;
+    if (!starts_like_zip(*system_, fd.get())) {
+      *error = path + ": not a zip file; give the zip or a directory holding " + listed(names);
+      return false;
+    }
+    return find_in_zip(path, names, error, std::move(fd));
+  }
   if (!system_->exists(path, Follow::kNo)) {
     *error = path + ": does not exist";
     return false;
@@ -110,8 +119,11 @@ bool NamedFiles::find_in_directory(const std::string& path,
 }
 
 bool NamedFiles::find_in_zip(const std::string& path, const std::vector<std::string>& names,
-                             std::string* error) {
-  if (!archive_.open(*system_, path, error)) return false;
+                             std::string* error, Descriptor opened) {
+  if (opened.is_open() ? !archive_.open_descriptor(std::move(opened), path, error)
+                       : !archive_.open(*system_, path, error)) {
+    return false;
+  }
   zip_ = true;
   const std::string base = file_name(path);
   for (size_t i = 0; i < names.size(); ++i) {

@@ -12,6 +12,7 @@
 #define TALVEN_TOOLS_IO_NAMED_FILES_H_
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@
 #include "system/system.h"
 
 namespace talven::tools {
+
+// Opens a source's file where the caller holds it (a download of the
+// installation's cache, opened relative to the cache and never through a
+// link): returns the open file, or a closed descriptor with `error` set.
+// Empty: the source is opened by its path.
+using SourceOpener = std::function<Descriptor(const std::string& path, std::string* error)>;
 
 class NamedFiles {
  public:
@@ -38,6 +45,10 @@ class NamedFiles {
   // neither a directory nor a zip file, cannot be read, or is ambiguous.
   bool open_present(System& system, const std::string& path,
                     const std::vector<std::string>& names, std::string* error);
+
+  // Before `open`: the source is a zip opened by `opener` (a directory is
+  // none then), not by its path.
+  void open_with(SourceOpener opener) { opener_ = std::move(opener); }
 
   // True when file i is in the source (always, after `open` succeeded).
   bool found(size_t i) const { return !files_[i].label.empty(); }
@@ -65,9 +76,10 @@ class NamedFiles {
   bool find_in_directory(const std::string& path, const std::vector<std::string>& names,
                          std::string* error);
   bool find_in_zip(const std::string& path, const std::vector<std::string>& names,
-                   std::string* error);
+                   std::string* error, Descriptor opened = Descriptor());
 
   System* system_ = nullptr;
+  SourceOpener opener_;
   bool zip_ = false;
   bool all_needed_ = true;  // a name not found is an error
   ZipArchive archive_;

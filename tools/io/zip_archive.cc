@@ -13,19 +13,22 @@ namespace talven::tools {
 
 const char* zip_support_hint() { return system_words().zip_hint; }
 
-bool looks_like_zip(System& system, const std::string& path) {
-  const Descriptor fd = system.open_to_read(path, Follow::kYes);
-  if (!fd.is_open()) return false;
+bool starts_like_zip(System& system, int fd) {
   char magic[4] = {};
   size_t got = 0;
   // Each pass reads at least one byte or ends the loop.
   while (got < sizeof magic) {
-    const int64_t n = system.read(fd.get(), magic + got, sizeof magic - got);
+    const int64_t n = system.read_at(fd, got, magic + got, sizeof magic - got);
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   return got == 4 && magic[0] == 'P' && magic[1] == 'K' &&
          ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
+}
+
+bool looks_like_zip(System& system, const std::string& path) {
+  const Descriptor fd = system.open_to_read(path, Follow::kYes);
+  return fd.is_open() && starts_like_zip(system, fd.get());
 }
 
 #ifdef TALVEN_HAVE_LIBZIP

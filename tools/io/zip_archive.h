@@ -29,6 +29,9 @@ const char* zip_support_hint();
 // "PK\5\6" for an empty one).
 bool looks_like_zip(System& system, const std::string& path);
 
+// The same for the regular file open as `fd`, read from its first byte.
+bool starts_like_zip(System& system, int fd);
+
 class ZipArchive {
  public:
   ZipArchive();

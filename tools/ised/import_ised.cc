@@ -112,10 +112,10 @@ class ListText {
 
 // Reads the list from `stream` (nullptr: `error` says why it cannot be
 // read), naming it `name` in the origins of the lines and in the refusals,
-// into records in the encoding `book`.
-bool read_list_lines(std::unique_ptr<ByteSource> stream, const std::string& name,
+// into records in the encoding `book`, stopping at `deadline`.
+bool read_list_lines(System& system, std::unique_ptr<ByteSource> stream, const std::string& name,
                      TextEncoding book, IsedImport& out, std::string* error,
-                     bool show_progress) {
+                     bool show_progress, const Deadline& deadline) {
   if (!stream) return false;
   LineReader reader(kMaxListLine);
   reader.open(std::move(stream));
@@ -148,7 +148,22 @@ bool read_list_lines(std::unique_ptr<ByteSource> stream, const std::string& name
   std::string quoted;
   while (reader.next(line)) {
     const int64_t number = reader.line_number();
-    if ((number & 0xfff) == 0) progress.update(reader.consumed(), reader.size());
+    if ((number & 0xfff) == 0) {
+      progress.update(reader.consumed(), reader.size());
+      if (deadline.passed(system)) {
+        progress.finish();
+        *error = name + ": " + deadline.words() + " at line " + with_commas(number) +
+                 ", so the import stopped there";
+        out.out_of_time = true;
+        return false;
+      }
+    }
+    if (number > kMaxListLines) {
+      progress.finish();
+      *error = name + ": more than " + with_commas(kMaxListLines) +
+               " lines, many times the public list's; it is none, so the reading stopped there";
+      return false;
+    }
     text.judge(line, number);
     if (trim_blanks(line).empty()) continue;
     if (++stats.list.lines > static_cast<int64_t>(kMaxCertificates)) {
@@ -197,18 +212,21 @@ bool read_list_lines(std::unique_ptr<ByteSource> stream, const std::string& name
 }  // namespace
 
 bool read_ised_list(System& system, const std::string& source, TextEncoding book,
-                    IsedImport& out, std::string* error, bool progress) {
+                    IsedImport& out, std::string* error, bool progress,
+                    const SourceOpener& opener, const Deadline& deadline) {
   out.lines.spill_in(system);
   // Only a regular file is looked at for a zip's first bytes: from a pipe
   // they would be taken away from the list.
-  if (system.is_directory(source) ||
+  if (opener || system.is_directory(source) ||
       (system.is_file(source) && looks_like_zip(system, source))) {
     NamedFiles files;
+    if (opener) files.open_with(opener);
     if (!files.open(system, source, {kIsedListName}, error)) return false;
-    return read_list_lines(files.stream(0, error), files.label(0), book, out, error, progress);
+    return read_list_lines(system, files.stream(0, error), files.label(0), book, out, error,
+                           progress, deadline);
   }
-  return read_list_lines(open_file_source(system, source, error), source, book, out, error,
-                         progress);
+  return read_list_lines(system, open_file_source(system, source, error), source, book, out,
+                         error, progress, deadline);
 }
 
 std::vector<Refusal> ised_refusals(const IsedStats& stats) {
@@ -244,8 +262,12 @@ Outcome import_ised(System& system, const IsedRequest& request) {
   IsedImport imported;
   std::string error;
   if (!read_ised_list(system, request.source, request.text_encoding, imported, &error,
-                      request.options.progress)) {
-    outcome.refuse(Refusal::Kind::kSource, error);
+                      request.options.progress, request.open_source, request.deadline)) {
+    if (imported.out_of_time) {
+      outcome.fail(error + "; the book is as it was");
+    } else {
+      outcome.refuse(Refusal::Kind::kSource, error);
+    }
     return outcome;
   }
   outcome.counts = ised_counts(imported.stats);

@@ -21,6 +21,8 @@
 #include "book/build.h"
 #include "book/floors.h"
 #include "book/outcome.h"
+#include "io/deadline.h"
+#include "io/named_files.h"
 #include "records/record_lines.h"
 
 namespace talven::tools {
@@ -33,6 +35,9 @@ constexpr const char* kIsedListName = "amateur_delim.txt";
 // list of today, and few enough that the import stays within 512 MiB and
 // a list without end (a pipe) ends.
 constexpr size_t kMaxCertificates = 2000000;
+// The most lines, blank ones included, it reads, so that a list of nothing
+// but line feeds ends soon too.
+constexpr int64_t kMaxListLines = 4 * static_cast<int64_t>(kMaxCertificates);
 
 // What an import found.  Every row read is refused for exactly one reason
 // or written: list.lines = wrong_field_count + not_canadian + given_twice +
@@ -62,6 +67,7 @@ struct IsedStats {
 struct IsedImport {
   RecordLines lines;  // records, unsorted
   IsedStats stats;
+  bool out_of_time = false;  // the reading stopped at its deadline
 };
 
 // Reads the list from `source`: a zip archive (a regular file recognised by
@@ -72,11 +78,14 @@ struct IsedImport {
 // false with `error` set when the source cannot be opened or read whole,
 // holds no list, holds two names for it that differ only in case, its
 // header lacks a column, it is a zip and this build reads no zip files, or
-// it has more than kMaxCertificates rows (the reading stops there); `out`
-// is then incomplete and must not be written.  The records are written in
-// the encoding `book`.  `progress` shows the reading on standard error.
+// it has more than kMaxCertificates rows or kMaxListLines lines (the
+// reading stops there), or `deadline` passed (`out.out_of_time`); `out` is
+// then incomplete and must not be written.  The records are written in
+// the encoding `book`.  `progress` shows the reading on standard error;
+// `opener`, when given, opens the zip (a list held in the cache).
 bool read_ised_list(System& system, const std::string& source, TextEncoding book,
-                    IsedImport& out, std::string* error, bool progress);
+                    IsedImport& out, std::string* error, bool progress,
+                    const SourceOpener& opener = {}, const Deadline& deadline = {});
 
 // The refusals (kMalformed) an import's counts call for (book/floors.h): a
 // list with no well-formed row, or with more than 1 % of its rows refused.
@@ -98,6 +107,8 @@ struct IsedRequest {
   // The encoding of the book's text; the command line gives the system's
   // (default_text_encoding) unless told otherwise.
   TextEncoding text_encoding = TextEncoding::kUtf8;
+  SourceOpener open_source = {};  // as read_ised_list takes them
+  Deadline deadline = {};
 };
 
 // Refuses a ROOT that is not a directory (kRoot, root_refusal in
@@ -106,7 +117,8 @@ struct IsedRequest {
 // the Canada book under ROOT from it with `build_books`.
 // The outcome holds the counts (with the book's text, add_text_summary),
 // the remarks and the refused rows once the list was read; a source that
-// cannot be read is refused (kSource), and then nothing else is.
+// cannot be read is refused (kSource), and then nothing else is; a reading
+// stopped at the deadline fails.
 Outcome import_ised(System& system, const IsedRequest& request);
 
 }  // namespace talven::tools

@@ -1,5 +1,7 @@
 #include "setup/config_check.h"
 
+#include <algorithm>
+
 
 #include "base/text.h"
 #include "commit/switch_plan.h"
@@ -11,6 +13,7 @@
 #include "setup/init.h"
 #include "setup/message_file.h"
 #include "setup/shell_word.h"
+#include "system/owner.h"
 #include "system/paths.h"
 #include "system/program_names.h"
 
@@ -168,14 +171,27 @@ ConfigCheck check_configuration(System& system, const std::string& config_path,
     found(path, "line 4, the WP home", settings.wp_home);
     found(path, "line 10, the text of $V", settings.texts.text_v);
   }
-  // A write stopped among its switches is put back first, so the check
-  // sees the installation a finished one leaves.
-  std::vector<std::string> roots = {settings.book_root};
-  if (station) roots.push_back(settings.wp_home);
+  // A write stopped among its switches is put back first with --repair,
+  // so the check sees the installation a finished one leaves; without it,
+  // it is a problem of its own, and nothing is changed.
+  // The book root and the WP home are one directory more often than not.
+  std::vector<std::string> values = {settings.book_root};
+  if (station) values.push_back(settings.wp_home);
+  std::vector<std::string> roots;
+  for (const std::string& value : values) {
+    std::string dir = lexically_normal(tool_name(map_path(value.empty() ? "." : value)));
+    while (dir.size() > 1 && is_host_separator(dir.back())) dir.pop_back();
+    if (std::find(roots.begin(), roots.end(), dir) == roots.end()) roots.push_back(dir);
+  }
+  const std::string repair = "talven-book check --config " + shell_word(config_path) + " --repair";
   for (const std::string& dir : roots) {
-    for (std::string& message :
-         roll_back_stopped_writes(system, tool_name(map_path(dir.empty() ? "." : dir)))) {
-      check.rolled_back.push_back(std::move(message));
+    const StoppedWrites what = options.repair ? StoppedWrites::kRollBack : StoppedWrites::kReport;
+    for (StoppedWrite& found : stopped_writes(system, dir, what, repair)) {
+      if (found.kind == StoppedWrite::Kind::kStopped) {
+        result.add(found.plan, found.message);
+      } else {
+        check.rolled_back.push_back(std::move(found.message));
+      }
     }
   }
   InstallationFiles files =
@@ -207,7 +223,12 @@ ConfigCheck check_configuration(System& system, const std::string& config_path,
   for (std::string& book : files.books) {
     if (!book.empty()) book = tool_name(book);
   }
-  result.append(check_files(system, files, options));
+  // The files are the book root's owner's (root reads nothing of anyone
+  // else's on the way to them).
+  CheckOptions reading = options;
+  reading.owner =
+      installation_owner(system, tool_name(map_path(settings.book_root.empty() ? "." : settings.book_root)));
+  result.append(check_files(system, files, reading));
   return check;
 }
 

@@ -23,9 +23,10 @@ struct ConfigCheck {
   // station lines 0, 3, 4 and 10 (the latter only when the station file
   // opens).
   std::vector<std::string> found;
-  // What the check did before it looked: the rollback of a write stopped
-  // among its switches in the book root or the WP home (commit/
-  // switch_plan.h), one message each.
+  // What the check did before it looked, with --repair: the rollback of a
+  // write stopped among its switches in the book root or the WP home
+  // (commit/switch_plan.h), one message each; and a plan left alone there,
+  // either way.  (Without --repair a stopped write is one of the problems.)
   std::vector<std::string> rolled_back;
   // The problems: those of the configuration, station and message files,
   // each with what to do about it, then those of `check_files` for the

@@ -402,6 +402,20 @@ bool names_book_root(System& system, const std::string& value, const std::string
          names(system, value.substr(0, value.size() - 1), root);
 }
 
+// Adds a failure when the file `path` of the installation cannot be read
+// whole (a read error, a FIFO, a link of another user's).
+void check_readable(System& system, const std::string& path, const Owner& owner, bool repair,
+                    InitResult& result) {
+  std::string error;
+  const Descriptor fd = open_installation_file(system, path, owner, &error);
+  if (fd.is_open() && system.read_all(fd.get()).has_value()) return;
+  if (fd.is_open()) error = "cannot read " + path + ": " + error_text(errno);
+  result.failures.push_back(error + (repair ? "; --repair rewrites nothing it cannot read, so "
+                                              "nothing was rewritten"
+                                            : "; init reads what it keeps to see where it "
+                                              "points, so it stopped there"));
+}
+
 // What the configuration and station files there say, as a run reads them.
 struct Kept {
   Settings config;          // values 1 and 2 of the configuration file
@@ -455,11 +469,12 @@ Kept find_elsewhere(System& system, const std::string& config, const std::string
 // message file `default_bytes` (the default one, or --messages) for a
 // station without a text of $c: that file with ", $c" left out of its
 // heading, and nothing else changed.
-bool is_copy_without_text_c(System& system, const std::string& path,
+bool is_copy_without_text_c(System& system, const std::string& path, const Owner& owner,
                             const std::string& default_bytes) {
-  const Descriptor in = system.open_to_read(path, Follow::kYes);
-  if (!in.is_open()) return false;
-  const std::optional<std::string> bytes = system.read_all(in.get());
+  // Read as a write of it would reach it: no link but the owner's, no FIFO.
+  std::string unused;
+  const std::optional<std::string> bytes =
+      read_installation_file(system, path, owner, size_t{1} << 20, &unused);
   bool changed = false;
   const std::string copy = heading_without_text_c(default_bytes, changed);
   return changed && bytes && *bytes == copy;
@@ -497,7 +512,8 @@ void repair(System& system, const InitRequest& request, const Layout& layout,
   }
   if (const std::optional<std::string> messages = existing(system, layout.messages);
       messages && !request.text_c.value_or("").empty() &&
-      is_copy_without_text_c(system, *messages, default_bytes)) {
+      is_copy_without_text_c(system, *messages, installation_owner(system, result.root),
+                             default_bytes)) {
     rewrites.emplace_back(*messages, default_bytes);
   }
   if (kept.config_read && config_elsewhere) {
@@ -505,7 +521,11 @@ void repair(System& system, const InitRequest& request, const Layout& layout,
                                               written.messages));
   }
   if (rewrites.empty()) return;
+  // Switched in together, through the plan a build's books take: a write
+  // stopped between two of them is put back by the next command, so the
+  // station file is never new beside an old configuration.
   PendingFiles pending(system, {}, installation_owner(system, result.root));
+  pending.plan_in(result.root);
   std::string error;
   for (const auto& [path, text] : rewrites) {
     PendingFile* file = pending.open(path, &error);
@@ -576,8 +596,22 @@ InitResult init_installation(System& system, const InitRequest& asked) {
             owner, result);
   const std::string station = existing(system, layout.station).value_or("");
   result.config = config_there.value_or(layout.config);
+  // What is kept is read as a write of it would reach it (no link but the
+  // owner's, no FIFO, nothing of another user's when root reads it), and
+  // whole: the program's own readers, which find_elsewhere reads it with,
+  // take a failed read for the end, and --repair would rewrite a file it
+  // could not read as one without values.
+  for (const std::string& kept_file : {config_there.value_or(""), station}) {
+    if (!kept_file.empty()) check_readable(system, kept_file, owner, request.repair, result);
+  }
+  if (!result.failures.empty()) return result;
   const Kept kept =
       find_elsewhere(system, config_there.value_or(""), station, layout, root, result);
+  if (request.repair && result.failures.empty() && kept.station_read && !request.own_call &&
+      kept.station.texts.own_call.empty()) {
+    result.failures.push_back(station + " gives no own call, and --repair keeps the call it "
+                              "finds there; give --call CALL");
+  }
   if (request.repair && result.failures.empty()) {
     repair(system, request, layout, written, root_bytes, result.config, station, kept,
            message_bytes, result);

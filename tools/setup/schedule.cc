@@ -9,6 +9,7 @@
 
 #include "base/ascii.h"
 #include "commit/pending_files.h"
+#include "commit/switch_plan.h"
 #include "setup/daily_task.h"
 #include "setup/shell_word.h"
 #include "system/paths.h"
@@ -368,7 +369,12 @@ ScheduleResult schedule_updates(System& system, const ScheduleRequest& request) 
     return result;
   }
   result.timer = units.timer_name;
+  // A write of the units stopped between the two is put back first.
+  if (system.is_directory(request.unit_dir)) {
+    result.rolled_back = roll_back_stopped_writes(system, request.unit_dir);
+  }
   PendingFiles pending(system);
+  pending.plan_in(request.unit_dir);
   for (const auto& [path, text] :
        {std::pair{units.service, service_unit(request)}, std::pair{units.timer, timer_unit(request)}}) {
     PendingFile* file = pending.open(path, &result.error);
@@ -402,6 +408,9 @@ ScheduleResult unschedule_updates(System& system, const ScheduleRequest& request
   if (!result.error.empty()) return result;
   const UnitFiles units(request);
   result.timer = units.timer_name;
+  if (!request.unit_dir.empty() && system.is_directory(request.unit_dir)) {
+    result.rolled_back = roll_back_stopped_writes(system, request.unit_dir);
+  }
   const bool there = units.there(system, request);
   const bool manager = there && user_manager_there(system, request);
   if (manager && !run_systemctl(system, request, {"disable", "--now", units.timer_name.c_str()},

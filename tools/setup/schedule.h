@@ -148,6 +148,9 @@ struct ScheduleResult {
   // earlier ones that the new line replaced (kCron), or all (off).
   std::vector<std::string> cron_removed;
   std::string error;  // kFailed: what failed, and the program's words
+  // What was done first: a write of the units stopped between the two
+  // (its plan left in the unit directory) put back, one message each.
+  std::vector<std::string> rolled_back;
 };
 
 // "" where this system runs the update every day as the tool sets it up
@@ -168,10 +171,14 @@ std::string no_daily_runs_here(const ScheduleRequest& request);
 // there) and the timer enabled, started at once (daemon-reload, then
 // enable --now); crontab: the line installed, replacing ROOT's earlier
 // ones, the crontab not written when it holds the line already; else
-// kNone.
+// kNone.  The two units are switched in together, with a plan in the unit
+// directory (commit/switch_plan.h), so a run killed between them never
+// leaves a service without its timer: the next schedule puts the stopped
+// one back first (`rolled_back`).
 ScheduleResult schedule_updates(System& system, const ScheduleRequest& request);
 
-// Takes the daily update of `request.root` away (kOff): where its units
+// Takes the daily update of `request.root` away (kOff): after putting back
+// a stopped write of its units, as schedule_updates does, where its units
 // are there, stops and disables the timer (where a user manager is there)
 // and removes them; where there is a crontab program, takes ROOT's lines
 // out of the crontab.  The package's installation gives kPackage, doing

@@ -202,7 +202,7 @@ bool write_synthetic_uls_dump(System& system, const std::string& dir, int64_t li
       old.person = h.person + 1;
       write_holder(old, hd, am, en);
     }
-    if (i % 50 == 7) {
+    if (has_earlier_grant(i)) {
       // An active licence for the same call granted earlier.
       Holder earlier = h;
       earlier.system_id = system_id++;

@@ -1,5 +1,7 @@
 // The synthetic dump is written whole or not at all: a write that fails
-// leaves the dump that was there byte for byte.
+// leaves the dump that was there byte for byte; and the dump names the
+// active licences the import counts, so that the largest the generator
+// makes is one the import takes.
 #include "synth/synthetic_dump.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <map>
 #include <string>
 
+#include "system/real_system.h"
 #include "testing/installation.h"
+#include "uls/import_uls.h"
 
 namespace talven::tools {
 namespace {
@@ -46,6 +50,57 @@ TEST(SyntheticDump, AFailedWriteLeavesTheDumpAsItWas) {
     EXPECT_NE(run.err.find(dump), std::string::npos) << run.err;
     EXPECT_EQ(snapshot_files(dir.path), before);
   }
+}
+
+// The generator's count of the active licences a dump names is the
+// import's, which refuses a dump of more than kMaxLicences: the largest
+// COUNT the generator takes makes a dump of exactly that many, and one
+// more would make one the import refuses.
+TEST(SyntheticDump, NamesTheActiveLicencesTheImportCounts) {
+  RealSystem system;
+  TempDir dir;
+  for (const int64_t count : {int64_t{7}, int64_t{1000}, int64_t{1234}}) {
+    SCOPED_TRACE(count);
+    const std::string dump = dir.path + "/dump" + std::to_string(count);
+    ASSERT_EQ(run_book_tool({"import-uls", "--write-synthetic-dump", dump, std::to_string(count)})
+                  .status,
+              0);
+    UlsImport imported;
+    std::string error;
+    UlsReadOptions options;
+    options.today = 20260101;
+    ASSERT_TRUE(read_uls_dump(system, {dump}, options, imported, &error)) << error;
+    const UlsStats& s = imported.stats;
+    EXPECT_EQ(s.licences_read - s.inactive - s.expired - s.bad_call,
+              synthetic_dump_active_licences(count));
+    EXPECT_EQ(s.records_written, count);
+  }
+  EXPECT_EQ(synthetic_dump_active_licences(kMaxSyntheticLicences),
+            static_cast<int64_t>(kMaxLicences));
+  EXPECT_GT(synthetic_dump_active_licences(kMaxSyntheticLicences + 1),
+            static_cast<int64_t>(kMaxLicences));
+  const auto run = run_book_tool({"import-uls", "--write-synthetic-dump", dir.path + "/big",
+                                  std::to_string(kMaxSyntheticLicences + 1)});
+  EXPECT_EQ(run.status, 2) << run.err;
+}
+
+// The largest dump the generator makes, imported: a gigabyte of files and
+// minutes of work, so it runs with the long tests only.
+TEST(LongSyntheticDump, TheLargestDumpImports) {
+  TempDir dir;
+  const std::string dump = dir.path + "/dump";
+  const auto made = run_book_tool(
+      {"import-uls", "--write-synthetic-dump", dump, std::to_string(kMaxSyntheticLicences)}, "/",
+      {}, talven::testing::hang_limit(1200));
+  ASSERT_EQ(made.status, 0) << made.err;
+  ASSERT_EQ(run_book_tool({"init", dir.path + "/calls", "--call", "K3ABC", "--no-default"}, "/",
+                          {"HOME=" + dir.path})
+                .status,
+            0);
+  const auto imported = run_book_tool({"import-uls", dump, dir.path + "/calls"}, "/", {},
+                                      talven::testing::hang_limit(1200));
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.err.find("more than"), std::string::npos) << imported.err;
 }
 
 }  // namespace

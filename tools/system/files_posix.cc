@@ -67,6 +67,10 @@ bool RealSystem::status_of(int fd, FileStatus* out) {
 
 bool RealSystem::status_at(const DirectoryHandle& dir, std::string_view name, FileStatus* out) {
   *out = FileStatus();
+  if (!is_plain_name(name)) {
+    errno = EINVAL;
+    return false;
+  }
   struct stat st;
   if (fstatat(dir.fd.get(), std::string(name).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     return false;
@@ -151,6 +155,14 @@ Descriptor RealSystem::open_to_read(const std::string& path, Follow follow) {
   return Descriptor(*this, open(path.c_str(), flags));
 }
 
+Descriptor RealSystem::open_without_waiting(const std::string& path, Follow follow) {
+  const int flags =
+      O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow == Follow::kNo ? O_NOFOLLOW : 0);
+  const int fd = open(path.c_str(), flags);
+  if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return Descriptor(*this, fd);
+}
+
 bool RealSystem::rename(const std::string& from, const std::string& to, Replace replace) {
   if (replace == Replace::kYes) return std::rename(from.c_str(), to.c_str()) == 0;
   return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
@@ -164,24 +176,32 @@ bool RealSystem::remove_file(const std::string& path) { return unlink(path.c_str
 
 bool RealSystem::remove_directory(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
+namespace {
+
+// An interrupted call is made again, but not for ever: a call that keeps
+// being interrupted fails with EINTR.
+constexpr int kMostInterrupts = 100;
+
+}  // namespace
+
 int64_t RealSystem::read(int fd, char* buffer, size_t count) {
-  for (;;) {
+  for (int interrupted = 0;; ++interrupted) {
     const ssize_t got = ::read(fd, buffer, count);
-    if (got >= 0 || errno != EINTR) return got;
+    if (got >= 0 || errno != EINTR || interrupted == kMostInterrupts) return got;
   }
 }
 
 int64_t RealSystem::read_at(int fd, uint64_t offset, char* buffer, size_t count) {
-  for (;;) {
+  for (int interrupted = 0;; ++interrupted) {
     const ssize_t got = pread(fd, buffer, count, static_cast<off_t>(offset));
-    if (got >= 0 || errno != EINTR) return got;
+    if (got >= 0 || errno != EINTR || interrupted == kMostInterrupts) return got;
   }
 }
 
 int64_t RealSystem::write(int fd, const char* bytes, size_t count) {
-  for (;;) {
+  for (int interrupted = 0;; ++interrupted) {
     const ssize_t put = ::write(fd, bytes, count);
-    if (put >= 0 || errno != EINTR) return put;
+    if (put >= 0 || errno != EINTR || interrupted == kMostInterrupts) return put;
   }
 }
 

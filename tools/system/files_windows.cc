@@ -182,6 +182,11 @@ bool RealSystem::status_of(int fd, FileStatus* out) {
 }
 
 bool RealSystem::status_at(const DirectoryHandle& dir, std::string_view name, FileStatus* out) {
+  if (!is_plain_name(name)) {
+    *out = FileStatus();
+    errno = EINVAL;
+    return false;
+  }
   return status(dir.path + "/" + std::string(name), Follow::kNo, out);
 }
 
@@ -313,6 +318,11 @@ Descriptor RealSystem::open_to_read(const std::string& path, Follow follow) {
   const int fd = _open_osfhandle(handle, _O_RDONLY | _O_BINARY);
   if (fd < 0) close_handle(handle);
   return Descriptor(*this, fd);
+}
+
+// Windows has no FIFOs in its file system: nothing there waits.
+Descriptor RealSystem::open_without_waiting(const std::string& path, Follow follow) {
+  return open_to_read(path, follow);
 }
 
 bool RealSystem::rename(const std::string& from, const std::string& to, Replace replace) {

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <random>
 
+#include "system/guarded_directory.h"
 #include "system/lock.h"
+#include "system/paths.h"
 #include "system/sync.h"
 #include "system/temporaries.h"
 
@@ -34,25 +36,63 @@ bool HeldDirectory::open(System& system, const std::string& path, const Owner& o
   path_ = path;
   owner_ = owner;
   dir_ = DirectoryHandle();
-  FileStatus st;
-  if (!system.status(path, Follow::kNo, &st)) {
-    if (errno != ENOENT || use == Use::kRead) {
-      *error = failed("open the directory", path);
+  // The directory above is the installation's, named as the user gave it;
+  // the cache is opened relative to it, never through a link.
+  std::string above = parent_path(path);
+  if (above.empty()) above = ".";
+  const DirectoryHandle parent = open_directory_path(system, above, error);
+  if (!parent.is_open()) return false;
+  // Written for a known owner, the directory above is the owner's: one
+  // whose name was given to another user's directory meanwhile is refused.
+  if (use == Use::kWrite && owner_.known) {
+    if (std::string why = directory_refusal(system, parent, owner_, Trust::kByPath,
+                                            mode_of(system, parent));
+        !why.empty()) {
+      *error = why;
       return false;
     }
-    if (!make_directories(system, path, error, owner)) return false;
-  } else if (st.is_link()) {
-    *error = refused_link(system, path);
-    return false;
   }
-  dir_ = system.open_directory(path);
+  const std::string name = file_name(path);
+  dir_ = system.open_directory_at(parent, name);
+  if (!dir_.is_open() && errno == ENOENT && use == Use::kWrite) {
+    if (!system.make_directory_at(parent, name) && errno != EEXIST) {
+      *error = failed("make the directory", path);
+      return false;
+    }
+    dir_ = system.open_directory_at(parent, name);
+    // Made by this run: the owner's.  (One that was there keeps its
+    // owner, group and mode: a cache the owner shares with a group.)
+    if (dir_.is_open()) {
+      give_to_owner(system, dir_.fd.get(), owner_);
+      if (!system.sync_held(parent)) {
+        *error = failed("sync the directory", above);
+        dir_ = DirectoryHandle();
+        return false;
+      }
+    }
+  }
   if (!dir_.is_open()) {
-    *error = errno == ELOOP ? refused_link(system, path) : failed("open the directory", path);
+    FileStatus st;
+    if (system.status_at(parent, name, &st) && st.is_link()) {
+      *error = refused_link(system, path);
+    } else if (errno == ENOTDIR) {
+      *error = path + " is not a directory";
+    } else {
+      *error = failed("open the directory", path);
+    }
+    dir_ = DirectoryHandle();
     return false;
   }
-  // A directory an earlier run of root's made (or took) goes back to the
-  // owner, who could not write in it otherwise.
-  if (use == Use::kWrite) give_to_owner(system, dir_.fd.get(), owner_);
+  dir_.path = path;
+  if (use == Use::kWrite) {
+    const std::string why =
+        directory_refusal(system, dir_, owner_, Trust::kReached, mode_of(system, parent));
+    if (!why.empty()) {
+      *error = why;
+      dir_ = DirectoryHandle();
+      return false;
+    }
+  }
   return true;
 }
 
@@ -111,7 +151,14 @@ std::optional<std::string> HeldDirectory::read_small(std::string_view name, size
 }
 
 Descriptor HeldDirectory::open_to_append(std::string_view name, std::string* error) const {
-  return open_regular(name, System::Access::kAppend, error);
+  Descriptor fd = open_regular(name, System::Access::kAppend, error);
+  FileStatus st;
+  if (fd.is_open() && system_->status_of(fd.get(), &st) && st.links > 1) {
+    *error = path_of(name) + " has " + std::to_string(st.links) +
+             " names (a hard link), which no file the tool makes has, so it is not written to";
+    fd.reset();
+  }
+  return fd;
 }
 
 Descriptor HeldDirectory::create(std::string_view name, std::string* error) const {
@@ -125,13 +172,22 @@ Descriptor HeldDirectory::create(std::string_view name, std::string* error) cons
 }
 
 Descriptor HeldDirectory::open_lock(std::string_view name, std::string* error) const {
-  Descriptor fd = open_regular(name, System::Access::kReadCreate, error);
-  if (fd.is_open()) give_to_owner(*system_, fd.get(), owner_);
-  return fd;
+  // Made by this run, it is the owner's; one that is there is only read,
+  // whoever's it is: its owner and contents stay as they are.
+  Descriptor fd = system_->open_at(dir_, name, System::Access::kCreateNew);
+  if (fd.is_open()) {
+    give_to_owner(*system_, fd.get(), owner_);
+    return fd;
+  }
+  if (errno != EEXIST) {
+    *error = failed("make", path_of(name));
+    return fd;
+  }
+  return open_regular(name, System::Access::kRead, error);
 }
 
 bool HeldDirectory::rename(std::string_view from, std::string_view to, std::string* error) const {
-  if (!system_->rename_at(dir_, from, to)) {
+  if (!system_->rename_at(dir_, from, to, System::Replace::kYes)) {
     *error = failed("rename", path_of(from)) + " (to " + path_of(to) + ")";
     return false;
   }

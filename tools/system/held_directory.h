@@ -32,13 +32,16 @@ namespace talven::tools {
 
 class HeldDirectory {
  public:
-  // kWrite: opens the directory `path`, making it (mode 0777 less the
-  // umask) when it is missing; when root runs the tool, the directory is
-  // given to `owner`, an old one too (so that a run of root's never locks
-  // the owner out), and so is everything made in it later.  kRead: opens
-  // it only to read what is there, changing nothing.  Returns false with
-  // `error` set when `path` is a link or no directory, or cannot be made
-  // or opened (kRead: is missing).
+  // kWrite: opens the directory `path` relative to the directory above it
+  // (never through a link), making it (mode 0777 less the umask) when it
+  // is missing; one made, and everything made in it later, is given to
+  // `owner` when root runs the tool; one that is there must be fit for a
+  // write (system/guarded_directory.h: the owner's, the running user's or
+  // root's, and not writable by every user unless the directory above
+  // is).  kRead: opens it only to read what is there, changing nothing.
+  // Returns false with `error` set when `path` is a link or no directory,
+  // is not fit for a write, or cannot be made or opened (kRead: is
+  // missing).
   enum class Use { kRead, kWrite };
   bool open(System& system, const std::string& path, const Owner& owner, Use use,
             std::string* error);
@@ -68,7 +71,8 @@ class HeldDirectory {
   // it; nullopt when it cannot be read or holds more than `most` bytes.
   std::optional<std::string> read_small(std::string_view name, size_t most) const;
 
-  // Opens the existing regular file `name` to append to it.  Same errors.
+  // Opens the existing regular file `name` to append to it.  Same errors,
+  // and a file of more than one name is refused.
   Descriptor open_to_append(std::string_view name, std::string* error) const;
 
   // Makes the file `name` anew (mode 0644 less the umask), given to the
@@ -76,9 +80,9 @@ class HeldDirectory {
   Descriptor create(std::string_view name, std::string* error) const;
 
   // Opens the file `name` to lock it, making it empty when missing (never
-  // through a link), given to the owner.  Opened to read only, so an old
-  // lock file of another user's that the running user may read serves
-  // too.
+  // through a link), given to the owner; one that is there is opened to
+  // read only and left as it is, so an old lock file of another user's
+  // that the running user may read serves too.
   Descriptor open_lock(std::string_view name, std::string* error) const;
 
   // Renames `from` to `to`, replacing what `to` is (a link is replaced,

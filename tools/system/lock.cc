@@ -55,6 +55,15 @@ Lock::Taken Lock::lock_existing(System& system, const std::string& path, std::st
   return taken(system, result, handle, path, "cannot open ", error);
 }
 
+Lock::Taken Lock::lock_at(System& system, const DirectoryHandle& dir, std::string_view name,
+                          std::string* error) {
+  release();
+  intptr_t handle = kNone;
+  const LockTaken result = system.lock_at(dir, name, &handle);
+  const std::string path = entry_path(dir, name);
+  return taken(system, result, handle, path, "cannot open ", error);
+}
+
 void Lock::release() {
   if (handle_ != kNone && system_ != nullptr) system_->release_lock(handle_);
   handle_ = kNone;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "system/descriptor.h"
 #include "system/system.h"
@@ -51,6 +52,13 @@ class Lock {
   // On kFailed, `error` says "cannot open PATH: reason" or "cannot lock
   // PATH: reason".
   Taken lock_existing(System& system, const std::string& path, std::string* error);
+
+  // Locks the entry `name` of the held directory `dir` ("." for `dir`
+  // itself), never through a link and never waiting on a FIFO.  On
+  // kFailed, `error` says "cannot open DIR/NAME: reason" or "cannot lock
+  // DIR/NAME: reason".
+  Taken lock_at(System& system, const DirectoryHandle& dir, std::string_view name,
+                std::string* error);
 
   bool held() const { return handle_ != kNone; }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "system/paths.h"
 #include "system/real_system.h"
 
 namespace talven::tools {
@@ -38,6 +39,16 @@ LockTaken RealSystem::lock_open_file(Descriptor fd, intptr_t* held) {
 
 LockTaken RealSystem::lock_path(const std::string& path, intptr_t* held) {
   return take(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW), held);
+}
+
+LockTaken RealSystem::lock_at(const DirectoryHandle& dir, std::string_view name, intptr_t* held) {
+  if (!is_plain_name(name) && name != ".") {
+    errno = EINVAL;
+    return LockTaken::kCannotOpen;
+  }
+  return take(openat(dir.fd.get(), std::string(name).c_str(),
+                     O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK),
+              held);
 }
 
 void RealSystem::release_lock(intptr_t held) { close(static_cast<int>(held)); }

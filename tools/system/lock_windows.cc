@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/windows_io.h"
+#include "system/paths.h"
 #include "system/wide_names.h"
 #include "system/real_system.h"
 
@@ -111,6 +112,25 @@ LockTaken RealSystem::lock_open_file(Descriptor fd, intptr_t* held) {
 LockTaken RealSystem::lock_path(const std::string& path, intptr_t* held) {
   const NativeHandle file = open_for_identity(path, FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == kNoHandle) return LockTaken::kCannotOpen;
+  return take(file, held);
+}
+
+LockTaken RealSystem::lock_at(const DirectoryHandle& dir, std::string_view name, intptr_t* held) {
+  if (!is_plain_name(name) && name != ".") {
+    errno = EINVAL;
+    return LockTaken::kCannotOpen;
+  }
+  const std::string path = name == "." ? dir.path : dir.path + "/" + std::string(name);
+  const NativeHandle file = open_for_identity(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == kNoHandle) return LockTaken::kCannotOpen;
+  FILE_ATTRIBUTE_TAG_INFO tag = {};
+  if (GetFileInformationByHandleEx(reinterpret_cast<HANDLE>(file), FileAttributeTagInfo, &tag,
+                                   sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    close_handle(file);
+    errno = ELOOP;
+    return LockTaken::kCannotOpen;
+  }
   return take(file, held);
 }
 

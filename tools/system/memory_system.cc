@@ -495,10 +495,14 @@ Descriptor MemorySystem::open_to_read(const std::string& path, Follow follow) {
   return open_id(id, false);
 }
 
-DirectoryHandle MemorySystem::open_directory(const std::string& path) {
+Descriptor MemorySystem::open_without_waiting(const std::string& path, Follow follow) {
+  return open_to_read(path, follow);
+}
+
+DirectoryHandle MemorySystem::open_directory(const std::string& path, Follow follow) {
   DirectoryHandle dir;
   dir.path = path;
-  const Id id = find(path, Follow::kNo);
+  const Id id = find(path, follow);
   if (id == 0) return dir;
   const FileStatus::Type type = inodes_.at(id)->type;
   if (type != FileStatus::Type::kDirectory) {
@@ -732,26 +736,41 @@ bool MemorySystem::give_group_at_path(const std::string& path, uint32_t group) {
 
 // ------------------------------------------------ relative to a directory
 
-namespace {
-
-std::string entry_path(const DirectoryHandle& dir, std::string_view name) {
-  return dir.path + "/" + std::string(name);
+// The path of the entry `name` of the directory `dir` holds, found from
+// the directory itself (its path now, whatever it was opened by); "" with
+// errno set when `dir` holds no directory or `name` is not a plain name.
+std::string MemorySystem::held_entry(const DirectoryHandle& dir, std::string_view name) {
+  const auto found = open_.find(dir.fd.get());
+  if (found == open_.end() || inodes_.at(found->second.id)->type != FileStatus::Type::kDirectory) {
+    errno = EBADF;
+    return "";
+  }
+  if (name == ".") return path_of(found->second.id);
+  if (name.empty() || name == ".." || name.find_first_of("/\\") != std::string_view::npos) {
+    errno = EINVAL;
+    return "";
+  }
+  const std::string base = path_of(found->second.id);
+  return (base == "/" ? "" : base) + "/" + std::string(name);
 }
-
-}  // namespace
 
 bool MemorySystem::status_at(const DirectoryHandle& dir, std::string_view name,
                              FileStatus* out) {
-  return status(entry_path(dir, name), Follow::kNo, out);
+  *out = FileStatus();
+  const std::string path = held_entry(dir, name);
+  return !path.empty() && status(path, Follow::kNo, out);
 }
 
 bool MemorySystem::names_at(const DirectoryHandle& dir, std::vector<std::string>* found) {
-  return names(dir.path, found);
+  const std::string path = held_entry(dir, ".");
+  found->clear();
+  return !path.empty() && names(path, found);
 }
 
 Descriptor MemorySystem::open_at(const DirectoryHandle& dir, std::string_view name,
                                  Access access) {
-  const std::string path = entry_path(dir, name);
+  const std::string path = held_entry(dir, name);
+  if (path.empty()) return Descriptor();
   if (access == Access::kCreateNew) return create_new(path);
   Id id = find(path, Follow::kNo);
   if (id == 0 && access == Access::kReadCreate) return create_new(path);
@@ -763,13 +782,63 @@ Descriptor MemorySystem::open_at(const DirectoryHandle& dir, std::string_view na
   return open_id(id, access == Access::kAppend);
 }
 
+DirectoryHandle MemorySystem::open_directory_at(const DirectoryHandle& dir,
+                                                std::string_view name) {
+  const std::string path = held_entry(dir, name);
+  DirectoryHandle below;
+  below.path = entry_path(dir, name);
+  if (path.empty()) return below;
+  below.fd = open_directory(path, Follow::kNo).fd;
+  return below;
+}
+
+bool MemorySystem::make_directory_at(const DirectoryHandle& dir, std::string_view name) {
+  const std::string path = held_entry(dir, name);
+  return !path.empty() && make_directory(path);
+}
+
 bool MemorySystem::rename_at(const DirectoryHandle& dir, std::string_view from,
-                             std::string_view to) {
-  return rename(entry_path(dir, from), entry_path(dir, to), Replace::kYes);
+                             std::string_view to, Replace replace) {
+  const std::string a = held_entry(dir, from);
+  const std::string b = held_entry(dir, to);
+  return !a.empty() && !b.empty() && rename(a, b, replace);
+}
+
+bool MemorySystem::exchange_at(const DirectoryHandle& dir, std::string_view a,
+                               std::string_view b) {
+  const std::string first = held_entry(dir, a);
+  const std::string second = held_entry(dir, b);
+  return !first.empty() && !second.empty() && exchange(first, second);
+}
+
+bool MemorySystem::link_at(const DirectoryHandle& from_dir, std::string_view from,
+                           const DirectoryHandle& to_dir, std::string_view to) {
+  const std::string a = held_entry(from_dir, from);
+  const std::string b = held_entry(to_dir, to);
+  return !a.empty() && !b.empty() && hard_link(a, b);
+}
+
+bool MemorySystem::symbolic_link_at(const std::string& target, const DirectoryHandle& dir,
+                                    std::string_view name) {
+  const std::string path = held_entry(dir, name);
+  return !path.empty() && make_symbolic_link(target, path);
+}
+
+std::optional<std::string> MemorySystem::link_target_at(const DirectoryHandle& dir,
+                                                        std::string_view name) {
+  const std::string path = held_entry(dir, name);
+  if (path.empty()) return std::nullopt;
+  return link_target(path);
 }
 
 bool MemorySystem::remove_at(const DirectoryHandle& dir, std::string_view name) {
-  return remove_file(entry_path(dir, name));
+  const std::string path = held_entry(dir, name);
+  return !path.empty() && remove_file(path);
+}
+
+bool MemorySystem::remove_directory_at(const DirectoryHandle& dir, std::string_view name) {
+  const std::string path = held_entry(dir, name);
+  return !path.empty() && remove_directory(path);
 }
 
 bool MemorySystem::sync_held(const DirectoryHandle& dir) { return sync(dir.fd.get()); }
@@ -801,6 +870,13 @@ LockTaken MemorySystem::lock_path(const std::string& path, intptr_t* held) {
     return LockTaken::kCannotOpen;
   }
   return take_lock(id, held);
+}
+
+LockTaken MemorySystem::lock_at(const DirectoryHandle& dir, std::string_view name,
+                                intptr_t* held) {
+  const std::string path = held_entry(dir, name);
+  if (path.empty()) return LockTaken::kCannotOpen;
+  return lock_path(path, held);
 }
 
 LockTaken MemorySystem::lock_open_file(Descriptor fd, intptr_t* held) {

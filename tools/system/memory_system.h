@@ -93,7 +93,8 @@ class MemorySystem final : public System {
   bool name_if_free(const std::string& from, const std::string& to) override;
 
   Descriptor open_to_read(const std::string& path, Follow follow) override;
-  DirectoryHandle open_directory(const std::string& path) override;
+  Descriptor open_without_waiting(const std::string& path, Follow follow) override;
+  DirectoryHandle open_directory(const std::string& path, Follow follow) override;
 
   bool rename(const std::string& from, const std::string& to, Replace replace) override;
   bool exchange(const std::string& a, const std::string& b) override;
@@ -121,13 +122,25 @@ class MemorySystem final : public System {
   bool status_at(const DirectoryHandle& dir, std::string_view name, FileStatus* status) override;
   bool names_at(const DirectoryHandle& dir, std::vector<std::string>* names) override;
   Descriptor open_at(const DirectoryHandle& dir, std::string_view name, Access access) override;
-  bool rename_at(const DirectoryHandle& dir, std::string_view from, std::string_view to) override;
+  DirectoryHandle open_directory_at(const DirectoryHandle& dir, std::string_view name) override;
+  bool make_directory_at(const DirectoryHandle& dir, std::string_view name) override;
+  bool rename_at(const DirectoryHandle& dir, std::string_view from, std::string_view to,
+                 Replace replace) override;
+  bool exchange_at(const DirectoryHandle& dir, std::string_view a, std::string_view b) override;
+  bool link_at(const DirectoryHandle& from_dir, std::string_view from,
+               const DirectoryHandle& to_dir, std::string_view to) override;
+  bool symbolic_link_at(const std::string& target, const DirectoryHandle& dir,
+                        std::string_view name) override;
+  std::optional<std::string> link_target_at(const DirectoryHandle& dir,
+                                            std::string_view name) override;
   bool remove_at(const DirectoryHandle& dir, std::string_view name) override;
+  bool remove_directory_at(const DirectoryHandle& dir, std::string_view name) override;
   bool sync_held(const DirectoryHandle& dir) override;
 
   LockTaken lock_directory(const std::string& dir, intptr_t* held) override;
   LockTaken lock_path(const std::string& path, intptr_t* held) override;
   LockTaken lock_open_file(Descriptor fd, intptr_t* held) override;
+  LockTaken lock_at(const DirectoryHandle& dir, std::string_view name, intptr_t* held) override;
   void release_lock(intptr_t held) override;
 
   void install_interrupt_handlers() override {}
@@ -182,6 +195,10 @@ class MemorySystem final : public System {
   // Takes the lock of `id` unless it is held.
   LockTaken take_lock(Id id, intptr_t* held);
   void step(const std::string& what);
+  // The path now of the entry `name` (a plain name, or "." for the
+  // directory itself) of the directory `dir` holds; "" with errno set when
+  // there is none.
+  std::string held_entry(const DirectoryHandle& dir, std::string_view name);
   // A directory's path; a file's first path found from the root ("" when
   // it has no name left).
   std::string path_of(Id id) const;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "system/guarded_directory.h"
 #include "system/paths.h"
 
 namespace talven::tools {
@@ -28,7 +29,21 @@ Owner installation_owner(System& system, const std::string& root) {
   // Each pass goes one directory up, and "/" or "." ends it.
   for (;;) {
     FileStatus st;
-    if (system.status(place, Follow::kYes, &st)) return Owner{st.user, st.group, true};
+    if (system.status(place, Follow::kYes, &st)) {
+      // Root takes the owner of the directory it reaches as it holds it
+      // (no other user's link followed on the way); one it cannot reach so
+      // is no installation's, and nothing is given away for it.
+      if (system.is_root() && st.is_directory()) {
+        std::string unused;
+        const DirectoryHandle held = open_directory_path(system, place, &unused);
+        FileStatus reached;
+        if (!held.is_open() || !system.status_of(held.fd.get(), &reached)) {
+          return running_user(system);
+        }
+        return Owner{reached.user, reached.group, true};
+      }
+      return Owner{st.user, st.group, true};
+    }
     const std::string up = parent_of(place);
     if (up == place) return running_user(system);
     place = up;
@@ -46,7 +61,7 @@ bool give_to_owner(System& system, int fd, const Owner& owner, int64_t group) {
 }
 
 void give_directory_to_owner(System& system, const std::string& dir, const Owner& owner) {
-  const DirectoryHandle held = system.open_directory(dir);
+  const DirectoryHandle held = system.open_directory(dir, Follow::kNo);
   if (held.is_open()) give_to_owner(system, held.fd.get(), owner);
 }
 
@@ -59,6 +74,45 @@ void take_mode_and_group(System& system, const std::string& path, const std::str
     return;
   }
   system.set_mode_at_path(path, fallback & ~system.creation_mask());
+}
+
+Descriptor open_installation_file(System& system, const std::string& path, const Owner& owner,
+                                  std::string* error) {
+  const std::optional<std::string> target =
+      write_target(system, path, Links::kFollowOwners, owner, error);
+  if (!target) {
+    errno = ELOOP;
+    return Descriptor();
+  }
+  Descriptor fd = system.open_regular_file(*target, Follow::kNo, error);
+  if (!fd.is_open()) {
+    if (errno == ELOOP) *error = refused_link(system, *target);
+    return fd;
+  }
+  FileStatus st;
+  const uint32_t expected = owner.known ? owner.user : system.user();
+  if (system.is_root() && system.status_of(fd.get(), &st) && st.user != expected) {
+    *error = path + " belongs to " + user_text(st.user) + ", not to the installation's owner (" +
+             user_text(expected) + "), so talven-book, run by root, does not read it: give it "
+             "to the owner (chown), then run again";
+    fd.reset();
+    errno = EACCES;
+  }
+  return fd;
+}
+
+std::optional<std::string> read_installation_file(System& system, const std::string& path,
+                                                  const Owner& owner, size_t most,
+                                                  std::string* error) {
+  const Descriptor fd = open_installation_file(system, path, owner, error);
+  if (!fd.is_open()) return std::nullopt;
+  errno = 0;
+  std::optional<std::string> text = system.read_all(fd.get(), most);
+  if (!text) {
+    *error = path + ": " + (errno == 0 ? std::string("larger than it may be") : error_text(errno));
+    errno = EIO;
+  }
+  return text;
 }
 
 std::string refused_link(System& system, const std::string& path) {

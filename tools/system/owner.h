@@ -42,8 +42,11 @@ struct Owner {
 };
 
 // The owner of the installation at `root`: the user and group of `root`
-// (followed when it is a link), or, when there is no such directory yet,
-// of its nearest parent that is there.  Unknown when neither can be read.
+// (followed when it is a link; for root, reached as
+// system/guarded_directory.h open_directory_path reaches it), or, when
+// there is no such directory yet, of its nearest parent that is there.
+// Unknown (the running user) when neither can be read, or root cannot
+// reach it so.
 Owner installation_owner(System& system, const std::string& root);
 
 // The running user, as an owner.
@@ -83,6 +86,26 @@ enum class Links {
 // other link.
 std::optional<std::string> write_target(System& system, const std::string& path, Links links,
                                         const Owner& owner, std::string* error);
+
+// Opens the file `path` of the installation of `owner` to read it, as a
+// write of it would reach it: through a symbolic link there only when the
+// link is the owner's and leads to a file of the owner's (write_target,
+// Links::kFollowOwners), never waiting on a FIFO or a device; and, when
+// root runs the tool, only a file that belongs to the owner, so that
+// nothing another user swaps in on the way makes root read a file of
+// someone else's.  A closed descriptor with `error` set ("PATH: reason",
+// errno ENOENT for a file that is not there) when it cannot be opened or
+// is refused.
+Descriptor open_installation_file(System& system, const std::string& path, const Owner& owner,
+                                  std::string* error);
+
+// The whole text of the file `path` of the installation of `owner`, opened
+// as open_installation_file opens it; nullopt with `error` set ("PATH:
+// reason") when it cannot be opened or read, or holds more than `most`
+// bytes (errno ENOENT when nothing is there).
+std::optional<std::string> read_installation_file(System& system, const std::string& path,
+                                                  const Owner& owner, size_t most,
+                                                  std::string* error);
 
 // The refusal of the link at `path`, which the tool does not make and
 // does not write through: "PATH is a symbolic link (to TARGET), which

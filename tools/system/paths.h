@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talven::tools {
 
@@ -38,6 +39,21 @@ std::string name_hash(std::string_view name);
 
 // True when `path` is absolute (on Windows: with its drive or a share).
 bool is_absolute_path(const std::string& path);
+
+// True when `name` is one entry of a directory: not empty, not "." or
+// "..", without a separator ('/', and on Windows '\\' and ':') or a NUL.
+bool is_plain_name(std::string_view name);
+
+// The names of the relative path `relative`, in order ("a/b" gives a and
+// b; "" and "." give none); nullopt when it is absolute or one of its
+// names is ".." or not plain.
+std::optional<std::vector<std::string>> relative_names(const std::string& relative);
+
+// `path` relative to the directory `base`, both taken lexically (made
+// normal, no link looked at): "" when they are the same, "a/b" for
+// BASE/a/b, with '/' between the names; nullopt when `path` is not below
+// `base`.
+std::optional<std::string> relative_below(const std::string& base, const std::string& path);
 
 // For RealSystem: `path` with every link followed (nullopt with errno
 // set when something on the way is missing), and `path` made absolute

@@ -3,11 +3,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "system/paths.h"
 #include "system/words.h"
 
 namespace talven::tools {
+
+std::string entry_path(const DirectoryHandle& dir, std::string_view name) {
+  if (name == ".") return dir.path;
+  const bool ends = !dir.path.empty() && (dir.path.back() == '/' || dir.path.back() == '\\');
+  return dir.path + (ends ? "" : "/") + std::string(name);
+}
 
 std::string error_text(int error) {
   if (error == kErrorInUse && *system_words().in_use != '\0') return system_words().in_use;
@@ -67,6 +74,94 @@ int64_t System::tree_size(const std::string& path) {
   int64_t total = 0;
   for (const std::string& name : entries) total += tree_size(path + "/" + name);
   return total;
+}
+
+bool System::remove_tree_at(const DirectoryHandle& dir, std::string_view name) {
+  FileStatus st;
+  if (!status_at(dir, name, &st)) return errno == ENOENT;
+  if (!st.is_directory()) return remove_at(dir, name) || errno == ENOENT;
+  bool all = true;
+  {
+    const DirectoryHandle below = open_directory_at(dir, name);
+    std::vector<std::string> entries;
+    if (below.is_open() && names_at(below, &entries)) {
+      for (const std::string& entry : entries) all = remove_tree_at(below, entry) && all;
+    }
+  }
+  return (remove_directory_at(dir, name) || errno == ENOENT) && all;
+}
+
+int64_t System::tree_size_at(const DirectoryHandle& dir, std::string_view name) {
+  FileStatus st;
+  if (!status_at(dir, name, &st)) return 0;
+  if (st.is_file()) return st.size;
+  if (!st.is_directory()) return 0;
+  const DirectoryHandle below = open_directory_at(dir, name);
+  std::vector<std::string> entries;
+  if (!below.is_open() || !names_at(below, &entries)) return 0;
+  int64_t total = 0;
+  for (const std::string& entry : entries) total += tree_size_at(below, entry);
+  return total;
+}
+
+namespace {
+
+// Six characters that make a temporary's name unique.
+std::string unique_suffix(std::mt19937_64& random) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
+}
+
+// Tries names `stem` + six characters with `make` until one is made or
+// fails for another reason than a name taken; 100 tries at most.
+template <typename Make>
+bool make_unique_name(const std::string& stem, std::string* name, Make make) {
+  std::mt19937_64 random(std::random_device{}());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *name = stem + unique_suffix(random);
+    if (make(*name)) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+Descriptor System::make_temporary_file_at(const DirectoryHandle& dir, const std::string& stem,
+                                          std::string* name) {
+  Descriptor fd;
+  make_unique_name(stem, name, [&](const std::string& candidate) {
+    fd = open_at(dir, candidate, Access::kCreateNew);
+    return fd.is_open();
+  });
+  return fd;
+}
+
+bool System::make_temporary_directory_at(const DirectoryHandle& dir, const std::string& stem,
+                                         std::string* name) {
+  return make_unique_name(stem, name, [&](const std::string& candidate) {
+    return make_directory_at(dir, candidate);
+  });
+}
+
+Descriptor System::open_regular_file(const std::string& path, Follow follow,
+                                     std::string* error) {
+  Descriptor fd = open_without_waiting(path, follow);
+  if (!fd.is_open()) {
+    *error = path + ": " + (errno == ENOENT ? "does not exist" : error_text(errno));
+    return fd;
+  }
+  FileStatus st;
+  if (!status_of(fd.get(), &st) || !st.is_file()) {
+    *error = path + " is not a regular file (a directory, a FIFO, a device or a socket), "
+                    "so it is not read";
+    fd.reset();
+    errno = st.is_directory() ? EISDIR : EINVAL;
+  }
+  return fd;
 }
 
 bool System::make_directory_tree(const std::string& dir) {

@@ -19,8 +19,15 @@
 // - a file or directory opened is a Descriptor (system/descriptor.h),
 //   closed by the System that opened it when the Descriptor goes;
 // - a directory opened as a DirectoryHandle is held: every call relative
-//   to it names an entry of that directory, whatever has taken its name
-//   since (on Windows, for now, by the directory's path and the name).
+//   to it names one entry of that directory (a plain name, never a path),
+//   never goes through a symbolic link at that name, and acts in that
+//   directory whatever has taken its name since; on Windows the entry is
+//   named by the directory's path and the name, and a reparse point (a
+//   link or a junction) at the name is refused the same way, so there a
+//   directory renamed away meanwhile is followed by its old name;
+// - opens relative to a held directory, and `open_without_waiting`, never
+//   wait on a FIFO or a device: they open without blocking, then block
+//   again, and the caller tells a regular file by `status_of`.
 // What both systems share (writing a whole text, reading a small file,
 // removing a tree, the dates of the clock) is written once here, on top of
 // the calls.
@@ -74,6 +81,10 @@ struct DirectoryHandle {
   std::string path;  // as it was opened, for messages (and Windows' calls)
   bool is_open() const { return fd.is_open(); }
 };
+
+// "DIR/NAME": the entry `name` of `dir` as messages name it (no separator
+// is added after one that ends DIR's path; "." gives DIR itself).
+std::string entry_path(const DirectoryHandle& dir, std::string_view name);
 
 // What a lock taken without waiting came to.
 enum class LockTaken {
@@ -170,9 +181,13 @@ class System {
   // Opens the file or directory `path` to read it (Follow::kNo: refusing a
   // link at the name, errno ELOOP).
   virtual Descriptor open_to_read(const std::string& path, Follow follow) = 0;
-  // Opens the directory `path` to hold it, refusing a link at the name
-  // (ELOOP) and anything but a directory (ENOTDIR).
-  virtual DirectoryHandle open_directory(const std::string& path) = 0;
+  // The same, but never waiting on a FIFO or a device at the name (see
+  // above); for the files the tool reads back from an installation.
+  virtual Descriptor open_without_waiting(const std::string& path, Follow follow) = 0;
+  // Opens the directory `path` to hold it, refusing anything but a
+  // directory (ENOTDIR) and, with Follow::kNo, a link at the name (ELOOP);
+  // links on the way to it are followed.
+  virtual DirectoryHandle open_directory(const std::string& path, Follow follow) = 0;
 
   // --------------------------------------------------------- replacing
   enum class Replace { kYes, kNo };
@@ -195,7 +210,7 @@ class System {
 
   // ----------------------------------------------------------- descriptors
   // Reads up to `count` bytes; the number read, 0 at the end, -1 on an
-  // error (an interrupted read goes on).
+  // error (an interrupted read goes on, up to a hundred times).
   virtual int64_t read(int fd, char* buffer, size_t count) = 0;
   // Reads up to `count` bytes at `offset`, the same way.
   virtual int64_t read_at(int fd, uint64_t offset, char* buffer, size_t count) = 0;
@@ -230,15 +245,43 @@ class System {
                          FileStatus* status) = 0;
   // The entries of `dir`, without "." and "..".
   virtual bool names_at(const DirectoryHandle& dir, std::vector<std::string>* names) = 0;
-  // Opens the entry `name` of `dir`, never through a link (ELOOP).
+  // Opens the entry `name` of `dir`, never through a link (ELOOP) and
+  // never waiting on a FIFO or a device; kCreateNew makes it (mode 0644
+  // less the umask), failing with EEXIST when the name is taken.
   enum class Access { kRead, kAppend, kReadCreate, kCreateNew };
   virtual Descriptor open_at(const DirectoryHandle& dir, std::string_view name,
                              Access access) = 0;
-  // Renames the entry `from` of `dir` to `to`, replacing it.
+  // Opens the directory `name` of `dir` to hold it: ELOOP for a link there,
+  // ENOTDIR for anything but a directory.  Its path is DIR/NAME.
+  virtual DirectoryHandle open_directory_at(const DirectoryHandle& dir,
+                                            std::string_view name) = 0;
+  // Makes the directory `name` in `dir` (mode 0777 less the umask); EEXIST
+  // when the name is taken.
+  virtual bool make_directory_at(const DirectoryHandle& dir, std::string_view name) = 0;
+  // Renames the entry `from` of `dir` to `to` in the same directory;
+  // Replace::kNo fails with EEXIST when `to` is there.
   virtual bool rename_at(const DirectoryHandle& dir, std::string_view from,
-                         std::string_view to) = 0;
-  // Removes the entry `name` (a link, not what it leads to).
+                         std::string_view to, Replace replace) = 0;
+  // Exchanges the entries `a` and `b` of `dir` in one step (EINVAL, ENOSYS
+  // or ENOTSUP where that cannot be done).
+  virtual bool exchange_at(const DirectoryHandle& dir, std::string_view a,
+                           std::string_view b) = 0;
+  // Gives the file `from` of `from_dir` (a link itself, never what it leads
+  // to) the second name `to` in `to_dir`, unless it is taken (EEXIST).
+  virtual bool link_at(const DirectoryHandle& from_dir, std::string_view from,
+                       const DirectoryHandle& to_dir, std::string_view to) = 0;
+  // Makes `name` in `dir` a symbolic link to `target` (EEXIST when taken).
+  virtual bool symbolic_link_at(const std::string& target, const DirectoryHandle& dir,
+                                std::string_view name) = 0;
+  // The target of the link `name` of `dir`; nullopt (errno set) when it is
+  // no link or cannot be read.
+  virtual std::optional<std::string> link_target_at(const DirectoryHandle& dir,
+                                                    std::string_view name) = 0;
+  // Removes the entry `name` (a link, not what it leads to; not a
+  // directory).
   virtual bool remove_at(const DirectoryHandle& dir, std::string_view name) = 0;
+  // Removes the empty directory `name` of `dir`.
+  virtual bool remove_directory_at(const DirectoryHandle& dir, std::string_view name) = 0;
   // Syncs the held directory's entries.
   virtual bool sync_held(const DirectoryHandle& dir) = 0;
 
@@ -249,6 +292,10 @@ class System {
   virtual LockTaken lock_directory(const std::string& dir, intptr_t* held) = 0;
   virtual LockTaken lock_path(const std::string& path, intptr_t* held) = 0;
   virtual LockTaken lock_open_file(Descriptor fd, intptr_t* held) = 0;
+  // Locks the entry `name` of `dir` ("." for `dir` itself), never through
+  // a link (kCannotOpen with ELOOP) and never waiting on a FIFO.
+  virtual LockTaken lock_at(const DirectoryHandle& dir, std::string_view name,
+                            intptr_t* held) = 0;
   virtual void release_lock(intptr_t held) = 0;
 
   // ------------------------------------------------------------ interrupts
@@ -334,6 +381,28 @@ class System {
   // Makes `dir` and its missing parents, as `mkdir -p` does (nothing is
   // synced).  True when `dir` is a directory now; false with errno set.
   bool make_directory_tree(const std::string& dir);
+  // Removes the entry `name` of `dir` and everything below it, each
+  // directory opened relative to the one above it, never through a link.
+  // True when nothing is left there.
+  bool remove_tree_at(const DirectoryHandle& dir, std::string_view name);
+  // The bytes of the regular files at and below the entry `name` of `dir`,
+  // found as remove_tree_at finds them.
+  int64_t tree_size_at(const DirectoryHandle& dir, std::string_view name);
+  // Makes a new file in `dir` named `stem` and six characters that make the
+  // name unique ("XXXXXX" in `stem` is not needed), opened to write, and
+  // sets `*name` to its name; never through a link.  Closed (errno set)
+  // when no name can be taken.
+  Descriptor make_temporary_file_at(const DirectoryHandle& dir, const std::string& stem,
+                                    std::string* name);
+  // The same for a directory.
+  bool make_temporary_directory_at(const DirectoryHandle& dir, const std::string& stem,
+                                   std::string* name);
+  // Opens the file `path` to read it, never waiting on a FIFO or a device
+  // there: anything but a regular file is refused.  Closed, with `error`
+  // set ("PATH: reason", "PATH is not a regular file ..."), when it cannot
+  // be opened (errno as the open left it: ENOENT when nothing is there) or
+  // is no regular file (errno EISDIR for a directory, EINVAL otherwise).
+  Descriptor open_regular_file(const std::string& path, Follow follow, std::string* error);
   // True when `a` and `b` (links followed) are the same file.
   bool same_file(const std::string& a, const std::string& b);
   // Shorthands of `status`.

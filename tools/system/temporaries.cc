@@ -7,11 +7,19 @@ namespace talven::tools {
 
 namespace {
 
-// True when no running write holds the temporary at `path`.
-bool writer_gone(System& system, const std::string& path) {
+// True when no running write holds the temporary `name` of `dir`.
+bool writer_gone(System& system, const DirectoryHandle& dir, const std::string& name) {
   Lock probe;
   std::string unused;
-  return probe.lock_existing(system, path, &unused) == Lock::Taken::kHeld;
+  return probe.lock_at(system, dir, name, &unused) == Lock::Taken::kHeld;
+}
+
+// True when `name` of `dir` is a temporary a writer that is gone left:
+// this process's own belong to a write that is running.
+bool stale(System& system, const DirectoryHandle& dir, const std::string& name) {
+  const std::optional<uint64_t> writer = temporary_writer(name);
+  if (!writer || *writer == static_cast<uint64_t>(system.process_id())) return false;
+  return writer_gone(system, dir, name);
 }
 
 }  // namespace
@@ -19,6 +27,10 @@ bool writer_gone(System& system, const std::string& path) {
 std::string temporary_pattern(System& system, const std::string& dir, const std::string& name) {
   return (dir == "/" ? "" : dir) + "/." + name + ".tmp-" + std::to_string(system.process_id()) +
          "-XXXXXX";
+}
+
+std::string temporary_stem(System& system, const std::string& name) {
+  return "." + name + ".tmp-" + std::to_string(system.process_id()) + "-";
 }
 
 std::optional<uint64_t> temporary_writer(const std::string& name) {
@@ -33,25 +45,34 @@ std::optional<uint64_t> temporary_writer(const std::string& name) {
 
 bool is_temporary_name(const std::string& name) { return temporary_writer(name).has_value(); }
 
-std::vector<StaleTemporary> stale_temporaries(System& system, const std::string& dir) {
+std::vector<StaleTemporary> stale_temporaries_at(System& system, const DirectoryHandle& dir) {
   std::vector<StaleTemporary> found;
   std::vector<std::string> names;
-  if (!system.names(dir, &names)) return found;
-  const uint64_t own = static_cast<uint64_t>(system.process_id());
+  if (!system.names_at(dir, &names)) return found;
   for (const std::string& name : names) {
-    const std::optional<uint64_t> writer = temporary_writer(name);
-    // This process's own temporaries belong to a write that is running.
-    if (!writer || *writer == own) continue;
-    const std::string path = dir + "/" + name;
-    if (writer_gone(system, path)) found.push_back({path, system.tree_size(path)});
+    if (!stale(system, dir, name)) continue;
+    found.push_back({entry_path(dir, name), system.tree_size_at(dir, name)});
   }
   return found;
 }
 
-void remove_stale_temporaries(System& system, const std::string& dir) {
-  for (const StaleTemporary& stale : stale_temporaries(system, dir)) {
-    system.remove_tree(stale.path);
+void remove_stale_temporaries_at(System& system, const DirectoryHandle& dir) {
+  std::vector<std::string> names;
+  if (!system.names_at(dir, &names)) return;
+  for (const std::string& name : names) {
+    if (stale(system, dir, name)) system.remove_tree_at(dir, name);
   }
+}
+
+std::vector<StaleTemporary> stale_temporaries(System& system, const std::string& dir) {
+  const DirectoryHandle held = system.open_directory(dir, Follow::kYes);
+  if (!held.is_open()) return {};
+  return stale_temporaries_at(system, held);
+}
+
+void remove_stale_temporaries(System& system, const std::string& dir) {
+  const DirectoryHandle held = system.open_directory(dir, Follow::kYes);
+  if (held.is_open()) remove_stale_temporaries_at(system, held);
 }
 
 }  // namespace talven::tools

@@ -27,6 +27,10 @@ namespace talven::tools {
 // mkstemp and mkdtemp: "DIR/.NAME.tmp-PID-XXXXXX" (no "DIR" for "/").
 std::string temporary_pattern(System& system, const std::string& dir, const std::string& name);
 
+// The name of a temporary beside `name` without its last six characters:
+// ".NAME.tmp-PID-", for System::make_temporary_file_at.
+std::string temporary_stem(System& system, const std::string& name);
+
 // The PID of a temporary's name (a file name, without a directory) of the
 // form ".NAME.tmp-PID-XXXXXX"; nullopt for a name of any other form.
 std::optional<uint64_t> temporary_writer(const std::string& name);
@@ -47,6 +51,11 @@ std::vector<StaleTemporary> stale_temporaries(System& system, const std::string&
 
 // Removes the leftovers `stale_temporaries(dir)` lists.
 void remove_stale_temporaries(System& system, const std::string& dir);
+
+// The same in the held directory `dir`, each leftover found and removed
+// relative to it, never through a link.
+std::vector<StaleTemporary> stale_temporaries_at(System& system, const DirectoryHandle& dir);
+void remove_stale_temporaries_at(System& system, const DirectoryHandle& dir);
 
 }  // namespace talven::tools
 

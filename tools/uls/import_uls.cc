@@ -34,8 +34,10 @@ constexpr size_t kMaxCountsBytes = size_t{1} << 16;
 // A source of the dump: a directory of unpacked files or the zip.
 class DumpSource {
  public:
-  bool open(System& system, const std::string& path, std::string* error) {
+  bool open(System& system, const std::string& path, const SourceOpener& opener,
+            std::string* error) {
     path_ = path;
+    if (opener) files_.open_with(opener);
     return files_.open_present(system, path, {"HD.dat", "AM.dat", "EN.dat", "counts"}, error);
   }
   const std::string& path() const { return path_; }
@@ -280,11 +282,20 @@ void join_piece(std::string& held, std::string_view piece) {
 // its fields are split.  Calls `take(fields, id, line_number)` for each
 // well-formed record, line_number that of its first line; counts the
 // records and the malformed ones into `tally` and the line feeds into
-// `feeds`.  Returns false with `error` set when the file cannot be read.
+// `feeds`.  Returns false with `error` set when the file cannot be read,
+// and when it holds more lines than `limits` let it (the reading stops
+// there) or the deadline passed (`*limits.out_of_time` set).
+struct ReadLimits {
+  System* system = nullptr;
+  int64_t counted = -1;  // the lines the counts member gives; -1 none
+  const Deadline* deadline = nullptr;
+  bool* out_of_time = nullptr;
+};
+
 template <typename Take>
 bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed& malformed,
                   UlsStats& stats, Progress& progress, std::string* error, int64_t* feeds,
-                  Take take) {
+                  const ReadLimits& limits, Take take) {
   std::unique_ptr<ByteSource> stream = source.stream(file, error);
   if (!stream) return false;
   auto counter = std::make_unique<LineFeedCounter>(std::move(stream));
@@ -315,10 +326,32 @@ bool read_records(DumpSource& source, DumpFile file, FileTally& tally, Malformed
     whole = fields.count;
     take(fields, *id, held_line);
   };
+  // A file past what its counts member gives, or past what any dump
+  // holds, is not read further: its lines could be endless work.
+  const int64_t most =
+      limits.counted >= 0 ? std::min(limits.counted + 1, kMaxDumpLines) : kMaxDumpLines;
   std::string_view line;
   while (reader.next(line)) {
+    if (reader.line_number() > most) {
+      *error = tally.name + ": at least " + with_commas(reader.line_number()) + " lines, " +
+               (limits.counted >= 0 && limits.counted < kMaxDumpLines
+                    ? "but the counts member gives " + with_commas(limits.counted) +
+                          "; the file was changed after it was made (get it again)"
+                    : "more than a licence dump holds (" + with_commas(kMaxDumpLines) +
+                          "); it is none") +
+               ", so the reading stopped there";
+      progress.finish();
+      return false;
+    }
     if ((reader.line_number() & 0xffff) == 0) {
       progress.update(reader.consumed(), reader.size());
+      if (limits.deadline != nullptr && limits.deadline->passed(*limits.system)) {
+        *error = tally.name + ": " + limits.deadline->words() + " at line " +
+                 with_commas(reader.line_number()) + ", so the import stopped there";
+        if (limits.out_of_time != nullptr) *limits.out_of_time = true;
+        progress.finish();
+        return false;
+      }
     }
     if (reader.line_number() == 1 && drop_byte_order_mark(line)) encoding = DumpText::kUtf8;
     if (is_blank(line)) continue;
@@ -356,6 +389,7 @@ class UlsReader {
  public:
   UlsReader(System& system, UlsImport& out, const UlsReadOptions& options)
       : system_(system), out_(out), malformed_(out.stats), today_(options.today),
+        opener_(options.open_source), deadline_(options.deadline),
         encoder_(options.text_encoding) {
     progress_.enabled = options.progress;
   }
@@ -390,10 +424,21 @@ class UlsReader {
 
   UlsStats& stats() { return out_.stats; }
 
+  // The lines the counts member of `source` gives `file`; -1 when none.
+  static int64_t counted_lines(const DumpSource& source, DumpFile file) {
+    const DumpCounts* counts = source.counts();
+    return counts ? counts->lines_of(kDumpFileNames[static_cast<size_t>(file)]).value_or(-1) : -1;
+  }
+  ReadLimits limits(int64_t counted) {
+    return ReadLimits{&system_, counted, &deadline_, &out_.out_of_time};
+  }
+
   System& system_;
   UlsImport& out_;
   Malformed malformed_;
   const uint32_t today_;
+  const SourceOpener opener_;
+  const Deadline deadline_;
   TextEncoder encoder_;                          // the book's text
   Progress progress_;
   std::vector<std::unique_ptr<DumpSource>> sources_;
@@ -417,7 +462,7 @@ bool UlsReader::open_sources(const std::vector<std::string>& paths, std::string*
   std::vector<SourceFacts> facts;
   for (const std::string& path : paths) {
     auto source = std::make_unique<DumpSource>();
-    if (!source->open(system_, path, error) || !source->read_counts(error)) return false;
+    if (!source->open(system_, path, opener_, error) || !source->read_counts(error)) return false;
     facts.push_back(facts_of(*source));
     sources_.push_back(std::move(source));
   }
@@ -465,10 +510,8 @@ template <typename Take>
 bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
   for (size_t s = 0; s < sources_.size(); ++s) {
     DumpSource& dump = *sources_[s];
-    const DumpCounts* counts = dump.counts();
     // The lines its counts member gives the file, -1 when it lists none.
-    const int64_t counted =
-        counts ? counts->lines_of(kDumpFileNames[static_cast<size_t>(file)]).value_or(-1) : -1;
+    const int64_t counted = counted_lines(dump, file);
     if (!dump.has(file)) {
       // A day without changes; its counts member must not promise lines
       // (one that lists the file with none agrees).
@@ -481,7 +524,7 @@ bool UlsReader::read_all(DumpFile file, std::string* error, Take take) {
     const uint8_t source = static_cast<uint8_t>(s);
     int64_t feeds = 0;
     const bool ok = read_records(
-        dump, file, tally, malformed_, stats(), progress_, error, &feeds,
+        dump, file, tally, malformed_, stats(), progress_, error, &feeds, limits(counted),
         [&](const Fields& fields, uint64_t id, int64_t line) {
           if (owner_of(owners_, id) != source) {
             ++stats().replaced;
@@ -510,7 +553,8 @@ bool UlsReader::find_owners(std::string* error) {
       Progress quiet;
       int64_t feeds = 0;
       const bool ok = read_records(*sources_[s], file, tally, ignored, scratch, quiet, error,
-                                   &feeds, [&](const Fields&, uint64_t id, int64_t) {
+                                   &feeds, limits(counted_lines(*sources_[s], file)),
+                                   [&](const Fields&, uint64_t id, int64_t) {
                                      if (owners_.size() >= kMaxLicences && !owners_.count(id)) {
                                        too_many_ = true;
                                        return;
@@ -883,9 +927,9 @@ std::optional<Refusal> source_order_refusal(const std::vector<SourceFacts>& sour
 }
 
 std::optional<SourceFacts> read_source_facts(System& system, const std::string& path,
-                                             std::string* error) {
+                                             const SourceOpener& opener, std::string* error) {
   DumpSource source;
-  if (!source.open(system, path, error) || !source.read_counts(error)) return std::nullopt;
+  if (!source.open(system, path, opener, error) || !source.read_counts(error)) return std::nullopt;
   return facts_of(source);
 }
 
@@ -986,9 +1030,15 @@ Outcome import_uls(System& system, const UlsRequest& request) {
   reading.today = request.today;
   reading.progress = request.options.progress;
   reading.spill_dir = request.root;
+  reading.open_source = request.open_source;
+  reading.deadline = request.deadline;
   reading.text_encoding = request.text_encoding;
   if (!read_uls_dump(system, request.sources, reading, imported, &error)) {
-    outcome.refuse(Refusal::Kind::kSource, error);
+    if (imported.out_of_time) {
+      outcome.fail(error + "; the book is as it was");
+    } else {
+      outcome.refuse(Refusal::Kind::kSource, error);
+    }
     return outcome;
   }
   outcome.counts = uls_counts(imported.stats);

@@ -70,6 +70,8 @@
 #include "book/build.h"
 #include "book/floors.h"
 #include "book/outcome.h"
+#include "io/deadline.h"
+#include "io/named_files.h"
 #include "records/record_lines.h"
 #include "uls/uls_fields.h"
 
@@ -121,9 +123,10 @@ std::optional<Refusal> source_order_refusal(const std::vector<SourceFacts>& sour
 // source without a counts member, or with one that gives no date, has
 // by_counts kUnknown and made 0.  Returns nullopt with `error` set when the
 // source cannot be opened, is ambiguous, or its counts member cannot be
-// read or is larger than any the authority writes.
+// read or is larger than any the authority writes.  A zip is opened by
+// `opener` when one is given (as UlsReadOptions::open_source).
 std::optional<SourceFacts> read_source_facts(System& system, const std::string& path,
-                                             std::string* error);
+                                             const SourceOpener& opener, std::string* error);
 
 // What an import found, counted per reason.
 struct UlsStats {
@@ -165,6 +168,7 @@ struct UlsStats {
 struct UlsImport {
   RecordLines lines;  // records and cross-references, unsorted
   UlsStats stats;
+  bool out_of_time = false;  // the reading stopped at its deadline
 };
 
 // How the dump is read.
@@ -175,8 +179,20 @@ struct UlsReadOptions {
   uint32_t today = 0;
   bool progress = false;        // show the reading on standard error
   std::string spill_dir;        // where `out.lines` spills (the installation)
+  // How the zips are opened (update: through the cache it holds); empty:
+  // by their paths.
+  SourceOpener open_source;
+  // The reading stops when it passes (update's --time-limit).
+  Deadline deadline = {};
   TextEncoding text_encoding = TextEncoding::kUtf8;  // the book's text
 };
+
+// The most lines a data file of a source without a counts member is read
+// to: far more than a dump of kMaxLicences active licences holds, so that
+// a file of nothing but line feeds ends soon.  A file that a counts member
+// lists is read to one line past the ones it gives (and no further than
+// this).
+constexpr int64_t kMaxDumpLines = 8 * static_cast<int64_t>(kMaxLicences);
 
 // Reads the sources (each a directory of unpacked files or a downloaded
 // zip; the first the full dump, every later one a daily file, applied in
@@ -188,8 +204,11 @@ struct UlsReadOptions {
 // sources are not in order (source_order_refusal; judged before any data
 // file is read), when a daily file holds some of HD, AM and EN but not
 // all, when the dump names more than kMaxLicences active licences (or its
-// daily files more system identifiers), or when `options.today` is 0;
-// `out` is then incomplete and must not be written.
+// daily files more system identifiers), when a data file holds more lines
+// than its counts member gives (or, without one, than kMaxDumpLines: the
+// reading stops there, and the one message says so), when the deadline
+// passed (`out.out_of_time`), or when `options.today` is 0; `out` is then
+// incomplete and must not be written.
 bool read_uls_dump(System& system, const std::vector<std::string>& sources,
                    const UlsReadOptions& options,
                    UlsImport& out, std::string* error);
@@ -216,6 +235,8 @@ struct UlsRequest {
   BuildOptions options;              // block size, allow_shrink, progress, hooks
   // Today's date as YYYYMMDD from the caller's clock (UlsReadOptions).
   uint32_t today = 0;
+  SourceOpener open_source = {};  // as UlsReadOptions has them
+  Deadline deadline = {};
   // The encoding of the book's text; the command line gives the system's
   // (default_text_encoding) unless told otherwise.
   TextEncoding text_encoding = TextEncoding::kUtf8;
@@ -226,8 +247,10 @@ struct UlsRequest {
 // lines spilling into ROOT) and, unless the counts call for a refusal,
 // builds the US book under ROOT from them with `build_books`.  The outcome
 // holds the counts (with the book's text, add_text_summary), the remarks
-// and the malformed lines once the sources were read; a source that is missing, cannot be read or is out of order
-// is refused (kSource), and then nothing else is.
+// and the malformed lines once the sources were read; a source that is
+// missing, cannot be read or is out of order is refused (kSource), and
+// then nothing else is; a reading stopped at the deadline fails (the next
+// update may succeed).
 Outcome import_uls(System& system, const UlsRequest& request);
 
 }  // namespace talven::tools

@@ -227,6 +227,38 @@ TEST(ImportUls, MissingFileWritesNothing) {
   EXPECT_EQ(run_book_tool({"import-uls", dump, root.path, "--block-size", "0"}).status, 2);
 }
 
+// The reading of a dump keeps to the deadline of the update that runs it
+// (its --time-limit, downloads and imports together): one that passes
+// while a file is read stops the import there, as a failure (the next
+// update may succeed), not a refusal.  Here the deadline passed long ago,
+// and the file holds more than one stretch of lines between two looks at
+// the clock.
+TEST(ImportUls, TheReadingStopsAtTheDeadline) {
+  RealSystem system;
+  TempDir dir;
+  write_dump(dir.path + "/l_amat");
+  write_file(dir.path + "/l_amat/hd.DAT", std::string(200000, '\n') + kHd);
+  const Deadline passed{1.0, 7};
+  UlsImport imported;
+  std::string error;
+  UlsReadOptions options;
+  options.today = kToday;
+  options.deadline = passed;
+  EXPECT_FALSE(read_uls_dump(system, {dir.path + "/l_amat"}, options, imported, &error));
+  EXPECT_TRUE(imported.out_of_time);
+  EXPECT_NE(error.find("hd.DAT: the time limit of 7 seconds for the whole update ran out at "
+                       "line 65,536, so the import stopped there"),
+            std::string::npos)
+      << error;
+  Installation install;
+  UlsRequest request{{dir.path + "/l_amat"}, install.root, {}};
+  request.today = kToday;
+  request.deadline = passed;
+  const Outcome outcome = import_uls(system, request);
+  EXPECT_TRUE(outcome.failed());
+  EXPECT_FALSE(outcome.refused()) << outcome.refusals.front().message;
+}
+
 // The generator's dump at a size with thousands of lines: every line and
 // licence is accounted for, the cross-references lead where the records
 // say, and the book passes the check.
@@ -351,6 +383,7 @@ TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
     const char* file;                                      // the file damaged
     std::function<std::string(const std::string&)> damage;  // its new text
     std::string message;
+    std::string unsaid = "";  // a message that must not come with it
   } cases[] = {
       {"EN.dat empty", "EN.dat", [](const std::string&) { return std::string(); },
        "EN.dat: no well-formed line"},
@@ -366,7 +399,17 @@ TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
          }
          return garbage;
        },
-       "HD.dat: no well-formed line"},
+       // The garbage holds line feeds of its own: more lines than the
+       // counts member gives, where the reading stops, with one message.
+       "HD.dat: at least 346 lines, but the counts member gives 344; the file was changed "
+       "after it was made (get it again), so the reading stopped there"},
+      // Megabytes of line feeds: no longer read to their end, and one
+      // message for the one cause.
+      {"HD.dat of nothing but line feeds", "HD.dat",
+       [](const std::string&) { return std::string(size_t{4} << 20, '\n'); },
+       "HD.dat: at least 346 lines, but the counts member gives 344; the file was changed "
+       "after it was made (get it again), so the reading stopped there",
+       "no well-formed line"},
       {"AM.dat lines with too few fields", "AM.dat",
        [&](const std::string& text) {
          std::string cut;
@@ -407,6 +450,9 @@ TEST(ImportUls, DamagedDumpsLeaveTheBookAsItWas) {
     const RunResult run = run_book_tool({"import-uls", dump, install.root});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    if (!c.unsaid.empty()) {
+      EXPECT_EQ(run.err.find(c.unsaid), std::string::npos) << run.err;
+    }
     EXPECT_NE(run.err.find("the book was left as it is"), std::string::npos) << run.err;
     EXPECT_EQ(read_file(book), before);
   }
@@ -719,7 +765,7 @@ TEST(ImportUls, TheOrderOfTheSources) {
   };
   for (const auto& c : facts) {
     std::string error;
-    const std::optional<SourceFacts> read = read_source_facts(system, c.path, &error);
+    const std::optional<SourceFacts> read = read_source_facts(system, c.path, {}, &error);
     ASSERT_TRUE(read) << error;
     EXPECT_EQ(read->path, c.path);
     EXPECT_EQ(read->by_name, c.by_name) << c.path;
@@ -727,7 +773,7 @@ TEST(ImportUls, TheOrderOfTheSources) {
     EXPECT_EQ(read->made, c.made) << c.path;
   }
   std::string error;
-  EXPECT_FALSE(read_source_facts(system, dir.path + "/none", &error));
+  EXPECT_FALSE(read_source_facts(system, dir.path + "/none", {}, &error));
   EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
 
   // The zips as downloaded, in the order of the example.

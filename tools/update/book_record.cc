@@ -1,6 +1,7 @@
 #include "update/book_record.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <string_view>
@@ -8,6 +9,9 @@
 
 #include "base/text.h"
 #include "io/byte_source.h"
+#include "system/owner.h"
+#include "system/paths.h"
+#include "update/update.h"
 
 namespace talven::tools {
 
@@ -136,10 +140,16 @@ std::optional<FileIdentity> identify_file(System& system, const std::string& roo
   FileIdentity identity;
   identity.name = name;
   const std::string path = root + "/" + name;
+  // Read as a write of it would reach it: no link but the owner's, no
+  // FIFO, nothing of another user's when root runs it.
+  Descriptor fd = open_installation_file(system, path, installation_owner(system, root), error);
+  if (!fd.is_open()) {
+    if (errno == ENOENT) return identity;
+    return std::nullopt;
+  }
   FileStatus st;
-  if (!system.status(path, Follow::kYes, &st) || !st.is_file()) return identity;
-  const std::unique_ptr<ByteSource> source = open_file_source(system, path, error);
-  if (!source) return std::nullopt;
+  system.status_of(fd.get(), &st);
+  const std::unique_ptr<ByteSource> source = descriptor_source(system, std::move(fd), path);
   // 64-bit FNV-1a over every byte.
   uint64_t hash = 0xcbf29ce484222325u;
   int64_t size = 0;
@@ -215,6 +225,7 @@ std::vector<BookRecord> parse_book_records(std::string_view text) {
     const std::vector<std::string_view> f = fields_of(line);
     if (f.size() < 2) continue;
     if (f[0] == "book") {
+      if (f[1] != "us" && f[1] != "canada") continue;
       const std::optional<int64_t> switched = f.size() == 4 ? number(f[2]) : std::nullopt;
       const std::optional<int64_t> count = f.size() == 4 ? number(f[3]) : std::nullopt;
       if (switched && count) records.push_back({std::string(f[1]), {}, {}, *count, *switched});
@@ -223,12 +234,21 @@ std::vector<BookRecord> parse_book_records(std::string_view text) {
     // A source or file line belongs to the book line before it.
     if (records.empty() || records.back().book != f[1]) continue;
     BookRecord& record = records.back();
+    // Names are data read back from the cache: a download is a plain name
+    // in the cache, a file one of the book's own names below ROOT; any
+    // other is no line of the record.
     if (f[0] == "source") {
       SourceFile source;
-      if (read_source(f, source)) record.sources.push_back(std::move(source));
+      if (read_source(f, source) && is_plain_name(source.name)) {
+        record.sources.push_back(std::move(source));
+      }
     } else if (f[0] == "file") {
       FileIdentity file;
-      if (read_identity(f, file)) record.files.push_back(std::move(file));
+      const std::vector<std::string> names = book_file_names(record.book);
+      if (read_identity(f, file) &&
+          std::find(names.begin(), names.end(), file.name) != names.end()) {
+        record.files.push_back(std::move(file));
+      }
     } else if (f[0] == "text" && f.size() == 3) {
       record.text_encoding = std::string(f[2]);
     }

@@ -9,6 +9,7 @@
 
 #include "testing/installation.h"
 #include "system/real_system.h"
+#include "update/update.h"
 
 namespace talven::tools {
 namespace {
@@ -23,8 +24,10 @@ BookRecord record_of(const std::string& book, int sources) {
                               {"http://127.0.0.1:1/daily/" + name, "\"a\tb\nc\"",
                                "Mon, 08 Jan 2024 00:00:00 GMT", 1704672000 + i, 1000 + i}});
   }
-  record.files = {{"CALLBK/CALLBKC.DAT", 2220, -4639483174745060597, 0x8f20e1cc67c8e47fu},
-                  {"CALLBK/CALLBKC.IDX", -1, 0, 0}};
+  // The book's own files, as the imports write them.
+  const std::vector<std::string> names = book_file_names(book);
+  record.files = {{names[0], 2220, -4639483174745060597, 0x8f20e1cc67c8e47fu}};
+  if (names.size() > 1) record.files.push_back({names[1], -1, 0, 0});
   record.records = 30;
   record.switched = 1798180825;
   return record;
@@ -132,6 +135,44 @@ TEST(BookRecord, WhatIsNotARecordIsNone) {
     EXPECT_TRUE(read_book_records(cache).empty());
     EXPECT_FALSE(read_run_record(cache));
   }
+}
+
+// What the applied file names is data read back from the cache, which
+// others may write: a download is a plain name in the cache, a file one of
+// the book's own names below ROOT, and a record of any other names is
+// none, so nothing outside the cache or the book is ever looked at.
+TEST(BookRecord, NamesOutsideTheCacheOrTheBookAreNone) {
+  const std::string us = book_file_names("us")[0];
+  const std::string source = "source\tus\tcomplete/l_amat.zip\t";
+  const std::string rest = "\tetag\tMon, 08 Jan 2024 00:00:00 GMT\t1704672000\t10\turl\n";
+  const std::string file = "file\tus\t";
+  const std::string identity = "\t10\t5\tab\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool taken;
+  } cases[] = {
+      {"as an update writes it", source + "l_amat.zip" + rest + file + us + identity, true},
+      {"a file that climbs out of ROOT", source + "l_amat.zip" + rest + file +
+                                             "../../../../../../etc/shadow" + identity,
+       false},
+      {"a file that is not the book's", source + "l_amat.zip" + rest + file + "talven.CFG" +
+                                            identity,
+       false},
+      {"a download outside the cache", source + "../../etc/shadow" + rest + file + us + identity,
+       false},
+      {"a download by a path in the cache", source + "sub/l_amat.zip" + rest + file + us + identity,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<BookRecord> read = parse_book_records("book\tus\t1\t1\n" + c.text);
+    EXPECT_EQ(read.size(), c.taken ? 1u : 0u);
+  }
+  // A book of another name is none either.
+  EXPECT_TRUE(parse_book_records("book\tetc\t1\t1\n" + source + "l_amat.zip" + rest + "file\tetc\t" +
+                                 us + identity)
+                  .empty());
 }
 
 }  // namespace

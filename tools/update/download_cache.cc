@@ -155,7 +155,7 @@ bool is_leftover(const HeldDirectory& dir, const std::string& name) {
 
 bool DownloadCache::lock(std::string* error) {
   if (lock_.held()) return true;
-  const Owner owner = installation_owner(system_, parent_path(dir_));
+  const Owner owner = owner_.value_or(installation_owner(system_, parent_path(dir_)));
   if (!directory_.open(system_, dir_, owner, HeldDirectory::Use::kWrite, error)) return false;
   read_only_ = false;
   const std::string lock_path = directory_.path_of(".lock");
@@ -323,6 +323,7 @@ Download DownloadCache::download(HttpClient& http, const std::string& name,
   };
   const HttpResult answer = http.fetch(request, sink);
   result.bytes = answer.body_bytes;
+  result.redirected = answer.redirected;
   if (out.is_open()) {
     std::string why;
     if (!sync_file(system_, out.get(), part_path, &why) && sink_error.empty()) sink_error = why;
@@ -427,6 +428,29 @@ std::optional<FileStamp> DownloadCache::refresh(std::string_view name, const Htt
     stamp = fresh;
   }
   return stamp;
+}
+
+Descriptor DownloadCache::open_download(const std::string& path, std::string* error) const {
+  const std::string prefix = dir_ + "/";
+  const std::string name = path.starts_with(prefix) ? path.substr(prefix.size()) : "";
+  if (!is_plain_name(name)) {
+    *error = path + " is not a download of " + dir_;
+    return Descriptor();
+  }
+  const HeldDirectory* dir = directory();
+  if (dir == nullptr) {
+    *error = "cannot open the directory " + dir_;
+    return Descriptor();
+  }
+  Descriptor fd = dir->open_to_read(name, error);
+  FileStatus st;
+  if (fd.is_open() && system_.status_of(fd.get(), &st) && st.links > 1) {
+    *error = path + " has " + std::to_string(st.links) +
+             " names (a hard link), which no download the update makes has, so it is not "
+             "read; remove it, and the next update fetches the file again";
+    fd.reset();
+  }
+  return fd;
 }
 
 std::string DownloadCache::read_record(std::string_view name) const {

@@ -54,6 +54,7 @@
 
 #include "system/held_directory.h"
 #include "system/lock.h"
+#include "system/owner.h"
 #include "system/system.h"
 #include "io/progress.h"
 #include "update/http_client.h"
@@ -114,6 +115,7 @@ struct Download {
   int64_t bytes = 0;     // bytes that came over the network
   FileStamp stamp;       // of the file held now (ok only)
   std::string error;     // when !ok: what went wrong and what was kept
+  std::vector<std::string> redirected;  // where the server sent the request
 };
 
 class DownloadCache {
@@ -125,6 +127,11 @@ class DownloadCache {
   ~DownloadCache();  // releases the lock
   DownloadCache(const DownloadCache&) = delete;
   DownloadCache& operator=(const DownloadCache&) = delete;
+
+  // The installation's owner as the command found it first; by default
+  // the owner of the directory above the cache when it is locked.  Before
+  // `lock`.
+  void own_by(const Owner& owner) { owner_ = owner; }
 
   // Makes the directory when missing (given to the installation's owner,
   // the owner of the directory above it), locks it for this process and
@@ -172,6 +179,13 @@ class DownloadCache {
   Download download(HttpClient& http, const std::string& name, const FileStamp& remote,
                     Progress& progress);
 
+  // Opens the whole download at `path` (as `path(NAME)` gave it) to read it
+  // for an import: relative to the cache it holds, never through a link,
+  // never waiting on a FIFO.  A closed descriptor with `error` set when
+  // `path` is not a plain name in the cache, is missing, or is not a
+  // regular file of one name (a hard link is none of the cache's own).
+  Descriptor open_download(const std::string& path, std::string* error) const;
+
   // The text of the small file `name` of the cache (a record, not a
   // download), its lines ended by LF (a CR before one dropped); empty when
   // there is none, it cannot be read (a link is not), it is larger than
@@ -192,6 +206,7 @@ class DownloadCache {
   System& system_;
   std::string dir_;
   int64_t now_;
+  std::optional<Owner> owner_;
   mutable HeldDirectory directory_;
   bool read_only_ = true;
   Lock lock_;

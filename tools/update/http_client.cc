@@ -210,11 +210,13 @@ HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink& body) {
   }
   const int64_t limit = size_limit(limits, request.announced);
   std::string url = request.url;
+  std::vector<std::string> redirected;
   // Each pass is one answer: a redirect is followed by the next pass, with
   // the same fields and what is left of the time.
   for (int followed = 0;; ++followed) {
     if (WireClock::now() >= impl_->deadline) {
       result.timed_out = true;
+      result.redirected = redirected;
       result.error = label + ": the time limit of " + with_commas(limits.time_limit_seconds) +
                      " seconds for all downloads of the run ran out before it";
       return result;
@@ -224,16 +226,21 @@ HttpResult HttpClient::fetch(const HttpRequest& request, const BodySink& body) {
     const WireResult ended = impl_->wire->exchange(wire, exchange);
     if (ended.end == WireEnd::kDone && exchange.header_ended &&
         is_redirect_status(exchange.head.status) && !exchange.head.location.empty()) {
-      const RedirectStep step = follow_redirect(url, exchange.head.location, followed);
+      const RedirectStep step =
+          follow_redirect(url, exchange.head.location, followed, limits.follow_other_hosts);
       if (step.url.empty()) {
         result.head = exchange.head;
+        result.redirected = redirected;
         result.error = label + ": " + step.error;
         return result;
       }
       url = step.url;
+      redirected.push_back(url);
       continue;
     }
-    return judged(limits, impl_->deadline, label, request, exchange, limit, ended);
+    HttpResult answer = judged(limits, impl_->deadline, label, request, exchange, limit, ended);
+    answer.redirected = std::move(redirected);
+    return answer;
   }
 }
 

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "update/http_head.h"
 
@@ -70,6 +71,9 @@ struct HttpLimits {
   // for it (HttpRequest::announced), and never more than `max_bytes`.
   int64_t max_bytes = kDefaultMaxDownloadBytes;
   int size_factor = kDefaultSizeFactor;
+  // A redirect may lead to another host than the one asked (update's
+  // --follow-other-hosts); never from https to http (redirect.h).
+  bool follow_other_hosts = false;
 };
 
 // The most bytes a file may have under `limits` when `announced` bytes were
@@ -103,6 +107,9 @@ struct HttpResult {
   bool timed_out = false;  // a time limit ended the request
   bool stopped = false;    // the sink stopped it
   bool too_big = false;    // the file passed its size limit
+  // The addresses the request was redirected to, in order (the last one
+  // gave the answer); empty when it was not redirected.
+  std::vector<std::string> redirected;
   // When !ok: "GET URL: why" ("HEAD URL: " for a HEAD), URL as asked,
   // why one of: "cannot connect to the server", "no connection within N
   // seconds, so it was abandoned", "slower than B bytes a second for N

@@ -20,10 +20,11 @@ struct Got {
   std::string body;
 };
 
-Got fetch(const std::string& url, bool head_only = false) {
+Got fetch(const std::string& url, bool head_only = false, bool other_hosts = false) {
   HttpLimits limits;
   limits.connect_seconds = 5;
   limits.stall_seconds = 5;
+  limits.follow_other_hosts = other_hosts;
   HttpClient client(limits);
   HttpRequest request;
   request.url = url;
@@ -37,9 +38,10 @@ Got fetch(const std::string& url, bool head_only = false) {
 }
 
 // A redirect is followed with the request as it was (a relative Location
-// read against the address asked for); one that goes round for ever, or
-// away from http and https, ends the request with the rule that stopped
-// it, having fetched nothing.
+// read against the address asked for), and the result names where it
+// went; one that goes round for ever, away from http and https, or to
+// another host (unless that is let), ends the request with the rule that
+// stopped it, having fetched nothing.
 TEST(HttpClient, RedirectsAreFollowedByOneRule) {
   if (test_site::python()[0] == '\0') GTEST_SKIP() << "no python3 for the test site";
   if (!http_support()) GTEST_SKIP() << http_support_hint();
@@ -61,7 +63,21 @@ TEST(HttpClient, RedirectsAreFollowedByOneRule) {
     EXPECT_EQ(site.requests(),
               (std::vector<std::string>{method + " /" + kPath + " 302 -",
                                         method + " /moved/" + kPath + " 200 -"}));
+    EXPECT_EQ(moved.result.redirected, std::vector<std::string>{site.base() + "moved/" + kPath});
   }
+  // The same server by another name is another host: followed only when
+  // that is let, and then named.
+  site.fault(kPath, "elsewhere");
+  const std::string port = site.base().substr(site.base().rfind(':') + 1);
+  const std::string elsewhere = "http://localhost:" + port.substr(0, port.size() - 1) + "/moved/" +
+                                kPath;
+  const Got let = fetch(url, false, true);
+  EXPECT_TRUE(let.result.ok) << let.result.error;
+  EXPECT_EQ(let.body, "the weekly file");
+  EXPECT_EQ(let.result.redirected, std::vector<std::string>{elsewhere});
+  EXPECT_EQ(site.requests(), (std::vector<std::string>{"GET /" + std::string(kPath) + " 302 -",
+                                                       "GET /moved/" + std::string(kPath) +
+                                                           " 200 -"}));
 
   const struct {
     const char* fault;
@@ -72,6 +88,9 @@ TEST(HttpClient, RedirectsAreFollowedByOneRule) {
                "follows", 6},
       {"ftp", "GET " + url + ": redirected to \"ftp://127.0.0.1/" + kPath +
               "\", which is not an http:// or https:// address", 1},
+      {"elsewhere", "GET " + url + ": redirected to " + elsewhere + ", on another host than "
+                    "127.0.0.1, which a download follows only with update --follow-other-hosts",
+       1},
   };
   for (const auto& c : stopped) {
     SCOPED_TRACE(c.fault);

@@ -23,6 +23,13 @@ bool is_scheme_char(char c) {
   return is_ascii_letter(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
 }
 
+// `text` with A to Z made small.
+std::string small_letters(std::string_view text) {
+  std::string out;
+  for (char c : text) out += is_ascii_capital(c) ? static_cast<char>(c - 'A' + 'a') : c;
+  return out;
+}
+
 Parts split(std::string_view text) {
   Parts parts;
   text = text.substr(0, text.find('#'));
@@ -31,9 +38,7 @@ Parts split(std::string_view text) {
     bool scheme = true;
     for (size_t i = 0; i < colon; ++i) scheme = scheme && is_scheme_char(text[i]);
     if (scheme) {
-      for (char c : text.substr(0, colon)) {
-        parts.scheme += is_ascii_capital(c) ? static_cast<char>(c - 'A' + 'a') : c;
-      }
+      parts.scheme = small_letters(text.substr(0, colon));
       text.remove_prefix(colon + 1);
     }
   }
@@ -137,7 +142,22 @@ std::string resolve_reference(std::string_view base_text, std::string_view refer
   return joined(target);
 }
 
-RedirectStep follow_redirect(std::string_view from, std::string_view location, int followed) {
+std::string host_of(std::string_view url) {
+  const Parts parts = split(url);
+  if (!parts.has_authority) return "";
+  std::string_view host = parts.authority;
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  // A port after the last ':' (an IPv6 address stands in brackets).
+  const size_t bracket = host.rfind(']');
+  const size_t colon = host.rfind(':');
+  if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) {
+    host = host.substr(0, colon);
+  }
+  return small_letters(host);
+}
+
+RedirectStep follow_redirect(std::string_view from, std::string_view location, int followed,
+                             bool other_hosts) {
   RedirectStep step;
   const std::string target = resolve_reference(from, location);
   const std::string shown = target.empty() ? std::string(trim_blanks(location)) : target;
@@ -147,6 +167,12 @@ RedirectStep follow_redirect(std::string_view from, std::string_view location, i
   } else if (!target.starts_with("http://") && !target.starts_with("https://")) {
     step.error = "redirected to " + in_quotes(shown) +
                  ", which is not an http:// or https:// address";
+  } else if (split(from).scheme == "https" && target.starts_with("http://")) {
+    step.error = "redirected to " + shown + ", from https to http, which a download never "
+                 "follows: what came over it could not be told from what the server sent";
+  } else if (!other_hosts && host_of(target) != host_of(from)) {
+    step.error = "redirected to " + shown + ", on another host than " + host_of(from) +
+                 ", which a download follows only with update --follow-other-hosts";
   } else {
     step.url = target;
   }

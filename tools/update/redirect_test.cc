@@ -38,27 +38,51 @@ TEST(Redirect, ALocationReadAgainstTheAddressAskedFor) {
   EXPECT_EQ(resolve_reference("no scheme/here", "x"), "");
 }
 
-// Followed to http and https addresses, at most kMaxRedirects times;
-// anything else stops the request with the rule that stopped it.
-TEST(Redirect, FollowedToTheWebOnlyAndNotForEver) {
+// Followed to http and https addresses on the host asked, at most
+// kMaxRedirects times, never from https to http, to another host only
+// where that is let; anything else stops the request with the rule that
+// stopped it.
+TEST(Redirect, FollowedToTheSameHostOnTheWebOnlyAndNotForEver) {
   const std::string from = "https://data.example/pub/l_amat.zip";
-  const RedirectStep near = follow_redirect(from, "/other/l_amat.zip", 0);
-  EXPECT_EQ(near.url, "https://data.example/other/l_amat.zip");
-  EXPECT_EQ(near.error, "");
-  EXPECT_EQ(follow_redirect(from, "http://mirror.example/l_amat.zip", kMaxRedirects - 1).url,
-            "http://mirror.example/l_amat.zip");
-
-  const RedirectStep fifth = follow_redirect(from, "/again", kMaxRedirects);
-  EXPECT_EQ(fifth.url, "");
-  EXPECT_EQ(fifth.error, "redirected to https://data.example/again after 5 redirects, the most "
-                         "a request follows");
+  const struct {
+    const char* location;
+    int followed;
+    bool other_hosts;
+    std::string url;    // where it goes on, or
+    std::string error;  // why not
+  } cases[] = {
+      {"/other/l_amat.zip", 0, false, "https://data.example/other/l_amat.zip", ""},
+      {"https://DATA.example:8443/x.zip", kMaxRedirects - 1, false,
+       "https://DATA.example:8443/x.zip", ""},
+      {"/again", kMaxRedirects, false, "",
+       "redirected to https://data.example/again after 5 redirects, the most a request follows"},
+      {"https://mirror.example/l_amat.zip", 0, false, "",
+       "redirected to https://mirror.example/l_amat.zip, on another host than data.example, "
+       "which a download follows only with update --follow-other-hosts"},
+      {"https://mirror.example/l_amat.zip", 0, true, "https://mirror.example/l_amat.zip", ""},
+      {"http://data.example/pub/l_amat.zip", 0, true, "",
+       "redirected to http://data.example/pub/l_amat.zip, from https to http, which a download "
+       "never follows: what came over it could not be told from what the server sent"},
+      {"//mirror.example/l_amat.zip", 0, true, "https://mirror.example/l_amat.zip", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.location);
+    const RedirectStep step = follow_redirect(from, c.location, c.followed, c.other_hosts);
+    EXPECT_EQ(step.url, c.url);
+    EXPECT_EQ(step.error, c.error);
+  }
+  // From http, on to https is no downgrade.
+  EXPECT_EQ(follow_redirect("http://data.example/a", "https://data.example/a", 0).url,
+            "https://data.example/a");
   for (const char* location : {"ftp://data.example/l_amat.zip", "file:///etc/passwd",
                                "mailto:someone@data.example"}) {
-    const RedirectStep step = follow_redirect(from, location, 0);
+    const RedirectStep step = follow_redirect(from, location, 0, true);
     EXPECT_EQ(step.url, "") << location;
     EXPECT_EQ(step.error, std::string("redirected to \"") + location +
                               "\", which is not an http:// or https:// address");
   }
+  EXPECT_EQ(host_of("https://u:p@Data.Example:8443/x"), "data.example");
+  EXPECT_EQ(host_of("http://[::1]:80/x"), "[::1]");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ised/import_ised.h"
 #include "platform/path.h"
 #include "records/record_file.h"
+#include "system/owner.h"
 #include "system/paths.h"
 #include "uls/import_uls.h"
 #include "uls/uls_fields.h"
@@ -19,6 +20,9 @@
 namespace talven::tools {
 
 namespace {
+
+// A settings file is a few lines; one much larger is none.
+constexpr size_t kMostSettingsBytes = size_t{1} << 20;
 
 constexpr const char* kDays[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 constexpr size_t kDailyCount = sizeof kDays / sizeof kDays[0];
@@ -57,6 +61,15 @@ std::vector<UpdateFile> files_of(const UpdateSettings& settings) {
   return files;
 }
 
+// Adds the addresses `redirected` to those `file` was fetched from.
+void note_redirects(UpdateFile& file, const std::vector<std::string>& redirected) {
+  for (const std::string& url : redirected) {
+    if (std::find(file.redirected.begin(), file.redirected.end(), url) == file.redirected.end()) {
+      file.redirected.push_back(url);
+    }
+  }
+}
+
 // Asks the server about `file` (HEAD, on condition that the copy held has
 // another ETag) and sets its state: kUnchanged, kAsked, or kAbsent for a
 // daily file the server does not have.  Returns false with `error` set
@@ -75,6 +88,7 @@ bool probe(HttpClient& http, DownloadCache& cache, int64_t now, UpdateFile& file
   // moved either way is another version.
   if (held) request.if_none_match = held->etag;
   const HttpResult answer = http.fetch(request, {});
+  note_redirects(file, answer.redirected);
   const int status = answer.head.status;
   if (!answer.ok) {
     if (file.role == UpdateFile::Role::kDaily && (status == 404 || status == 410)) {
@@ -190,12 +204,18 @@ bool take_settings(const RecordLines& lines, UpdateSettings& settings, std::stri
 
 bool read_update_settings(System& system, UpdateSettings& settings, std::string* error) {
   const std::string path = settings.root + "/" + kUpdateSettingsFile;
-  FileStatus st;
-  if (!system.status(path, Follow::kYes, &st) && (errno == ENOENT || errno == ENOTDIR)) {
-    return true;
+  // Read as a write of it would reach it: no link but the owner's, no
+  // FIFO, nothing of another user's when root reads it.
+  const std::optional<std::string> text = read_installation_file(
+      system, path, installation_owner(system, settings.root), kMostSettingsBytes, error);
+  if (!text) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      error->clear();
+      return true;
+    }
+    return false;
   }
-  RecordLines lines;
-  return read_record_file(system, path, lines, error) && take_settings(lines, settings, error);
+  return parse_update_settings(*text, path, settings, error);
 }
 
 bool parse_update_settings(std::string_view text, const std::string& name,
@@ -310,7 +330,9 @@ bool choose_daily_files(const UpdateFile& weekly, std::span<UpdateFile> dailies,
 Updater::Updater(System& system, UpdateSettings settings)
     : system_(system),
       settings_(std::move(settings)),
-      cache_(system, update_cache_dir(settings_), settings_.now) {}
+      cache_(system, update_cache_dir(settings_), settings_.now) {
+  if (settings_.imports.owner) cache_.own_by(*settings_.imports.owner);
+}
 
 bool FetchReport::ok() const {
   return error.empty() && std::all_of(books.begin(), books.end(),
@@ -361,7 +383,7 @@ bool Updater::choose_book_files(FetchReport& report, BookFiles& book) {
     if (!copy_held(file)) continue;
     std::string unread;
     const std::optional<SourceFacts> facts =
-        read_source_facts(system_, cache_.path(file.name), &unread);
+        read_source_facts(system_, cache_.path(file.name), cache_opener(), &unread);
     if (facts) file.made = facts->made;
   }
   DailyChoice choice;
@@ -400,6 +422,7 @@ bool Updater::ask_server(HttpClient& http, FetchReport& report, BookFiles& book)
     const Download got = cache_.download(http, file.name, file.stamp, progress);
     progress.finish();
     file.bytes = got.bytes;
+    note_redirects(file, got.redirected);
     if (!got.ok) {
       file.state = UpdateFile::State::kFailed;
       file.note = got.error;
@@ -459,6 +482,7 @@ void Updater::judge(const FetchReport& report, BookFiles& book,
 }
 
 FetchReport Updater::fetch() {
+  deadline_ = Deadline::after(system_, settings_.limits.time_limit_seconds);
   FetchReport report;
   report.files = files_of(settings_);
   if (!settings_.force && !http_support()) {
@@ -485,19 +509,30 @@ FetchReport Updater::fetch() {
   return report;
 }
 
-Appliers import_appliers(System& system, const UpdateSettings& settings) {
+Appliers import_appliers(System& system, const UpdateSettings& settings, SourceOpener opener,
+                         Deadline deadline) {
   Appliers appliers;
-  appliers.us = [&system, settings](const std::vector<std::string>& zips) {
+  appliers.us = [&system, settings, opener, deadline](const std::vector<std::string>& zips) {
     UlsRequest request{zips, settings.root, settings.imports};
     request.today = system.local_date();
+    request.open_source = opener;
+    request.deadline = deadline;
     request.text_encoding = settings.text_encoding;
     return import_uls(system, request);
   };
-  appliers.canada = [&system, settings](const std::vector<std::string>& zips) {
-    return import_ised(system, IsedRequest{zips.front(), settings.root, settings.imports,
-                                           settings.text_encoding});
+  appliers.canada = [&system, settings, opener, deadline](const std::vector<std::string>& zips) {
+    IsedRequest request{zips.front(), settings.root, settings.imports, settings.text_encoding};
+    request.open_source = opener;
+    request.deadline = deadline;
+    return import_ised(system, request);
   };
   return appliers;
+}
+
+SourceOpener Updater::cache_opener() const {
+  return [this](const std::string& path, std::string* error) {
+    return cache_.open_download(path, error);
+  };
 }
 
 ApplyReport Updater::apply(const FetchReport& fetched, const Appliers& appliers,
@@ -551,7 +586,8 @@ bool Updater::record_book(const BookFiles& book, std::string* error) {
     record.files.push_back(*identity);
   }
   const std::optional<int64_t> records =
-      records_in_book(system_, settings_.root + "/" + record.files.front().name, error);
+      records_in_book(system_, settings_.root + "/" + record.files.front().name,
+                      installation_owner(system_, settings_.root), error);
   if (!records) return false;
   record.records = *records;
   record.switched = system_.now();

@@ -45,7 +45,8 @@
 //   FetchReport fetched = updater.fetch();           once; takes the cache's
 //                                        lock unless dry_run
 //   ApplyReport applied =                 once, when fetched.error is empty
-//       updater.apply(fetched, import_appliers(system, settings), &observer);
+//       updater.apply(fetched, import_appliers(system, settings,
+//                     updater.cache_opener(), updater.deadline()), &observer);
 //   updater.record_run(record, &error);   once, last, unless dry_run
 // The Updater owns its cache (and the lock, released when the Updater
 // goes); the System and the observer must outlive the calls they are
@@ -70,6 +71,8 @@
 #include "system/daily_time.h"
 #include "records/text_encoding.h"
 #include "update/book_record.h"
+#include "io/deadline.h"
+#include "io/named_files.h"
 #include "update/download_cache.h"
 #include "update/http_client.h"
 
@@ -167,6 +170,9 @@ struct UpdateFile {
   // Not empty: a daily file that is not applied, as it was not made after
   // the weekly file, and why ("left out, ...").
   std::string left_out;
+  // The addresses its requests were redirected to, each once, in order:
+  // every host it was fetched from, beside the one asked.
+  std::vector<std::string> redirected;
 };
 
 // The files that make one book, in the order its import takes them, and
@@ -219,8 +225,11 @@ struct Appliers {
 
 // The imports themselves: the US book by import_uls from the zips, the
 // Canada book by import_ised from its zip, both into settings.root with
-// settings.imports, in settings.text_encoding.
-Appliers import_appliers(System& system, const UpdateSettings& settings);
+// settings.imports, in settings.text_encoding, each zip opened by `opener`
+// (Updater::cache_opener), the reading stopped at `deadline`
+// (Updater::deadline).
+Appliers import_appliers(System& system, const UpdateSettings& settings, SourceOpener opener,
+                         Deadline deadline);
 
 // What an update tells while it runs, for the command line to show as it
 // goes (the results come back as values): `Updater::apply` calls
@@ -307,6 +316,14 @@ class Updater {
   // Returns false with `error` set when the record cannot be written.
   bool record_run(const RunRecord& record, std::string* error);
 
+  // Opens a download of the cache for an import, as the cache holds it
+  // (DownloadCache::open_download); valid while the Updater lives.
+  SourceOpener cache_opener() const;
+
+  // The end of the run's --time-limit, from the start of `fetch`: the
+  // downloads and the imports together keep to it.
+  const Deadline& deadline() const { return deadline_; }
+
  private:
   // The files of `book` from the server (probed, chosen, downloaded), or
   // with `force` from the cache alone.  Each returns false with
@@ -330,6 +347,7 @@ class Updater {
   System& system_;
   UpdateSettings settings_;
   DownloadCache cache_;
+  Deadline deadline_;
 };
 
 // How to do an update by hand (for a build without libcurl): the addresses

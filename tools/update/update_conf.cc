@@ -98,12 +98,13 @@ SettingsWrite change_update_settings(System& system, const std::string& root,
   const bool there = system.exists(path, Follow::kNo);
   std::string text;
   if (there) {
-    // A link in its place is refused by the write below.
-    const Descriptor fd = system.open_to_read(path, Follow::kYes);
-    const std::optional<std::string> read = fd.is_open() ? system.read_all(fd.get())
-                                                         : std::nullopt;
+    // Read as the write below reaches it: no link, FIFO or file of another
+    // user's is read.
+    std::string why;
+    const std::optional<std::string> read = read_installation_file(
+        system, path, installation_owner(system, root), size_t{1} << 20, &why);
     if (!read) {
-      result.error = "cannot read " + path + ": " + error_text(errno);
+      result.error = "cannot read " + why;
       return result;
     }
     text = *read;
