@@ -11,10 +11,13 @@
 // one, which init keeps in update.conf for the update line and the daily
 // runs), and PATH is the test's (the stand-in's directory, then cmake's
 // and the system's), as a fresh shell's would not hold ~/.local/bin.  The
+// build directory is configured beforehand with -DTALVEN_TESTS=OFF, which
+// the quick start's own cmake line keeps: the programs it installs are the
+// same, and the test does not build the whole suite a second time.  The
 // real ~/.local and the real crontab are never touched: HOME is a scratch
 // directory and the crontab found along PATH is the stand-in.
 //
-// It builds the whole project once, so it is slow: labelled `long`.
+// It builds the programs once, so it is slow: labelled `long`.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -116,6 +119,10 @@ TEST(ReadmeQuickStart, MakesASelfUpdatingInstallationInThreeCommands) {
   }
   ASSERT_TRUE(source_given) << script;
   const std::string cmake_dir = fs::path(TALVEN_CMAKE_COMMAND).parent_path().string();
+  const RunResult configured =
+      run_process(TALVEN_CMAKE_COMMAND, {"-S", ".", "-B", "build", "-DTALVEN_TESTS=OFF"}, clone,
+                  cmake_dir + ":/usr/bin:/bin", 300);
+  ASSERT_EQ(configured.status, 0) << configured.out << configured.err;
 
   // Once where cron is there and no user manager, once with a user
   // manager; the second build is the first one's, as it was left.  Licence
