@@ -150,9 +150,6 @@ cmp -s "$programs_dir/talven.exe" "$scratch/unzipped/talven.exe" ||
   fail "no entry in the list of programs names the uninstaller"
 cmp -s "$default_dir/talven.CFG" "$root_dir/talven.CFG" ||
   fail "%ProgramData%\\talven\\talven.CFG is not a copy of the callbook's talven.CFG"
-out=$(tool check --config 'C:\ProgramData\talven\talven.CFG') ||
-  fail "check of the computer's default found problems: $out"
-[[ "$out" == *'line 0, the own call ($O): "K3ABC"'* ]] || fail "the call did not reach the station file: $out"
 grep -qx "source = $mirror" "$root_dir/update.conf" || fail "update.conf does not name the mirror"
 [ -f "$task_file" ] || fail "no daily task was registered"
 
@@ -167,6 +164,12 @@ echo "$status"
   fail "status does not name the daily task"
 grep -q '^GET /complete/l_amat.zip 200' "$scratch/requests" ||
   fail "the first update did not fetch the weekly file from the mirror"
+# The computer's default, checked once the first update has ended: Windows
+# switches a set's directory by two renames, and a check that fell between
+# them would find the US book missing.
+out=$(tool check --config 'C:\ProgramData\talven\talven.CFG') ||
+  fail "check of the computer's default found problems: $out"
+[[ "$out" == *'line 0, the own call ($O): "K3ABC"'* ]] || fail "the call did not reach the station file: $out"
 
 echo "=== the daily task's command"
 # What the task runs (setup/daily_task.h); wine's Task Scheduler keeps no

@@ -197,10 +197,9 @@ std::string mend_text(BookKind kind, TextEncoding encoding) {
          "encoding is checked with talven-book check --text-encoding NAME";
 }
 
-void scan_book(const std::string& path, BookKind kind, BookScan& scan,
+void scan_book(const std::string& path, const FileHandle& file, BookKind kind, BookScan& scan,
                Report& report, Progress& progress, TextEncoding encoding) {
   scan.path = path;
-  FileHandle file = open_named_file(scan.path);
   if (!file.is_open()) {
     report.add(scan.path,
                std::string("cannot be opened; every lookup in the ") +
@@ -280,12 +279,11 @@ void scan_book(const std::string& path, BookKind kind, BookScan& scan,
   }
 }
 
-void check_index(const std::string& path, const BookScan& book,
+void check_index(const std::string& path, const FileHandle& file, const BookScan& book,
                  Report& report) {
   auto problem = [&](const std::string& message) {
     report.add(path, message, kRebuildIndex);
   };
-  FileHandle file = open_named_file(path);
   if (!file.is_open()) {
     problem("cannot be opened; every US lookup ends in a failure notice");
     return;
@@ -363,12 +361,10 @@ void check_index(const std::string& path, const BookScan& book,
 }
 
 void check_wp(const std::string& index_path, const std::string& records_path,
-              Report& report) {
+              const FileHandle& index, const FileHandle& records, Report& report) {
   auto problem = [&](const std::string& message) {
     report.add(index_path, message, kRebuildWp);
   };
-  FileHandle index = open_named_file(index_path);
-  FileHandle records = open_named_file(records_path);
   if (!index.is_open()) {
     report.add(index_path,
                "cannot be opened; every record found is followed by a "
@@ -624,18 +620,26 @@ CheckResult check_files(System& system, const InstallationFiles& given,
   Report report(options.max_per_file);
   Progress progress;
   progress.enabled = options.progress;
+  // The files of a set are opened together before either is read, as the
+  // program opens them: a set switched in while the check reads is checked
+  // old or new, never the new index against the old book.
+  const std::string& us_path = files.books[book_index(BookKind::BOOK_US)];
+  std::vector<FileHandle> us_set = open_named_set({us_path, files.index});
+  std::vector<FileHandle> wp_set = open_named_set({files.wp_index, files.wp_records});
   BookScans books;
   for (BookKind kind : kBookKinds) {
-    if (files.books[book_index(kind)].empty()) continue;
-    scan_book(files.books[book_index(kind)], kind, books[book_index(kind)],
-              report, progress, options.text_encoding);
+    const std::string& path = files.books[book_index(kind)];
+    if (path.empty()) continue;
+    const FileHandle file = kind == BookKind::BOOK_US ? FileHandle() : open_named_file(path);
+    scan_book(path, kind == BookKind::BOOK_US ? us_set[0] : file, kind,
+              books[book_index(kind)], report, progress, options.text_encoding);
   }
   if (!files.index.empty()) {
-    check_index(files.index, books[book_index(BookKind::BOOK_US)], report);
+    check_index(files.index, us_set[1], books[book_index(BookKind::BOOK_US)], report);
   }
   check_cross_references(books, report);
   if (!files.wp_index.empty()) {
-    check_wp(files.wp_index, files.wp_records, report);
+    check_wp(files.wp_index, files.wp_records, wp_set[0], wp_set[1], report);
   }
   CheckResult result = std::move(refused);
   result.append(report.finish());

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "book/build.h"
@@ -278,6 +282,104 @@ TEST(Check, CountsEveryProblemAndNamesAMissingRoot) {
   EXPECT_EQ(run.err, "talven-book check: " + good.dir.path +
                          "/none does not exist; give the directory that holds "
                          "CALLBK/, DXBOOKS/ and wp/ (or check --config FILE)\n");
+}
+
+// A check that runs while the US book and the WP files are built again and
+// again, a large set and a small one in turn: every check finds a whole
+// set, old or new, and so no problem; before the files of a set were
+// opened together, the index of one build was judged against the book of
+// the other.  Where the file system cannot exchange two directories (the
+// build says it switched by two renames, as on Windows), a check between
+// the renames finds a set's files missing: counted apart, never a mix.
+TEST(Check, ASetSwitchedInWhileItIsCheckedIsCheckedOldOrNew) {
+  TempDir dir;
+  const std::string root = dir.path + "/calls";
+  fs::create_directories(root + "/DXBOOKS");
+  for (const char* book : {"UK.CBK", "ITALY.CBK", "CANADA.CBK"}) {
+    write_file(root + "/DXBOOKS/" + book, "");
+  }
+  const int counts[2] = {4000, 20};
+  for (int version = 0; version < 2; ++version) {
+    std::string us, wp;
+    for (int i = 0; i < counts[version]; ++i) {
+      const std::string call = "K" + std::to_string(i % 10) + std::string(1, 'A' + i / 260 % 26) +
+                               std::string(1, 'A' + i / 10 % 26) + "A";
+      us += call + ",NAME " + std::to_string(i) + ",,F,,,,,STREET " + std::to_string(version) +
+            ",CITY,,POST\n";
+      wp += call + ",TEXT " + std::to_string(version) + "\n";
+    }
+    write_file(dir.path + "/us" + std::to_string(version) + ".txt", us);
+    write_file(dir.path + "/wp" + std::to_string(version) + ".txt", wp);
+  }
+  const auto build = [&](int version) {
+    const std::string v = std::to_string(version);
+    const RunResult books = run_book_tool(
+        {"build", root, "--us", dir.path + "/us" + v + ".txt", "--allow-shrink"}, "/");
+    if (books.status != 0) return books;
+    return run_book_tool(
+        {"wp", root, "--from", dir.path + "/wp" + v + ".txt"}, "/");
+  };
+  {
+    const RunResult first = build(0);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+  }
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> switches{0};
+  std::atomic<bool> two_renames{false};
+  std::string writer_failure;
+  std::thread writer([&] {
+    for (int version = 1; !stop; version = 1 - version) {
+      const RunResult built = build(version);
+      if (built.status != 0) {
+        writer_failure = built.out + built.err;
+        return;
+      }
+      if ((built.out + built.err).find("switched by two renames") != std::string::npos) {
+        two_renames = true;
+      }
+      ++switches;
+    }
+  });
+  RealSystem system;
+  int checks = 0, failed = 0, between = 0;
+  std::vector<std::string> found;
+  const auto started = std::chrono::steady_clock::now();
+  const double limit = talven::testing::hang_limit(60);
+  while ((switches < 60 || checks < 60) &&
+         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() <
+             limit &&
+         writer_failure.empty()) {
+    const CheckResult result = check_files(system, files_below(root), {});
+    ++checks;
+    const bool set_missing =
+        !result.ok() && std::all_of(result.messages.begin(), result.messages.end(),
+                                    [](const std::string& message) {
+                                      return message.find(": cannot be opened") !=
+                                                 std::string::npos ||
+                                             message.find(": to mend it") != std::string::npos;
+                                    });
+    if (set_missing) {
+      ++between;
+      continue;
+    }
+    if (!result.ok()) ++failed;
+    if (!result.ok() && found.size() < 3) {
+      std::string text;
+      for (const std::string& message : result.messages) text += message + "\n";
+      found.push_back(text);
+    }
+  }
+  stop = true;
+  writer.join();
+  ASSERT_TRUE(writer_failure.empty()) << writer_failure;
+  if (!two_renames) {
+    EXPECT_EQ(between, 0);
+  }
+  EXPECT_GE(switches, 10) << "the writer hardly ran while the checks did";
+  EXPECT_TRUE(found.empty()) << failed << " of " << checks << " checks, over " << switches
+                             << " switches, found problems; the first:\n"
+                             << found.front();
 }
 
 }  // namespace

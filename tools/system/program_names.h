@@ -50,6 +50,16 @@ std::string host_name(const std::string& name);
 // Windows.  A closed handle when it is no regular file or cannot be opened.
 FileHandle open_named_file(const std::string& name);
 
+// Opens the files `names` of one set (the US book and its index, the two
+// WP files) read-only for the program's readers, as the program opens a
+// set: where all stand in one directory and the program's code page holds
+// their names, the directory is opened once and each file relative to it
+// (platform/file.h open_directory_of), so a set switched in between the
+// opens is read old or new, never one file of each; otherwise each by
+// `open_named_file`.  One handle for each name, in order, closed for a file
+// that is no regular file or cannot be opened.
+std::vector<FileHandle> open_named_set(const std::vector<std::string>& names);
+
 // The arguments of the command line after the program's name, as the
 // tool keeps names: `argv` on POSIX systems; on Windows the command line
 // read in UTF-16 from the system and made UTF-8 (argc and argv, which the
