@@ -70,14 +70,15 @@ constexpr const char* kScheduleExit =
 constexpr const char* kSettingsDescription =
     "Shows or changes what the daily update of ROOT takes and when it runs,\n"
     "as ROOT/update.conf keeps it: the source (the public download sites, or\n"
-    "a mirror), whether Canada's list is taken too, and the time of day.  Each\n"
-    "option given changes its setting; the others, and every other line of the\n"
-    "file, stay as they are.  The file is written whole beside the old one and\n"
-    "renamed over it, or not at all when it holds the settings already.  When\n"
-    "the time changes and the update of ROOT is scheduled (a timer or a\n"
-    "crontab line of talven-book schedule), it is scheduled again at the new\n"
-    "time.  Then, and without options, it shows the daily job as status does:\n"
-    "the books, the source, the time and what runs it.\n"
+    "a mirror), whether Canada's list is taken too, the time of day and the\n"
+    "encoding of the books' text.  Each option given changes its setting; the\n"
+    "others, and every other line of the file, stay as they are.  The file is\n"
+    "written whole beside the old one and renamed over it, or not at all when\n"
+    "it holds the settings already.  When the time changes and the update of\n"
+    "ROOT is scheduled (a timer or a crontab line of talven-book schedule), it\n"
+    "is scheduled again at the new time.  Then, and without options, it shows\n"
+    "the daily job as status does: the books, the source, the time and what\n"
+    "runs it.\n"
     "\n"
     "The time of the Debian package's installation is its timer's, which\n"
     "sudo systemctl edit talven-update.timer sets; --time refuses it.\n";
@@ -395,7 +396,7 @@ int run_settings(System& system, const Args& args) {
   SettingsChange change;
   const Command command{
       "settings",
-      {"ROOT [--source] [--canada] [--time]"},
+      {"ROOT [--source] [--canada] [--time] [--text-encoding]"},
       kSettingsDescription,
       {{"source", "URL",
         "take the files from this mirror, as update --source does; \"default\" for the "
@@ -422,7 +423,12 @@ int run_settings(System& system, const Args& args) {
           std::string error;
           change.time = time_option(value, &error);
           return error;
-        }}},
+        }},
+       book_text_option(change.text_encoding,
+                        "for the daily update's imports; when it was never set, the "
+                        "system's (" +
+                            std::string(text_encoding_name(default_text_encoding())) +
+                            " here)")},
       "",
       kSettingsExit};
   int status;
@@ -438,7 +444,7 @@ int run_settings(System& system, const Args& args) {
   std::string error;
   std::optional<DailyJob> job = daily_job(system, root, std::nullopt, &error);
   if (!job) return failure(command.name, error + "; mend the line (or remove the file) first");
-  const bool given = change.source || change.canada || change.time;
+  const bool given = change.source || change.canada || change.time || change.text_encoding;
   if (change.time && is_package_installation(system, root, job->request.package)) {
     return failure(command.name,
                    root + " is the Debian package's installation, whose time is its timer's: "

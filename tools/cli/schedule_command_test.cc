@@ -346,6 +346,12 @@ TEST(ScheduleCommand, SettingsChangeWhatTheDailyJobTakes) {
   EXPECT_EQ(read_file(conf), "# mine\ncanada = no\ntime = 21:40\n");
   run = run_tool({"settings", root, "--time", "21:40"}, crontab.dir.path, env);
   EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), conf + " holds these settings already\n");
+  // The books' encoding for the daily job's imports, as update reads it.
+  run = run_tool({"settings", root, "--text-encoding", "CP437"}, crontab.dir.path, env);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1),
+            "changed " + conf + ": text-encoding = cp437 (was not set)\n");
+  EXPECT_EQ(read_file(conf), "# mine\ncanada = no\ntime = 21:40\ntext-encoding = cp437\n");
 
   // Refused, and nothing changed.
   struct Case {
@@ -356,6 +362,7 @@ TEST(ScheduleCommand, SettingsChangeWhatTheDailyJobTakes) {
       {{"settings", root, "--canada", "maybe"}, 2, "--canada takes yes or no"},
       {{"settings", root, "--source", "ftp://m/"}, 2, "ftp://"},
       {{"settings", root, "--time", "25:00"}, 2, "--time takes a time of day"},
+      {{"settings", root, "--text-encoding", "latin-9"}, 2, "--text-encoding takes"},
       {{"settings", dir.path + "/none", "--canada", "yes"}, 1, "none is not a directory"},
   };
   for (const Case& c : cases) {

@@ -56,6 +56,9 @@ std::string changed_settings_text(std::string_view text, const SettingsChange& c
   }
   if (change.canada) wanted.emplace_back("canada", *change.canada ? "yes" : "no");
   if (change.time) wanted.emplace_back("time", daily_time_text(*change.time));
+  if (change.text_encoding) {
+    wanted.emplace_back("text-encoding", text_encoding_name(*change.text_encoding));
+  }
   std::string out = text.empty() ? kNewFileComment : "";
   // Each pass takes one line of `text` (with its line feed, if any).
   for (std::string_view rest = text; !rest.empty();) {

@@ -1,7 +1,7 @@
 // Changing ROOT/update.conf, the settings of the daily job that `update`
 // reads at every run (update.h: read_update_settings): the mirror to take
-// the files from, whether Canada's list is taken too, and the time of day
-// the job runs at (setup/schedule.h).  `talven-book settings`, `init` and
+// the files from, whether Canada's list is taken too, the time of day the
+// job runs at (setup/schedule.h) and the encoding of the books' text.  `talven-book settings`, `init` and
 // `schedule` change it through `change_update_settings`.
 //
 // A change keeps the file as the user wrote it: the line of each setting
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/text_encoding.h"
 #include "system/daily_time.h"
 #include "system/system.h"
 
@@ -30,12 +31,13 @@ struct SettingsChange {
   std::optional<std::string> source;
   std::optional<bool> canada;
   std::optional<DailyTime> time;
+  std::optional<TextEncoding> text_encoding;
 };
 
 // One setting as a change changed it: its key and its values before and
 // after, as the file writes them ("" for a setting that is not there).
 struct ChangedSetting {
-  std::string key;  // "source", "canada", "time"
+  std::string key;  // "source", "canada", "time", "text-encoding"
   std::string before;
   std::string after;
 };
@@ -43,7 +45,8 @@ struct ChangedSetting {
 // `text`, the contents of a settings file ("" when there is none: a
 // comment that names the settings is written first), with `change` made
 // as above; the settings whose values change go into `changed`, in the
-// order source, canada, time (none: the text returned is `text`).
+// order source, canada, time, text-encoding (none: the text returned is
+// `text`).
 std::string changed_settings_text(std::string_view text, const SettingsChange& change,
                                   std::vector<ChangedSetting>* changed);
 

@@ -70,11 +70,13 @@ TEST(UpdateConf, WrittenWholeAndReadBackAsWritten) {
   change.source = "http://127.0.0.1:8000/mirror/";
   change.canada = true;
   change.time = DailyTime{10, 47, true};
+  change.text_encoding = TextEncoding::kWindows1252;
   SettingsWrite write = change_update_settings(system, dir.path, change);
   ASSERT_TRUE(write.ok) << write.error;
   EXPECT_TRUE(write.created);
   EXPECT_EQ(changes_text(write.changed),
-            "source:>http://127.0.0.1:8000/mirror/;canada:>yes;time:>10:47 UTC;");
+            "source:>http://127.0.0.1:8000/mirror/;canada:>yes;time:>10:47 UTC;"
+            "text-encoding:>windows-1252;");
   const std::string path = dir.path + "/update.conf";
   const std::string text = read_file(path);
   // A new file says what it may hold.
@@ -89,6 +91,7 @@ TEST(UpdateConf, WrittenWholeAndReadBackAsWritten) {
   EXPECT_TRUE(settings.canada);
   ASSERT_TRUE(settings.time.has_value());
   EXPECT_EQ(*settings.time, (DailyTime{10, 47, true}));
+  EXPECT_EQ(settings.text_encoding, TextEncoding::kWindows1252);
 
   // Asked again: nothing to change, and nothing written.
   write = change_update_settings(system, dir.path, change);
