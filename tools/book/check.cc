@@ -630,9 +630,10 @@ CheckResult check_files(System& system, const InstallationFiles& given,
   for (BookKind kind : kBookKinds) {
     const std::string& path = files.books[book_index(kind)];
     if (path.empty()) continue;
-    const FileHandle file = kind == BookKind::BOOK_US ? FileHandle() : open_named_file(path);
-    scan_book(path, kind == BookKind::BOOK_US ? us_set[0] : file, kind,
-              books[book_index(kind)], report, progress, options.text_encoding);
+    const FileHandle dx_book = kind == BookKind::BOOK_US ? FileHandle() : open_named_file(path);
+    const FileHandle& file = kind == BookKind::BOOK_US ? us_set[0] : dx_book;
+    scan_book(path, file, kind, books[book_index(kind)], report, progress,
+              options.text_encoding);
   }
   if (!files.index.empty()) {
     check_index(files.index, us_set[1], books[book_index(BookKind::BOOK_US)], report);

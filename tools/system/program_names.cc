@@ -11,24 +11,27 @@ std::string_view directory_part(std::string_view name) {
   return cut == std::string_view::npos ? std::string_view() : name.substr(0, cut + 1);
 }
 
+// `names` as the program names them, when its code page holds them all and
+// they stand in one directory; nullopt otherwise.
+std::optional<std::vector<std::string>> one_directorys(const std::vector<std::string>& names) {
+  std::vector<std::string> bytes;
+  for (const std::string& name : names) {
+    std::optional<std::string> each = program_bytes(name);
+    if (!each || (!bytes.empty() && directory_part(*each) != directory_part(bytes.front()))) {
+      return std::nullopt;
+    }
+    bytes.push_back(std::move(*each));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<FileHandle> open_named_set(const std::vector<std::string>& names) {
-  std::vector<std::string> program_names;
-  for (const std::string& name : names) {
-    const std::optional<std::string> bytes = program_bytes(name);
-    if (!bytes || directory_part(*bytes) != directory_part(program_names.empty()
-                                                               ? *bytes
-                                                               : program_names.front())) {
-      program_names.clear();
-      break;
-    }
-    program_names.push_back(*bytes);
-  }
   std::vector<FileHandle> files;
-  if (!names.empty() && program_names.size() == names.size()) {
-    const DirHandle dir = open_directory_of(program_names.front());
-    for (const std::string& name : program_names) files.push_back(open_read_only_in(dir, name));
+  if (const auto bytes = one_directorys(names); bytes && !bytes->empty()) {
+    const DirHandle dir = open_directory_of(bytes->front());
+    for (const std::string& name : *bytes) files.push_back(open_read_only_in(dir, name));
     return files;
   }
   for (const std::string& name : names) files.push_back(open_named_file(name));
